@@ -1,0 +1,74 @@
+# Build-wide settings and the helpers every folder uses.
+
+if(WIN32)
+  set(VZ_WINDOWS ON)
+  if(CMAKE_SIZEOF_VOID_P EQUAL 8)
+    set(VZ_ARCH x86_64)
+    # Only the 64-bit build runs here (wine64); the 32-bit one is compile-only.
+    set(VZ_CAN_RUN ON)
+  else()
+    set(VZ_ARCH i686)
+    set(VZ_CAN_RUN OFF)
+  endif()
+  add_compile_definitions(UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0601 WINVER=0x0601)
+  # Self-contained executables: no libstdc++/libgcc/winpthread DLLs to ship or find under Wine.
+  add_link_options(-static -static-libgcc -static-libstdc++)
+  set(CMAKE_CROSSCOMPILING_EMULATOR
+      ${CMAKE_SOURCE_DIR}/tools/wine-run --prefix ${CMAKE_BINARY_DIR}/wineprefix)
+else()
+  set(VZ_WINDOWS OFF)
+  set(VZ_ARCH host)
+  set(VZ_CAN_RUN ON)
+endif()
+
+add_compile_options(-Wall -Wextra -Werror)
+
+# Sanitizer flags for the host build's fuzz targets (clang only).
+set(VZ_FUZZ_FLAGS -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined)
+
+# vz_add_test(NAME <name> SOURCES <files...> [LIBS <targets...>] [TIMEOUT <s>] [NO_MAIN])
+# One GoogleTest executable and one CTest entry (Wine start-up costs about a second
+# per process, so a test executable groups a whole behaviour's cases).
+function(vz_add_test)
+  cmake_parse_arguments(T "NO_MAIN" "NAME;TIMEOUT" "SOURCES;LIBS" ${ARGN})
+  add_executable(${T_NAME} ${T_SOURCES})
+  if(T_NO_MAIN)
+    target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock)
+  else()
+    target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest_main GTest::gmock)
+  endif()
+  if(VZ_CAN_RUN)
+    add_test(NAME ${T_NAME} COMMAND ${T_NAME})
+    if(T_TIMEOUT)
+      set_tests_properties(${T_NAME} PROPERTIES TIMEOUT ${T_TIMEOUT})
+    else()
+      set_tests_properties(${T_NAME} PROPERTIES TIMEOUT 300)
+    endif()
+  endif()
+endfunction()
+
+# vz_add_fuzzer(NAME <name> SOURCES <files...> [LIBS <targets...>] [CORPUS <dir>] [SECONDS <n>])
+# Host build only: a libFuzzer target, plus a CTest entry that runs it for a bounded time.
+function(vz_add_fuzzer)
+  cmake_parse_arguments(F "" "NAME;CORPUS;SECONDS" "SOURCES;LIBS" ${ARGN})
+  if(VZ_WINDOWS OR NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    return()
+  endif()
+  add_executable(${F_NAME} ${F_SOURCES})
+  target_compile_options(${F_NAME} PRIVATE ${VZ_FUZZ_FLAGS})
+  target_link_options(${F_NAME} PRIVATE ${VZ_FUZZ_FLAGS})
+  target_link_libraries(${F_NAME} PRIVATE ${F_LIBS})
+  if(NOT F_SECONDS)
+    set(F_SECONDS 60)
+  endif()
+  set(work ${CMAKE_CURRENT_BINARY_DIR}/${F_NAME}-corpus)
+  set(args -max_total_time=${F_SECONDS} -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 ${work})
+  if(F_CORPUS)
+    list(APPEND args ${F_CORPUS})
+  endif()
+  # The corpus folder must exist before libFuzzer writes into it.
+  add_test(NAME ${F_NAME}
+           COMMAND sh -c "mkdir -p \"$1\" && shift && exec \"$@\"" fuzz ${work}
+                   $<TARGET_FILE:${F_NAME}> ${args})
+  set_tests_properties(${F_NAME} PROPERTIES TIMEOUT 600 LABELS fuzz)
+endfunction()

@@ -1,0 +1,13 @@
+# Cross-compile for 64-bit Windows with the posix-thread mingw-w64 compilers
+# (the default win32-thread variants lack std::mutex).
+set(CMAKE_SYSTEM_NAME Windows)
+set(CMAKE_SYSTEM_PROCESSOR x86)
+set(VZ_MINGW_TRIPLE i686-w64-mingw32)
+set(CMAKE_C_COMPILER ${VZ_MINGW_TRIPLE}-gcc-posix)
+set(CMAKE_CXX_COMPILER ${VZ_MINGW_TRIPLE}-g++-posix)
+set(CMAKE_RC_COMPILER ${VZ_MINGW_TRIPLE}-windres)
+set(CMAKE_FIND_ROOT_PATH /usr/${VZ_MINGW_TRIPLE})
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)

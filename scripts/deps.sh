@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# Installs what building, testing and the demo need: Debian packages listed in
+# scripts/apt-packages.txt, then npm packages of tools that carry a package.json.
+# Idempotent and quiet when everything is already present.
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+
+mapfile -t wanted < <(sed -e 's/#.*//' -e '/^[[:space:]]*$/d' "$root/scripts/apt-packages.txt")
+missing=()
+for pkg in "${wanted[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "install ok installed"; then
+    missing+=("$pkg")
+  fi
+done
+if ((${#missing[@]})); then
+  echo "deps: installing ${missing[*]}"
+  SUDO=""
+  [[ $(id -u) -ne 0 ]] && SUDO="sudo"
+  $SUDO apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq "${missing[@]}" >/dev/null
+fi
+
+# npm-based tools (each keeps its own package.json and lock file).
+while IFS= read -r pkgjson; do
+  dir="$(dirname "$pkgjson")"
+  if [[ ! -d "$dir/node_modules" || "$pkgjson" -nt "$dir/node_modules" ]]; then
+    echo "deps: npm install in ${dir#$root/}"
+    (cd "$dir" && npm install --no-audit --no-fund --loglevel=error >/dev/null)
+    touch "$dir/node_modules"
+  fi
+done < <(find "$root/tools" "$root/tests" -name package.json -not -path '*/node_modules/*' 2>/dev/null)
