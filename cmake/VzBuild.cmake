@@ -31,6 +31,9 @@ set(VZ_FUZZ_FLAGS -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=unde
 # per process, so a test executable groups a whole behaviour's cases).
 function(vz_add_test)
   cmake_parse_arguments(T "NO_MAIN" "NAME;TIMEOUT" "SOURCES;LIBS" ${ARGN})
+  if(VZ_HOST_TOOLS_ONLY)
+    return()
+  endif()
   add_executable(${T_NAME} ${T_SOURCES})
   if(T_NO_MAIN)
     target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock)
@@ -51,7 +54,7 @@ endfunction()
 # Host build only: a libFuzzer target, plus a CTest entry that runs it for a bounded time.
 function(vz_add_fuzzer)
   cmake_parse_arguments(F "" "NAME;CORPUS;SECONDS" "SOURCES;LIBS" ${ARGN})
-  if(VZ_WINDOWS OR NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+  if(VZ_WINDOWS OR VZ_HOST_TOOLS_ONLY OR NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
     return()
   endif()
   add_executable(${F_NAME} ${F_SOURCES})
