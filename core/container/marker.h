@@ -1,0 +1,23 @@
+// The container marker and the search for its first occurrence in a file.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <cstdio>
+#include <optional>
+
+namespace vz::container {
+
+// The eight marker bytes. They are assembled at run time from masked values so the sequence never
+// appears in a binary we build (the runtime scans its own file for it).
+std::array<std::uint8_t, 8> containerMarker() noexcept;
+
+// Default block size of the marker search.
+inline constexpr std::size_t kSearchBlockSize = std::size_t{1} << 20;
+
+// Reads the open file from its current position in blocks and returns the offset (from the
+// position where the search started) of the first byte after the first marker occurrence, or
+// nullopt at the end of the file or on a read error. The file position afterwards is unspecified.
+std::optional<std::uint64_t> findMarker(std::FILE* file, std::size_t blockSize = kSearchBlockSize);
+
+} // namespace vz::container

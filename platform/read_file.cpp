@@ -1,0 +1,77 @@
+#include "platform/read_file.h"
+
+#include <iterator>
+#include <new>
+#include <system_error>
+
+namespace vz {
+
+FileHandle openFile(const std::filesystem::path& path, const char* mode) noexcept {
+#ifdef _WIN32
+    wchar_t wideMode[8] = {};
+    for (std::size_t i = 0; i + 1 < std::size(wideMode) && mode[i] != '\0'; ++i) {
+        wideMode[i] = static_cast<wchar_t>(mode[i]);
+    }
+    return FileHandle(_wfopen(path.c_str(), wideMode));
+#else
+    return FileHandle(std::fopen(path.c_str(), mode));
+#endif
+}
+
+bool seekFile(std::FILE* file, std::int64_t offset, int origin) noexcept {
+#ifdef _WIN32
+    return _fseeki64(file, offset, origin) == 0;
+#else
+    return fseeko(file, static_cast<off_t>(offset), origin) == 0;
+#endif
+}
+
+std::int64_t tellFile(std::FILE* file) noexcept {
+#ifdef _WIN32
+    return _ftelli64(file);
+#else
+    return static_cast<std::int64_t>(ftello(file));
+#endif
+}
+
+std::optional<std::vector<std::uint8_t>> readWholeFile(const std::filesystem::path& path) noexcept {
+    FileHandle file = openFile(path, "rb");
+    if (!file) {
+        return std::nullopt;
+    }
+    if (!seekFile(file.get(), 0, SEEK_END)) {
+        return std::nullopt;
+    }
+    const std::int64_t size = tellFile(file.get());
+    if (size < 0 || static_cast<std::uint64_t>(size) > SIZE_MAX / 2 || !seekFile(file.get(), 0, SEEK_SET)) {
+        return std::nullopt;
+    }
+    std::vector<std::uint8_t> bytes;
+    try {
+        bytes.resize(static_cast<std::size_t>(size));
+    } catch (const std::bad_alloc&) {
+        return std::nullopt;
+    } catch (const std::length_error&) {
+        return std::nullopt;
+    }
+    if (!bytes.empty() && std::fread(bytes.data(), 1, bytes.size(), file.get()) != bytes.size()) {
+        return std::nullopt;
+    }
+    return bytes;
+}
+
+bool writeWholeFile(const std::filesystem::path& path, std::span<const std::uint8_t> bytes) noexcept {
+    FileHandle file = openFile(path, "wb");
+    if (!file) {
+        return false;
+    }
+    bool ok = bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), file.get()) == bytes.size();
+    ok = std::fclose(file.release()) == 0 && ok;
+    if (!ok) {
+        std::error_code ignored;
+        std::filesystem::remove(path, ignored);
+    }
+    return ok;
+}
+
+} // namespace vz

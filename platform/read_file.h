@@ -1,0 +1,39 @@
+// Whole-file reading and writing and an owning FILE handle. Portable: on Windows the wide-character
+// open (_wfopen) is used so any path works; elsewhere the path's native narrow form.
+#pragma once
+
+#include "platform/unique_resource.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <optional>
+#include <span>
+#include <vector>
+
+namespace vz {
+
+struct FileTraits {
+    using pointer = std::FILE*;
+    static pointer invalid() noexcept { return nullptr; }
+    static void close(pointer f) noexcept { std::fclose(f); }
+};
+using FileHandle = UniqueResource<FileTraits>;
+
+// Opens a file with a C mode string ("rb", "wb", ...). Invalid handle on failure.
+FileHandle openFile(const std::filesystem::path& path, const char* mode) noexcept;
+
+// 64-bit seek and tell on an open file; tell gives -1 on failure.
+bool seekFile(std::FILE* file, std::int64_t offset, int origin) noexcept;
+std::int64_t tellFile(std::FILE* file) noexcept;
+
+// Reads a whole file: opened for binary reading, measured by seeking to its end, read into a buffer
+// of exactly that size. nullopt when it cannot be opened, measured, allocated or read completely
+// (a partly read file gives nothing). An empty file gives an empty buffer.
+std::optional<std::vector<std::uint8_t>> readWholeFile(const std::filesystem::path& path) noexcept;
+
+// Creates or truncates the file and writes all bytes. On any failure (open, short write, close) the
+// file is removed and false is returned, so no partial file is left behind.
+bool writeWholeFile(const std::filesystem::path& path, std::span<const std::uint8_t> bytes) noexcept;
+
+} // namespace vz
