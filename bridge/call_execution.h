@@ -1,0 +1,40 @@
+// Answering a movie's call: the request is cut, start-up requests are answered by the bridge,
+// every other call is dispatched to a module method, and the result is encoded for the player.
+// What the running application supplies (modules, forms, the machine's values, the debugger
+// output) comes through `CallEnvironment`, so the whole path runs natively in tests too.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "bridge/handshake.h"
+#include "bridge/wire_format.h"
+
+namespace vz {
+
+class CallEnvironment {
+public:
+    virtual ~CallEnvironment() = default;
+    // The result text of a start-up request from the form whose id text is given.
+    virtual std::wstring answerStartupRequest(StartupRequest request, const CallRequest& call) = 0;
+    // The result text of a module method (empty when no method was invoked).
+    virtual std::wstring dispatch(const CallRequest& call) = 0;
+    // True when the form with this id exists and has not announced the direct route.
+    virtual bool usesBridgeRoute(std::int32_t formId) = 0;
+    // One line of diagnostic output (the debugger output in the runtime).
+    virtual void trace(std::wstring_view text) = 0;
+};
+
+// Runs a cut request (start-up request or dispatch), encodes its result and traces both ends.
+// The result of `getSecureVar` is never traced: a placeholder stands for it.
+std::wstring executeCall(const CallRequest& call, CallEnvironment& environment);
+
+// The full answer for the player: "<string>", the encoded result, "</string>". A request that
+// does not mention "pelk." is answered with "only pelk calls are supported..." and nothing runs.
+std::wstring answerCallRequest(std::wstring_view request, CallEnvironment& environment);
+
+// The text traced instead of a secure variable's value.
+inline constexpr std::wstring_view kSecureValuePlaceholder = L"<secure value not traced>";
+
+} // namespace vz

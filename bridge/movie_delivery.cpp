@@ -1,0 +1,41 @@
+#include "bridge/movie_delivery.h"
+
+#include "bridge/wire_format.h"
+#include "sdk/form_interface.h"
+
+namespace vz {
+
+void callMovieFunction(MovieChannel& channel, bool directRoute, const std::wstring& functionName,
+                       const std::wstring& argumentText, const std::wstring& delimiter) {
+    if (directRoute) {
+        channel.callFunction(buildFunctionInvoke(functionName, argumentText, delimiter));
+        return;
+    }
+    channel.setVariable(std::wstring(kCallFunctionVariable),
+                        buildCallFunctionValue(functionName, joinMovieArguments(argumentText, delimiter)));
+}
+
+bool invokeMovieCallback(MovieChannel& channel, const std::wstring& invokeText) {
+    if (channel.hasPlayer()) {
+        channel.callFunction(invokeText);
+    }
+    return true;
+}
+
+void setCallFunctionVariable(MovieChannel& channel, const std::wstring& functionName,
+                             const std::wstring& joinedArguments) {
+    channel.setVariable(std::wstring(kCallFunctionVariable),
+                        buildCallFunctionValue(functionName, joinedArguments));
+}
+
+void deliverToMovie(FormInterface& form, const std::wstring& functionName, const std::wstring& argumentText,
+                    const std::wstring& delimiter) {
+    const std::wstring joined = joinMovieArguments(argumentText, delimiter);
+    if (form.flash9Ready && functionName != kDispatchEventFunction) {
+        form.invokeMovieCallback(buildEventCallbackInvoke(functionName, joined));
+    } else {
+        form.setCallFunctionVariable(functionName, joined);
+    }
+}
+
+} // namespace vz

@@ -1,0 +1,42 @@
+// Calls into a movie on its two routes. The form implements its operations with these: the
+// direct route hands invoke requests to the player's CallFunction, the bridge route sets the
+// movie variable `pelk.__callFunction` that the bridge movie watches.
+#pragma once
+
+#include <string>
+
+namespace vz {
+
+class FormInterface;
+
+// What the form's player offers for calls into its movie.
+class MovieChannel {
+public:
+    virtual ~MovieChannel() = default;
+    virtual bool hasPlayer() = 0;
+    // CallFunction with the invoke text; the answer (at most 1023 characters) is not needed.
+    virtual void callFunction(const std::wstring& invokeText) = 0;
+    // SetVariable; a failure of the player is ignored by every caller here.
+    virtual void setVariable(const std::wstring& name, const std::wstring& value) = 0;
+};
+
+// `callMovieFunction`: the direct route invokes the function with one <string> argument per piece
+// of the argument text (cut at the delimiter, nothing escaped); the bridge route sets
+// `pelk.__callFunction` to the name, "!}}v{}!" and the pieces joined with "!}}v{}!".
+void callMovieFunction(MovieChannel& channel, bool directRoute, const std::wstring& functionName,
+                       const std::wstring& argumentText, const std::wstring& delimiter);
+
+// `invokeMovieCallback`: hands a ready invoke text to the player when there is one; always true.
+bool invokeMovieCallback(MovieChannel& channel, const std::wstring& invokeText);
+
+// `setCallFunctionVariable`: `pelk.__callFunction` = name, "!}}v{}!", joined arguments.
+void setCallFunctionVariable(MovieChannel& channel, const std::wstring& functionName,
+                             const std::wstring& joinedArguments);
+
+// `deliverToMovie`, the route choice of events: on the direct route every function but
+// `pelk.__dispatchEvent` goes through PELKAS3EVENTCALLBACK (the form's `invokeMovieCallback`);
+// everything else sets the variable (the form's `setCallFunctionVariable`).
+void deliverToMovie(FormInterface& form, const std::wstring& functionName, const std::wstring& argumentText,
+                    const std::wstring& delimiter);
+
+} // namespace vz

@@ -1,0 +1,93 @@
+#include "modules/builtin/print_layout.h"
+
+#ifdef _WIN32
+#include <commdlg.h>
+#endif
+
+namespace vz::builtin {
+
+std::vector<std::wstring> printLines(const std::wstring& text) {
+    std::vector<std::wstring> lines;
+    std::size_t start = 0;
+    for (;;) {
+        std::size_t cr = text.find(L'\r', start);
+        if (cr == std::wstring::npos) {
+            lines.push_back(text.substr(start));
+            return lines;
+        }
+        lines.push_back(text.substr(start, cr - start));
+        start = cr + 1;
+    }
+}
+
+#ifdef _WIN32
+
+int preparePrintContext(HDC dc) {
+    SetMapMode(dc, MM_TEXT);
+    SelectObject(dc, GetStockObject(ANSI_FIXED_FONT));
+    TEXTMETRICW metrics{};
+    if (!GetTextMetricsW(dc, &metrics)) {
+        return 0;
+    }
+    return metrics.tmHeight;
+}
+
+void drawPrintPage(HDC dc, const std::wstring& text, int lineHeight) {
+    SetViewportOrgEx(dc, kPrintOriginX, kPrintOriginY, nullptr);
+    // The page start resets the context on some drivers, so the font is selected again.
+    SelectObject(dc, GetStockObject(ANSI_FIXED_FONT));
+    const std::vector<std::wstring> lines = printLines(text);
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const int y = static_cast<int>(i + 1) * lineHeight;
+        TextOutW(dc, kPrintLineX, y, lines[i].c_str(), static_cast<int>(lines[i].size()));
+    }
+}
+
+bool printDocument(HDC dc, const std::wstring& documentName, const std::wstring& text) {
+    const int lineHeight = preparePrintContext(dc);
+    DOCINFOW doc{};
+    doc.cbSize = sizeof(doc);
+    doc.lpszDocName = documentName.c_str();
+    if (StartDocW(dc, &doc) <= 0) {
+        return false;
+    }
+    if (StartPage(dc) <= 0) {
+        AbortDoc(dc);
+        return false;
+    }
+    drawPrintPage(dc, text, lineHeight);
+    const bool pageEnded = EndPage(dc) > 0;
+    if (!pageEnded) {
+        AbortDoc(dc);
+        return false;
+    }
+    return EndDoc(dc) > 0;
+}
+
+bool printTextPage(HWND owner, HINSTANCE instance, const std::wstring& documentName,
+                   const std::wstring& text, bool showDialog) {
+    PRINTDLGW dialog{};
+    dialog.lStructSize = sizeof(dialog);
+    dialog.hwndOwner = owner;
+    dialog.hInstance = instance;
+    dialog.nCopies = 1;
+    dialog.Flags = PD_RETURNDC | (showDialog ? 0 : PD_RETURNDEFAULT);
+    const BOOL chosen = PrintDlgW(&dialog);
+    // The dialog hands back its device-mode and device-name blocks too; they are ours to free.
+    if (dialog.hDevMode) {
+        GlobalFree(dialog.hDevMode);
+    }
+    if (dialog.hDevNames) {
+        GlobalFree(dialog.hDevNames);
+    }
+    if (!chosen || !dialog.hDC) {
+        return false;
+    }
+    const bool printed = printDocument(dialog.hDC, documentName, text);
+    DeleteDC(dialog.hDC);
+    return printed;
+}
+
+#endif
+
+} // namespace vz::builtin

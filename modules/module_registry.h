@@ -1,0 +1,104 @@
+// The process-wide registry: module names to modules, form ids to forms (neither owned), the
+// plug-in libraries (owned) and the dispatch of a movie's call to a module method. Every table
+// change and every dispatch runs on the user-interface thread; the command thread only reads
+// `tickEnabled` and walks the module table once it no longer changes.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "modules/plugin_library.h"
+#include "sdk/runtime_module.h"
+
+namespace vz {
+
+class FormInterface;
+class DisplayModeManager;
+
+class ModuleRegistry {
+public:
+    // Shows a dispatch error to the user ("RUNTIME ERROR" box in the runtime).
+    using ErrorReporter = std::function<void(const std::wstring& text)>;
+
+    // The registry, created on first use and kept until process exit.
+    static ModuleRegistry& instance();
+
+    ModuleRegistry();
+    ~ModuleRegistry();
+    ModuleRegistry(const ModuleRegistry&) = delete;
+    ModuleRegistry& operator=(const ModuleRegistry&) = delete;
+
+    // Inserts the pair; an existing name keeps its first module. Gives true when inserted.
+    // A null module is allowed: its name then answers every call with the empty result.
+    bool addModule(const std::wstring& name, RuntimeModule* module);
+    // The module entry: nothing when the name is absent, a null pointer for a name registered
+    // without an object.
+    std::optional<RuntimeModule*> findModule(const std::wstring& name) const;
+    // Every module name in name order (the class manifest lists the extension modules).
+    std::vector<std::wstring> moduleNames() const;
+    const std::map<std::wstring, RuntimeModule*>& modules() const { return modules_; }
+
+    void addForm(std::int32_t id, FormInterface* form);
+    bool removeForm(std::int32_t id);
+    FormInterface* findForm(std::int32_t id) const;
+    const std::map<std::int32_t, FormInterface*>& forms() const { return forms_; }
+
+    // The result text of a call that is not a start-up request: name split at its last dot,
+    // module and method looked up (a missing one is reported through the error reporter), the
+    // arguments decoded and the method invoked for the form of `formIdText` when it exists.
+    std::wstring dispatch(const std::wstring& name, const std::wstring& formIdText,
+                          const std::wstring& paramText);
+
+    // Registers modules in order: `registerMethods` of each (false stops and gives false), then
+    // `addModule` under the module's own name.
+    bool registerModules(const std::vector<RuntimeModule*>& modulesInOrder);
+    // Registers the built-in modules of the project's run mode (Kiosk only in kiosk mode,
+    // Screensaver only in screensaver mode).
+    bool registerBuiltInModules(bool kioskMode, bool screensaverMode);
+
+    // Takes ownership of a loaded plug-in library; its modules are registered by the loader.
+    void adoptPlugin(std::unique_ptr<PluginLibrary> plugin);
+    std::size_t pluginCount() const { return plugins_.size(); }
+
+    // What stops the command thread; installed by whoever starts it.
+    void setCommandThreadStopper(std::function<void()> stopper) {
+        commandThreadStopper_ = std::move(stopper);
+    }
+    void stopCommandThread();
+
+    // Stops the command thread; for every plug-in library in load order releases its modules'
+    // methods and unloads it; empties plug-ins, modules and forms. Built-in modules are not touched.
+    void shutdown();
+
+    void setDisplayManager(DisplayModeManager* manager) { displayManager_ = manager; }
+    DisplayModeManager* displayManager() const { return displayManager_; }
+
+    // False until start-up has completed; the command thread ticks modules only while true.
+    std::atomic<bool> tickEnabled{false};
+
+    // Replaces how dispatch errors are shown (tests record them); null restores the default.
+    void setErrorReporter(ErrorReporter reporter);
+
+private:
+    void reportError(const std::wstring& text);
+
+    std::vector<std::unique_ptr<PluginLibrary>> plugins_;
+    std::map<std::wstring, RuntimeModule*> modules_;
+    std::map<std::int32_t, FormInterface*> forms_;
+    std::function<void()> commandThreadStopper_;
+    DisplayModeManager* displayManager_ = nullptr;
+    ErrorReporter errorReporter_;
+};
+
+// The text of the box for a module that is not registered.
+std::wstring moduleNotFoundText(const std::wstring& moduleName);
+// The text of the box for a method the module does not have.
+std::wstring methodNotFoundText(const std::wstring& methodName, const std::wstring& moduleName);
+
+} // namespace vz
