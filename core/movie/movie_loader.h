@@ -1,0 +1,45 @@
+// Loading a form's movie into its player. Movies of version 9 and later go from memory;
+// version 8 and earlier are written into the temporary folder and loaded through the bridge
+// movie, which knows the form id and loads the real movie beside it.
+#pragma once
+
+#include "forms/player_host.h"
+
+#include <objidl.h>
+#include <windows.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace vz {
+
+struct MovieLoadRequest {
+    std::int32_t formId = 0;
+    // The movie, unscrambled (not owned).
+    const std::vector<std::uint8_t>* movie = nullptr;
+    std::uint32_t backgroundColor = 0; // 0xRRGGBB
+    bool scalingOn = false;
+    bool showAllScaling = false;
+    bool fixedPlayerSize = false;
+    std::wstring flashVars;
+    std::wstring tempFolder;
+    std::wstring workingDirectory;
+    // The bridge movie (resource BIN 137); needed by version 8 and earlier only.
+    std::vector<std::uint8_t> bridgeMovie;
+};
+
+// False when the movie is shorter than 4 bytes (no version byte), a file cannot be written in
+// full, the bridge movie is missing or holds no placeholder, or the player refuses the base.
+// Files already written stay until the temporary folder is removed.
+bool loadMovie(PlayerHost& player, HWND playerWindow, const MovieLoadRequest& request);
+
+// Writes `size` bytes to `path` (created or truncated); false on any short write. A file that
+// could not be written in full is deleted again, so no partial file is left behind.
+bool writeWholeFile(const std::wstring& path, const std::uint8_t* data, std::size_t size);
+
+// The resource request handler: maps the URL (see resolveResourcePath), reads the whole file
+// into a memory stream positioned at its start. Null when the file cannot be opened or read.
+IStream* openResourceStream(const std::wstring& url, const std::wstring& workingDirectory);
+
+} // namespace vz

@@ -1,0 +1,53 @@
+// The process-wide display-mode manager: a DirectDraw object opened at start-up on the main
+// form's window. Start-up fails when no DirectDraw driver can be opened; the mode list is kept
+// for whoever wants it.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+#include <vector>
+
+struct IDirectDraw;
+struct IDirectDraw2;
+
+namespace vz {
+
+struct DisplayMode {
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    std::uint32_t bitsPerPixel = 0;
+    std::uint32_t refreshRate = 0; // Hz
+};
+
+class DisplayModeManager {
+public:
+    static DisplayModeManager& instance();
+
+    DisplayModeManager() = default;
+    ~DisplayModeManager();
+    DisplayModeManager(const DisplayModeManager&) = delete;
+    DisplayModeManager& operator=(const DisplayModeManager&) = delete;
+
+    // Opens DirectDraw for the default driver, lists the display modes and sets the normal
+    // cooperative level; false at the first failing call.
+    bool initialise(HWND mainWindow);
+    void release();
+
+    bool isOpen() const noexcept { return directDraw2_ != nullptr; }
+    HWND mainWindow() const noexcept { return mainWindow_; }
+    // Modes of at least 640 x 480 and 16 bits per pixel, one entry per size and refresh rate;
+    // a 16-bit entry is raised to 32 bits when the same mode is also offered in 32 bits.
+    const std::vector<DisplayMode>& modes() const noexcept { return modes_; }
+
+    // The mode-list rule, also used by the enumeration callback.
+    static void addMode(std::vector<DisplayMode>& modes, const DisplayMode& mode);
+
+private:
+    IDirectDraw* directDraw_ = nullptr;
+    IDirectDraw2* directDraw2_ = nullptr;
+    HWND mainWindow_ = nullptr;
+    std::vector<DisplayMode> modes_;
+};
+
+} // namespace vz

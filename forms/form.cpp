@@ -1,0 +1,598 @@
+// Form construction and destruction, and the operations of FormInterface that act on the
+// windows directly. Slots whose behaviour belongs to menus, the tray, shapes, events or calls
+// into the movie do nothing yet (see docs/runtime.md).
+#include "forms/form.h"
+
+#include <commctrl.h>
+#include <shellapi.h>
+
+#include <cwchar>
+
+namespace vz {
+
+namespace {
+
+// A number text read like wcstol with base 10: no digits gives 0.
+int numberFrom(const std::wstring& text) {
+    return static_cast<int>(std::wcstol(text.c_str(), nullptr, 10));
+}
+
+void redrawFrame(HWND window) {
+    RedrawWindow(window, nullptr, nullptr, RDW_FRAME | RDW_ALLCHILDREN | RDW_ERASE | RDW_INVALIDATE);
+}
+
+void setStyleBit(HWND window, LONG_PTR bit, bool on) {
+    LONG_PTR style = GetWindowLongPtrW(window, GWL_STYLE);
+    style = on ? (style | bit) : (style & ~bit);
+    SetWindowLongPtrW(window, GWL_STYLE, style);
+    redrawFrame(window);
+}
+
+BOOL CALLBACK collectMonitor(HMONITOR, HDC, LPRECT rect, LPARAM list) {
+    reinterpret_cast<std::vector<RECT>*>(list)->push_back(*rect);
+    return TRUE;
+}
+
+} // namespace
+
+Form::Form(std::int32_t id, HWND ownerWindow, HINSTANCE instance, HWND embeddingParent, PlayerHost& player,
+           FormServices& services)
+    : player_(player), services_(services), instance_(instance), id_(id), ownerWindow_(ownerWindow),
+      embeddingParent_(embeddingParent) {
+    // The resource request handler is registered with the player once the player window
+    // exists (form_create.cpp); the host keeps one handler per player.
+}
+
+Form::~Form() {
+    stopFadeThread();
+    unsubclassPlayer();
+    if (playerWindow_) {
+        player_.destroyPlayer(playerWindow_);
+        playerWindow_ = nullptr;
+    }
+    if (formWindow_) {
+        HWND window = formWindow_;
+        DestroyWindow(window);
+        formWindow_ = nullptr;
+    }
+}
+
+void Form::closeOrQuit() {
+    if (id_ != 0) {
+        ShowWindow(formWindow_, SW_HIDE);
+        return;
+    }
+    if (fadeOut_.load()) {
+        // The fade thread fades the form out, hides it and then asks the loop to end.
+        fadeOutRequested_.store(true);
+        return;
+    }
+    exitRequested_.store(true);
+    ShowWindow(formWindow_, SW_HIDE);
+}
+
+bool Form::setOpacity(int alpha) {
+    if (transparent) {
+        player_.setLayerAlpha(playerWindow_, alpha);
+        return true;
+    }
+    if (!formWindow_) {
+        return false;
+    }
+    const LONG_PTR exStyle = GetWindowLongPtrW(formWindow_, GWL_EXSTYLE);
+    if (!(exStyle & WS_EX_LAYERED)) {
+        SetWindowLongPtrW(formWindow_, GWL_EXSTYLE, exStyle | WS_EX_LAYERED);
+    }
+    const int clamped = alpha < 0 ? 0 : (alpha > 255 ? 255 : alpha);
+    if (!SetLayeredWindowAttributes(formWindow_, 0, static_cast<BYTE>(clamped), LWA_ALPHA)) {
+        return false;
+    }
+    lastAlpha_ = clamped;
+    return true;
+}
+
+void Form::moveWindowTo(int x, int y, int width, int height) {
+    MoveWindow(formWindow_, x, y, width, height, TRUE);
+}
+
+// --- FormInterface: identity ---
+
+std::int32_t Form::getId() {
+    return id_;
+}
+HWND Form::getWindow() {
+    return formWindow_;
+}
+HINSTANCE Form::getInstance() {
+    return instance_;
+}
+
+HWND Form::getPlayerWindow() {
+    if (transparent) {
+        return playerWindow_;
+    }
+    return playerWindow_ ? player_.innerWindow(playerWindow_) : nullptr;
+}
+
+bool Form::isTopmost() {
+    return (styleFlags_ & kStyleTopmost) != 0;
+}
+const wchar_t* Form::getInitialTitle() {
+    return title_.c_str();
+}
+
+// --- movie calls (the script bridge delivers these) ---
+
+void Form::callMovieFunction(const std::wstring&, const std::wstring&, const std::wstring&) {}
+
+void Form::forwardMovieCall(const std::wstring& functionName, const std::wstring& arguments,
+                            const std::wstring& delimiter) {
+    // Through the table, so a derived implementation of slot 8 is the one called.
+    FormInterface& self = *this;
+    self.callMovieFunction(functionName, arguments, delimiter);
+}
+
+bool Form::invokeMovieCallback(const std::wstring&) {
+    return false;
+}
+void Form::setCallFunctionVariable(const std::wstring&, const std::wstring&) {}
+
+// --- size limits, dropped files, frames ---
+
+void Form::setSizeLimits(const std::wstring& maxWidth, const std::wstring& maxHeight,
+                         const std::wstring& minWidth, const std::wstring& minHeight) {
+    maxWidth_ = numberFrom(maxWidth);
+    maxHeight_ = numberFrom(maxHeight);
+    minWidth_ = numberFrom(minWidth);
+    minHeight_ = numberFrom(minHeight);
+    sizeLimitsOn_ = true;
+}
+
+void Form::disableDropFiles() {
+    DragAcceptFiles(formWindow_, FALSE);
+}
+void Form::enableDropFiles() {
+    DragAcceptFiles(formWindow_, TRUE);
+}
+
+void Form::gotoFrame(const std::wstring& frame) {
+    player_.gotoFrame(playerWindow_, numberFrom(frame));
+}
+
+void Form::gotoLabel(const std::wstring& label) {
+    player_.gotoLabel(playerWindow_, L"/", label);
+}
+
+// --- visibility and window state ---
+
+void Form::hide() {
+    ShowWindow(formWindow_, SW_HIDE);
+    if (playerWindow_) {
+        ShowWindow(playerWindow_, SW_HIDE);
+    }
+}
+
+void Form::show() {
+    ShowWindow(formWindow_, SW_SHOW);
+    if (playerWindow_) {
+        ShowWindow(playerWindow_, SW_SHOW);
+        if (transparent) {
+            InvalidateRect(playerWindow_, nullptr, TRUE);
+        }
+    }
+}
+
+void Form::maximize() {
+    ShowWindow(formWindow_, SW_SHOWMAXIMIZED);
+}
+void Form::minimize() {
+    ShowWindow(formWindow_, SW_SHOWMINIMIZED);
+}
+void Form::restore() {
+    ShowWindow(formWindow_, SW_RESTORE);
+}
+void Form::focus() {
+    SetFocus(formWindow_);
+}
+
+bool Form::isVisible() {
+    return IsWindowVisible(formWindow_) != FALSE;
+}
+
+void Form::setVisible(const std::wstring& visible) {
+    FormInterface& self = *this;
+    if (visible == L"false") {
+        self.hide();
+    } else {
+        self.show();
+    }
+}
+
+std::wstring Form::getWindowState() {
+    const LONG_PTR style = GetWindowLongPtrW(formWindow_, GWL_STYLE);
+    if (style & WS_MAXIMIZE) {
+        return L"max";
+    }
+    if (style & WS_MINIMIZE) {
+        return L"min";
+    }
+    return L"nor";
+}
+
+// --- status bar ---
+
+void Form::showStatusBar() {
+    if (!statusBarShown_) {
+        if (!statusBar_) {
+            statusBar_ = CreateWindowExW(0, STATUSCLASSNAMEW, L"", WS_CHILD | WS_VISIBLE | SBARS_SIZEGRIP, 0,
+                                         0, 0, 0, formWindow_, reinterpret_cast<HMENU>(100),
+                                         GetModuleHandleW(nullptr), nullptr);
+        }
+        statusBarShown_ = true;
+        RECT bar{};
+        GetWindowRect(statusBar_, &bar);
+        RECT window{};
+        GetWindowRect(formWindow_, &window);
+        moveWindowTo(window.left, window.top, window.right - window.left,
+                     window.bottom - window.top + (bar.bottom - bar.top));
+        SendMessageW(statusBar_, WM_SIZE, SIZE_RESTORED, 0);
+    }
+    ShowWindow(statusBar_, SW_SHOW);
+}
+
+void Form::hideStatusBar() {
+    if (!statusBarShown_) {
+        return;
+    }
+    RECT bar{};
+    GetWindowRect(statusBar_, &bar);
+    DestroyWindow(statusBar_);
+    statusBar_ = nullptr;
+    statusBarShown_ = false;
+    RECT window{};
+    GetWindowRect(formWindow_, &window);
+    moveWindowTo(window.left, window.top, window.right - window.left,
+                 window.bottom - window.top - (bar.bottom - bar.top));
+}
+
+void Form::setStatusText(const std::wstring& text) {
+    if (statusBarShown_ && statusBar_) {
+        SendMessageW(statusBar_, SB_SETTEXTW, 0, reinterpret_cast<LPARAM>(text.c_str()));
+    }
+}
+
+// --- movement ---
+
+void Form::shake(const std::wstring& count) {
+    RECT r{};
+    GetWindowRect(formWindow_, &r);
+    const int width = r.right - r.left;
+    const int height = r.bottom - r.top;
+    const int times = numberFrom(count);
+    for (int i = 0; i < times; ++i) {
+        moveWindowTo(r.left + 2, r.top + 2, width, height);
+        Sleep(10);
+        moveWindowTo(r.left - 2, r.top - 2, width, height);
+        Sleep(10);
+    }
+    moveWindowTo(r.left, r.top, width, height);
+}
+
+void Form::moveToMonitor(const std::wstring& index) {
+    if (monitors_.empty()) {
+        EnumDisplayMonitors(nullptr, nullptr, collectMonitor, reinterpret_cast<LPARAM>(&monitors_));
+    }
+    const int target = numberFrom(index);
+    if (target < 0 || target >= static_cast<int>(monitors_.size())) {
+        return;
+    }
+    RECT r{};
+    GetWindowRect(formWindow_, &r);
+    const int dx =
+        monitors_[static_cast<size_t>(target)].left - monitors_[static_cast<size_t>(currentMonitor_)].left;
+    moveWindowTo(r.left + dx, r.top, r.right - r.left, r.bottom - r.top);
+    currentMonitor_ = target;
+}
+
+std::wstring Form::showModal() {
+    services_.clearModalResult();
+    FormInterface& self = *this;
+    self.show();
+    const std::vector<HWND> windows = services_.allFormWindows();
+    for (HWND other : windows) {
+        if (other && other != formWindow_) {
+            EnableWindow(other, FALSE);
+        }
+    }
+    MSG msg;
+    while (IsWindowVisible(formWindow_)) {
+        const BOOL got = GetMessageW(&msg, nullptr, 0, 0);
+        if (got == 0 || got == -1) {
+            if (got == 0) {
+                // Leave the quit message for the outer loop.
+                PostQuitMessage(static_cast<int>(msg.wParam));
+            }
+            break;
+        }
+        TranslateMessage(&msg);
+        DispatchMessageW(&msg);
+    }
+    for (HWND other : windows) {
+        if (other && other != formWindow_) {
+            EnableWindow(other, TRUE);
+        }
+    }
+    return services_.modalResult();
+}
+
+// --- opacity ---
+
+std::int32_t Form::getAlpha() {
+    if (transparent) {
+        return player_.layerAlpha(playerWindow_);
+    }
+    return lastAlpha_;
+}
+
+void Form::setAlpha(const std::wstring& alpha) {
+    setOpacity(numberFrom(alpha));
+}
+
+// --- player operations ---
+
+void Form::setBaseURL(const std::wstring& url) {
+    player_.putBase(playerWindow_, url);
+}
+bool Form::trySetBaseURL(const std::wstring& url) {
+    return player_.putBase(playerWindow_, url);
+}
+
+void Form::setBgColor(const std::wstring& color) {
+    player_.setBackgroundColorText(playerWindow_, color);
+}
+
+void Form::setMovieVariable(const std::wstring& name, const std::wstring& value) {
+    player_.setVariable(playerWindow_, name, value);
+}
+
+bool Form::trySetMovieVariable(const std::wstring& name, const std::wstring& value) {
+    return player_.setVariable(playerWindow_, name, value);
+}
+
+bool Form::setScaleMode(std::int32_t mode) {
+    return player_.setScaleMode(playerWindow_, mode);
+}
+bool Form::setAlignMode(std::int32_t mode) {
+    return player_.setAlignMode(playerWindow_, mode);
+}
+
+std::wstring Form::getMovieVariable(const std::wstring& name) {
+    std::optional<std::wstring> value = player_.getVariable(playerWindow_, name);
+    return value ? std::move(*value) : std::wstring();
+}
+
+bool Form::loadMovieIntoLevel(std::int32_t level, const std::wstring& url) {
+    return player_.loadMovie(playerWindow_, level, url);
+}
+
+// --- geometry: window rectangle in screen coordinates ---
+
+std::int32_t Form::getHeight() {
+    RECT r{};
+    GetWindowRect(formWindow_, &r);
+    return r.bottom - r.top;
+}
+
+std::int32_t Form::getWidth() {
+    RECT r{};
+    GetWindowRect(formWindow_, &r);
+    return r.right - r.left;
+}
+
+std::int32_t Form::getX() {
+    RECT r{};
+    GetWindowRect(formWindow_, &r);
+    return r.left;
+}
+
+std::int32_t Form::getY() {
+    RECT r{};
+    GetWindowRect(formWindow_, &r);
+    return r.top;
+}
+
+// The setters read the other values through the table, as plug-ins may override nothing but
+// the runtime's own Form; the effect is the same.
+void Form::setHeight(const std::wstring& height) {
+    FormInterface& self = *this;
+    MoveWindow(formWindow_, self.getX(), self.getY(), self.getWidth(), numberFrom(height), TRUE);
+}
+
+void Form::setWidth(const std::wstring& width) {
+    FormInterface& self = *this;
+    MoveWindow(formWindow_, self.getX(), self.getY(), numberFrom(width), self.getHeight(), TRUE);
+}
+
+void Form::setX(const std::wstring& x) {
+    FormInterface& self = *this;
+    MoveWindow(formWindow_, numberFrom(x), self.getY(), self.getWidth(), self.getHeight(), TRUE);
+}
+
+void Form::setY(const std::wstring& y) {
+    FormInterface& self = *this;
+    MoveWindow(formWindow_, self.getX(), numberFrom(y), self.getWidth(), self.getHeight(), TRUE);
+}
+
+bool Form::isCreated() {
+    return false;
+}
+
+// --- caption ---
+
+void Form::setTitle(const std::wstring& title) {
+    SetWindowTextW(formWindow_, title.c_str());
+}
+void Form::setTitleUnicode(const std::wstring& title) {
+    setTitle(title);
+}
+
+std::wstring Form::getTitle() {
+    wchar_t buffer[2048] = {};
+    const int length = GetWindowTextW(formWindow_, buffer, 2048);
+    return std::wstring(buffer, length > 0 ? static_cast<size_t>(length) : 0);
+}
+
+// --- caption buttons and border style ---
+
+void Form::showMaxButton(bool show) {
+    setStyleBit(formWindow_, WS_MAXIMIZEBOX, show);
+}
+void Form::showMinButton(bool show) {
+    setStyleBit(formWindow_, WS_MINIMIZEBOX, show);
+}
+void Form::showSysMenu(bool show) {
+    setStyleBit(formWindow_, WS_SYSMENU, show);
+}
+
+void Form::setStyle(const std::wstring& borderStyle) {
+    LONG_PTR style = GetWindowLongPtrW(formWindow_, GWL_STYLE);
+    LONG_PTR exStyle = GetWindowLongPtrW(formWindow_, GWL_EXSTYLE);
+    struct Change {
+        const wchar_t* name;
+        bool toolWindow;
+        bool thickFrame;
+        bool border;
+        bool dialogFrame; // added when true, unchanged otherwise
+    };
+    static constexpr Change kChanges[] = {
+        {L"standard", false, false, true, false}, {L"sizeablestandard", false, true, true, false},
+        {L"tool", true, false, true, false},      {L"sizeabletool", true, true, true, false},
+        {L"dialog", false, false, true, true},    {L"noborder", false, false, false, false},
+    };
+    for (const Change& change : kChanges) {
+        if (borderStyle != change.name) {
+            continue;
+        }
+        exStyle = change.toolWindow ? (exStyle | WS_EX_TOOLWINDOW) : (exStyle & ~WS_EX_TOOLWINDOW);
+        style = change.thickFrame ? (style | WS_THICKFRAME) : (style & ~WS_THICKFRAME);
+        style = change.border ? (style | WS_BORDER) : (style & ~WS_BORDER);
+        if (change.dialogFrame) {
+            style |= WS_DLGFRAME;
+        }
+        break;
+    }
+    SetWindowLongPtrW(formWindow_, GWL_EXSTYLE, exStyle);
+    SetWindowLongPtrW(formWindow_, GWL_STYLE, style);
+    // Also for an unknown name: the always-on-top position is given up either way.
+    SetWindowPos(formWindow_, HWND_NOTOPMOST, 0, 0, 0, 0,
+                 SWP_NOSIZE | SWP_NOMOVE | SWP_NOACTIVATE | SWP_FRAMECHANGED);
+}
+
+void Form::close() {
+    if (id_ == 0) {
+        closeOrQuit();
+        return;
+    }
+    ShowWindow(formWindow_, SW_HIDE);
+    if (playerWindow_) {
+        player_.stop(playerWindow_);
+        unsubclassPlayer();
+        player_.destroyPlayer(playerWindow_);
+        playerWindow_ = nullptr;
+    }
+    services_.removeFormFromRegistry(id_);
+}
+
+// --- mouse buttons: recorded; the window procedures use the form record's modes ---
+
+void Form::setLeftMouseButton(const std::wstring& mode) {
+    if (mode == L"send") {
+        leftButtonMode_ = 0;
+    } else if (mode == L"drag") {
+        leftButtonMode_ = 2;
+    } else if (mode == L"ignore") {
+        leftButtonMode_ = 1;
+    }
+}
+
+void Form::setMiddleMouseButton(const std::wstring&) {}
+void Form::setRightMouseButton(const std::wstring&) {}
+
+void Form::startDrag() {
+    dragArmed_ = true;
+}
+void Form::stopDrag() {
+    dragArmed_ = false;
+}
+
+void Form::enableExitHandler() {
+    exitHandler_ = true;
+}
+
+// --- reserved slots ---
+
+void Form::reserved17(void*) {}
+void Form::reserved25(void*) {}
+void Form::reserved57(void*) {}
+
+// --- menus, tray and context menu: built by the menu and tray work; modes are kept now ---
+
+void Form::addMenuSeparator(const std::wstring&) {}
+void Form::addMenu(const std::wstring&) {}
+void Form::addMenuItem(const std::wstring&, const std::wstring&) {}
+void Form::setMenuItemChecked(const std::wstring&, const std::wstring&, bool) {}
+void Form::setMenuItemEnabled(const std::wstring&, const std::wstring&, bool) {}
+void Form::setMenuItemVisible(const std::wstring&, const std::wstring&, bool) {}
+void Form::removeMenu(const std::wstring&) {}
+void Form::removeMenuItem(const std::wstring&, const std::wstring&) {}
+void Form::setMenuHandlerMode(const std::wstring& mode) {
+    mainMenuMode = mode;
+}
+void Form::removeTrayIcon() {}
+void Form::addTrayMenuSeparator() {}
+void Form::addTrayMenuItem(const std::wstring&) {}
+void Form::setTrayMenuItemChecked(const std::wstring&, bool) {}
+void Form::setTrayMenuItemEnabled(const std::wstring&, bool) {}
+void Form::setTrayMenuItemVisible(const std::wstring&, bool) {}
+void Form::removeTrayMenuItem(const std::wstring&) {}
+void Form::setTrayIcon(const std::wstring&) {}
+void Form::showBalloon(const std::wstring&, const std::wstring&, const std::wstring&, std::int32_t,
+                       const std::wstring&) {}
+void Form::showTrayIcon() {}
+void Form::setTrayMenuHandlerMode(const std::wstring& mode) {
+    trayMenuMode_ = mode;
+}
+void Form::setTrayIconHint(const std::wstring&) {}
+void Form::disableContextMenu() {}
+void Form::enableContextMenu() {}
+void Form::addContextMenuSeparator() {}
+void Form::addContextMenuItem(const std::wstring&) {}
+void Form::setContextMenuItemChecked(const std::wstring&, bool) {}
+void Form::setContextMenuItemEnabled(const std::wstring&, bool) {}
+void Form::setContextMenuItemVisible(const std::wstring&, bool) {}
+void Form::removeContextMenuItem(const std::wstring&) {}
+void Form::setContextMenuHandlerMode(const std::wstring& mode) {
+    contextMenuMode_ = mode;
+}
+
+const wchar_t* Form::getAppTrayMenuMode() {
+    return services_.appTrayMenuMode().c_str();
+}
+void Form::setAppTrayMenuMode(const std::wstring& mode) {
+    services_.appTrayMenuMode() = mode;
+}
+const wchar_t* Form::getAppContextMenuMode() {
+    return services_.appContextMenuMode().c_str();
+}
+void Form::setAppContextMenuMode(const std::wstring& mode) {
+    services_.appContextMenuMode() = mode;
+}
+
+void Form::setMouseMoveExits(bool exits) {
+    mouseMoveExits_ = exits;
+}
+void Form::setKeyPressExits(bool exits) {
+    keyPressExits_ = exits;
+}
+
+} // namespace vz

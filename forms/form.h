@@ -1,0 +1,310 @@
+// A form: one top-level window hosting one player that plays one movie. It implements every
+// operation of FormInterface; the window procedures, window creation and the fade thread are
+// in form_window.cpp, form_create.cpp and fade_thread.cpp.
+#pragma once
+
+#include "forms/form_services.h"
+#include "forms/form_settings.h"
+#include "forms/player_host.h"
+#include "platform/unique_resource.h"
+#include "sdk/form_interface.h"
+
+#include <windows.h>
+
+#include <atomic>
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace vz {
+
+// Bits of Form::styleFlags.
+enum FormStyleFlags : std::uint32_t {
+    kStyleMinimizeBox = 0x1,
+    kStyleMaximizeBox = 0x2,
+    kStyleSystemMenu = 0x4,
+    kStyleVisible = 0x10,
+    kStyleTopmost = 0x20,
+    kStyleScaling = 0x40,
+    kStyleShowAll = 0x80,
+    kStyleStartMinimized = 0x1000,
+    kStyleStartMaximized = 0x2000,
+    kStyleBorderStandard = 0x10000,
+    kStyleBorderSizeableStandard = 0x20000,
+    kStyleBorderTool = 0x40000,
+    kStyleBorderSizeableTool = 0x80000,
+    kStyleBorderDialog = 0x100000,
+    kStyleBorderNone = 0x200000,
+    kStyleLayered = 0x400000,
+    kStyleShaped = 0x800000,
+    kStyleFixedPlayerSize = 0x1000000,
+};
+
+// The window class of every form window and of the hidden owner window.
+inline constexpr wchar_t kFormWindowClass[] = L"PELKLOAM3WINDOW";
+// Notification code of a script call from the player (WM_NOTIFY).
+inline constexpr UINT kPlayerCallNotifyCode = 5114;
+// Private message the fade thread posts to apply an opacity on the user-interface thread:
+// wParam = opacity, lParam = 1 to hide the form first (end of a fade-out).
+inline constexpr UINT kFadeStepMessage = WM_APP + 0x2E1;
+
+struct FormKernelHandleTraits {
+    using pointer = HANDLE;
+    static pointer invalid() noexcept { return nullptr; }
+    static void close(pointer h) noexcept { CloseHandle(h); }
+};
+using FormKernelHandle = UniqueResource<FormKernelHandleTraits>;
+
+struct FormBitmapTraits {
+    using pointer = HBITMAP;
+    static pointer invalid() noexcept { return nullptr; }
+    static void close(pointer h) noexcept { DeleteObject(h); }
+};
+using FormBitmap = UniqueResource<FormBitmapTraits>;
+
+// Registers the form window class (PELKLOAM3WINDOW) for `instance`; false when it fails and
+// the class does not exist already.
+bool registerFormWindowClass(HINSTANCE instance);
+
+class Form final : public FormInterface {
+public:
+    Form(std::int32_t id, HWND ownerWindow, HINSTANCE instance, HWND embeddingParent, PlayerHost& player,
+         FormServices& services);
+    ~Form() override;
+
+    // Window creation from the form's settings (form_create.cpp). On false the caller discards
+    // the form.
+    bool createFromSettings(HINSTANCE instance, const FormSettings& settings, const std::wstring& tempFolder);
+    bool createWindowed(HINSTANCE instance, int x, int y, int width, int height, const FormSettings& settings,
+                        HWND ownerWindow, bool fullScreen);
+    bool createTransparent(HINSTANCE instance, int x, int y, int width, int height,
+                           const FormSettings& settings, HWND ownerWindow);
+
+    // Escape key, close request without exit handler, application exit command.
+    void closeOrQuit();
+    // Applies an opacity (transparent: the player's layer alpha; otherwise a layered window).
+    bool setOpacity(int alpha);
+
+    // The FlashVars text handed to the player before the movie is loaded.
+    void setFlashVars(std::wstring flashVars) { flashVars_ = std::move(flashVars); }
+
+    bool exitRequested() const noexcept { return exitRequested_.load(); }
+    bool movieLoaded() const noexcept { return movieLoaded_.load(); }
+    std::uint32_t styleFlags() const noexcept { return styleFlags_; }
+    int currentAlpha() const noexcept { return currentAlpha_.load(); }
+    int targetAlpha() const noexcept { return targetAlpha_.load(); }
+    bool fadeInEnabled() const noexcept { return fadeIn_.load(); }
+    bool fadeOutEnabled() const noexcept { return fadeOut_.load(); }
+    bool statusBarShown() const noexcept { return statusBarShown_; }
+    HWND statusBar() const noexcept { return statusBar_; }
+    HWND playerWindow() const noexcept { return playerWindow_; }
+    HWND ownerWindow() const noexcept { return ownerWindow_; }
+    const std::wstring& title() const noexcept { return title_; }
+    int leftButtonMode() const noexcept { return leftButtonMode_; }
+    bool exitHandlerEnabled() const noexcept { return exitHandler_; }
+    bool dragArmed() const noexcept { return dragArmed_; }
+    bool keyPressExits() const noexcept { return keyPressExits_; }
+    bool mouseMoveExits() const noexcept { return mouseMoveExits_; }
+    const std::wstring& contextMenuMode() const noexcept { return contextMenuMode_; }
+    const std::wstring& trayMenuMode() const noexcept { return trayMenuMode_; }
+    // The fade thread's quit event: unnamed, so no other process can reach it.
+    HANDLE fadeQuitEvent() const noexcept { return fadeQuitEvent_.get(); }
+
+    // Window procedures (form_window.cpp).
+    static LRESULT CALLBACK formWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    static LRESULT CALLBACK playerWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+
+    // FormInterface.
+    std::int32_t getId() override;
+    HWND getWindow() override;
+    HINSTANCE getInstance() override;
+    HWND getPlayerWindow() override;
+    bool isTopmost() override;
+    const wchar_t* getInitialTitle() override;
+    void setShapeAt(const std::wstring& x, const std::wstring& y, const std::wstring& maskPath) override;
+    void callMovieFunction(const std::wstring& functionName, const std::wstring& arguments,
+                           const std::wstring& delimiter) override;
+    void forwardMovieCall(const std::wstring& functionName, const std::wstring& arguments,
+                          const std::wstring& delimiter) override;
+    void setSizeLimits(const std::wstring& maxWidth, const std::wstring& maxHeight,
+                       const std::wstring& minWidth, const std::wstring& minHeight) override;
+    void disableDropFiles() override;
+    void enableDropFiles() override;
+    void gotoFrame(const std::wstring& frame) override;
+    void gotoLabel(const std::wstring& label) override;
+    void hide() override;
+    void clearShape() override;
+    void reserved17(void* unused) override;
+    void maximize() override;
+    void minimize() override;
+    void restore() override;
+    void focus() override;
+    void setStatusText(const std::wstring& text) override;
+    void shake(const std::wstring& count) override;
+    void show() override;
+    void reserved25(void* unused) override;
+    void moveToMonitor(const std::wstring& index) override;
+    void setShape(const std::wstring& maskPath) override;
+    std::wstring showModal() override;
+    void showStatusBar() override;
+    void startDrag() override;
+    void stopDrag() override;
+    void hideStatusBar() override;
+    std::int32_t getAlpha() override;
+    void setAlpha(const std::wstring& alpha) override;
+    void setBaseURL(const std::wstring& url) override;
+    void setBgColor(const std::wstring& color) override;
+    std::int32_t getHeight() override;
+    void setHeight(const std::wstring& height) override;
+    bool isCreated() override;
+    void setTitle(const std::wstring& title) override;
+    void setTitleUnicode(const std::wstring& title) override;
+    std::wstring getTitle() override;
+    bool isVisible() override;
+    void setVisible(const std::wstring& visible) override;
+    std::int32_t getWidth() override;
+    void setWidth(const std::wstring& width) override;
+    std::wstring getWindowState() override;
+    std::int32_t getX() override;
+    void setX(const std::wstring& x) override;
+    std::int32_t getY() override;
+    void setY(const std::wstring& y) override;
+    void showMaxButton(bool show) override;
+    void showMinButton(bool show) override;
+    void showSysMenu(bool show) override;
+    void close() override;
+    void setStyle(const std::wstring& borderStyle) override;
+    void reserved57(void* unused) override;
+    void setLeftMouseButton(const std::wstring& mode) override;
+    void setMiddleMouseButton(const std::wstring& mode) override;
+    void setRightMouseButton(const std::wstring& mode) override;
+    void setMovieVariable(const std::wstring& name, const std::wstring& value) override;
+    bool setScaleMode(std::int32_t mode) override;
+    bool setAlignMode(std::int32_t mode) override;
+    std::wstring getMovieVariable(const std::wstring& name) override;
+    bool loadMovieIntoLevel(std::int32_t level, const std::wstring& url) override;
+    bool trySetBaseURL(const std::wstring& url) override;
+    bool trySetMovieVariable(const std::wstring& name, const std::wstring& value) override;
+    void enableExitHandler() override;
+    void addMenuSeparator(const std::wstring& menuName) override;
+    void addMenu(const std::wstring& menuName) override;
+    void addMenuItem(const std::wstring& menuName, const std::wstring& itemText) override;
+    void setMenuItemChecked(const std::wstring& menuName, const std::wstring& itemText,
+                            bool checked) override;
+    void setMenuItemEnabled(const std::wstring& menuName, const std::wstring& itemText,
+                            bool enabled) override;
+    void setMenuItemVisible(const std::wstring& menuName, const std::wstring& itemText,
+                            bool visible) override;
+    void removeMenu(const std::wstring& menuName) override;
+    void removeMenuItem(const std::wstring& menuName, const std::wstring& itemText) override;
+    void setMenuHandlerMode(const std::wstring& mode) override;
+    void removeTrayIcon() override;
+    void addTrayMenuSeparator() override;
+    void addTrayMenuItem(const std::wstring& itemText) override;
+    void setTrayMenuItemChecked(const std::wstring& itemText, bool checked) override;
+    void setTrayMenuItemEnabled(const std::wstring& itemText, bool enabled) override;
+    void setTrayMenuItemVisible(const std::wstring& itemText, bool visible) override;
+    void removeTrayMenuItem(const std::wstring& itemText) override;
+    void setTrayIcon(const std::wstring& iconPath) override;
+    void showBalloon(const std::wstring& title, const std::wstring& text, const std::wstring& type,
+                     std::int32_t timeoutMs, const std::wstring& clickFunction) override;
+    void showTrayIcon() override;
+    void setTrayMenuHandlerMode(const std::wstring& mode) override;
+    void setTrayIconHint(const std::wstring& hint) override;
+    void disableContextMenu() override;
+    void enableContextMenu() override;
+    void addContextMenuSeparator() override;
+    void addContextMenuItem(const std::wstring& itemText) override;
+    void setContextMenuItemChecked(const std::wstring& itemText, bool checked) override;
+    void setContextMenuItemEnabled(const std::wstring& itemText, bool enabled) override;
+    void setContextMenuItemVisible(const std::wstring& itemText, bool visible) override;
+    void removeContextMenuItem(const std::wstring& itemText) override;
+    void setContextMenuHandlerMode(const std::wstring& mode) override;
+    const wchar_t* getAppTrayMenuMode() override;
+    void setAppTrayMenuMode(const std::wstring& mode) override;
+    const wchar_t* getAppContextMenuMode() override;
+    void setAppContextMenuMode(const std::wstring& mode) override;
+    void setMouseMoveExits(bool exits) override;
+    void setKeyPressExits(bool exits) override;
+    bool invokeMovieCallback(const std::wstring& invokeText) override;
+    void setCallFunctionVariable(const std::wstring& functionName,
+                                 const std::wstring& joinedArguments) override;
+
+private:
+    // form_window.cpp
+    LRESULT onMessage(UINT message, WPARAM wParam, LPARAM lParam);
+    LRESULT onPlayerMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    bool onSize(WPARAM wParam);
+    void onPaint();
+    void onClose();
+    void onNotify(const NMHDR* header, LRESULT& result, bool& handled);
+    void placePlayer();
+    void subclassPlayer();
+    void unsubclassPlayer();
+
+    // fade_thread.cpp
+    bool startFadeThread();
+    void stopFadeThread();
+    static DWORD WINAPI fadeThreadMain(LPVOID form);
+    void fadeLoop();
+
+    void moveWindowTo(int x, int y, int width, int height);
+    bool makeMaskBitmap(const std::vector<std::uint8_t>& image);
+    void applyShape(int xOffset, int yOffset);
+
+    PlayerHost& player_;
+    FormServices& services_;
+
+    HINSTANCE instance_ = nullptr;
+    HWND formWindow_ = nullptr;
+    HWND playerWindow_ = nullptr;
+    std::int32_t id_ = 0;
+    bool escapeCloses_ = true;
+    bool altF4Closes_ = true;
+    std::uint32_t styleFlags_ = 0;
+    std::atomic<bool> fadeIn_{false};
+    std::atomic<bool> fadeOut_{false};
+    std::atomic<int> fadeStepMs_{10};
+    std::atomic<int> targetAlpha_{0};
+    std::atomic<int> currentAlpha_{0};
+    std::atomic<bool> movieLoaded_{false};
+    std::atomic<bool> fadeOutRequested_{false};
+    std::atomic<bool> exitRequested_{false};
+    bool statusBarShown_ = false;
+    bool dragArmed_ = false;
+    HWND statusBar_ = nullptr;
+    bool sizeLimitsOn_ = false;
+    int minWidth_ = 0;
+    int minHeight_ = 0;
+    int maxWidth_ = 0;
+    int maxHeight_ = 0;
+    FormKernelHandle fadeThread_;
+    FormKernelHandle fadeQuitEvent_;
+    HWND ownerWindow_ = nullptr;
+    FormBitmap shapeBitmap_;
+    bool exitHandler_ = false;
+    HWND subclassedWindow_ = nullptr;
+    WNDPROC originalPlayerProc_ = nullptr;
+    std::uint32_t savedStyle_ = 0;
+    bool keyPressExits_ = false;
+    bool mouseMoveExits_ = true;
+    HWND embeddingParent_ = nullptr;
+    std::wstring contextMenuMode_ = L"function";
+    std::wstring trayMenuMode_ = L"function";
+    int leftButtonMode_ = 1;
+    int middleButtonMode_ = 1;
+    int rightButtonMode_ = 1;
+    int playerWidth_ = 0;
+    int playerHeight_ = 0;
+    COLORREF surroundColor_ = 0;
+    bool paintSurround_ = false;
+    std::wstring title_;
+    int lastAlpha_ = 255;
+    bool closeFromSystemMenu_ = false;
+    std::vector<RECT> monitors_;
+    int currentMonitor_ = 0;
+    std::wstring flashVars_;
+};
+
+} // namespace vz

@@ -1,0 +1,295 @@
+// Creating a form's windows and player from its settings, then loading its movie.
+#include "core/movie/movie_loader.h"
+#include "forms/form.h"
+#include "forms/form_placement.h"
+
+namespace vz {
+
+namespace {
+
+constexpr std::uint32_t kBorderBits[] = {
+    kStyleBorderStandard,     kStyleBorderSizeableStandard, kStyleBorderTool,
+    kStyleBorderSizeableTool, kStyleBorderDialog,           kStyleBorderNone,
+};
+
+COLORREF colorRefFromRgb(std::uint32_t rgb) {
+    return RGB((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF);
+}
+
+bool transparentStartsHidden(std::uint32_t flags) {
+    return (flags & kStyleVisible) == 0;
+}
+
+} // namespace
+
+bool Form::createFromSettings(HINSTANCE instance, const FormSettings& settings,
+                              const std::wstring& tempFolder) {
+    instance_ = instance;
+    if (!startFadeThread()) {
+        return false;
+    }
+
+    name = settings.name;
+    const FormPlacement place =
+        computePlacement(settings, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN));
+
+    std::uint32_t flags = 0;
+    if (settings.maximizeBox) {
+        flags |= kStyleMaximizeBox;
+    }
+    if (settings.minimizeBox) {
+        flags |= kStyleMinimizeBox;
+    }
+    if (settings.systemMenu) {
+        flags |= kStyleSystemMenu;
+    }
+    if (settings.borderStyle >= 0 && settings.borderStyle <= 5) {
+        flags |= kBorderBits[settings.borderStyle];
+    }
+    if (settings.initialState == 1) {
+        flags |= kStyleStartMinimized;
+    } else if (settings.initialState == 2) {
+        flags |= kStyleStartMaximized;
+    }
+    escapeCloses_ = settings.escapeCloses;
+    altF4Closes_ = settings.altF4Closes;
+    if (settings.visibleAtStart) {
+        flags |= kStyleVisible;
+    }
+    if (settings.alwaysOnTop) {
+        flags |= kStyleTopmost;
+    }
+    if (settings.scalingOn) {
+        flags |= kStyleScaling;
+    }
+    if (settings.showAllScaling) {
+        flags |= kStyleShowAll;
+    }
+    if (settings.fixedPlayerSize) {
+        flags |= kStyleFixedPlayerSize;
+        playerWidth_ = settings.playerWidth;
+        playerHeight_ = settings.playerHeight;
+        surroundColor_ = colorRefFromRgb(settings.surroundColor);
+    }
+    if (settings.windowType == 1) {
+        flags |= kStyleLayered;
+    } else if (settings.windowType == 2) {
+        flags |= kStyleShaped;
+    } else if (settings.windowType == 3) {
+        transparent = true;
+    }
+    styleFlags_ = flags;
+
+    const bool fades = (flags & kStyleLayered) != 0 || transparent;
+    fadeIn_.store(fades && settings.fadeIn == 1);
+    fadeOut_.store(fades && settings.fadeOut == 1);
+    fadeStepMs_.store(10);
+    targetAlpha_.store(settings.alpha);
+    leftButtonMode_ = settings.leftButton;
+    middleButtonMode_ = settings.middleButton;
+    rightButtonMode_ = settings.rightButton;
+
+    HWND owner = id_ == 0 ? services_.hiddenOwnerWindow() : ownerWindow_;
+    const bool fullScreen = id_ == 0 && services_.kioskMode();
+
+    const bool created = transparent ? createTransparent(instance, place.x, place.y, place.width,
+                                                         place.height, settings, owner)
+                                     : createWindowed(instance, place.x, place.y, place.width, place.height,
+                                                      settings, owner, fullScreen);
+
+    if (playerWindow_) {
+        subclassPlayer();
+    }
+
+    bool loaded = false;
+    if (created) {
+        paintSurround_ = true;
+        player_.putStandardMenu(playerWindow_, true);
+        SetWindowTextW(formWindow_, settings.title.c_str());
+        title_ = settings.title;
+
+        const std::wstring workingDirectory = services_.workingDirectory();
+        player_.setResourceHandler(playerWindow_, [workingDirectory](const std::wstring& url) {
+            return openResourceStream(url, workingDirectory);
+        });
+
+        MovieLoadRequest request;
+        request.formId = id_;
+        request.movie = &settings.movie;
+        request.backgroundColor = settings.backgroundColor;
+        request.scalingOn = settings.scalingOn;
+        request.showAllScaling = settings.showAllScaling;
+        request.fixedPlayerSize = settings.fixedPlayerSize;
+        request.flashVars = flashVars_;
+        request.tempFolder = tempFolder;
+        request.workingDirectory = workingDirectory;
+        if (settings.movie.size() >= 4 && settings.movie[3] <= 8) {
+            request.bridgeMovie = services_.bridgeMovie();
+        }
+        loaded = loadMovie(player_, playerWindow_, request);
+        if (loaded) {
+            movieLoaded_.store(true);
+        }
+    }
+
+    if (id_ == 0 && playerWindow_) {
+        HWND inner = player_.innerWindow(playerWindow_);
+        SetFocus(inner ? inner : playerWindow_);
+    }
+    return created && loaded;
+}
+
+bool Form::createWindowed(HINSTANCE instance, int x, int y, int width, int height,
+                          const FormSettings& settings, HWND ownerWindow, bool fullScreen) {
+    const std::uint32_t flags = styleFlags_;
+    DWORD style = WS_CLIPCHILDREN | WS_CAPTION;
+    if (flags & kStyleMinimizeBox) {
+        style |= WS_MINIMIZEBOX;
+    }
+    if (flags & kStyleMaximizeBox) {
+        style |= WS_MAXIMIZEBOX;
+    }
+    if (flags & kStyleSystemMenu) {
+        style |= WS_SYSMENU;
+    }
+    DWORD exStyle = 0;
+    if (settings.popupFrame) {
+        style = WS_POPUP | WS_CLIPCHILDREN | WS_BORDER | WS_SYSMENU;
+    }
+    if (flags & kStyleBorderSizeableStandard) {
+        style |= WS_THICKFRAME;
+    } else if (flags & kStyleBorderTool) {
+        exStyle = WS_EX_TOOLWINDOW;
+    } else if (flags & kStyleBorderSizeableTool) {
+        style |= WS_THICKFRAME;
+        exStyle = WS_EX_TOOLWINDOW;
+    } else if (flags & kStyleBorderDialog) {
+        style = settings.popupFrame ? (WS_POPUP | WS_CLIPCHILDREN | WS_DLGFRAME)
+                                    : (WS_CLIPCHILDREN | WS_CAPTION | WS_SYSMENU);
+    } else if (flags & kStyleBorderNone) {
+        style = WS_POPUP | WS_CLIPCHILDREN | WS_SYSMENU;
+    }
+    if (flags & kStyleLayered) {
+        exStyle |= WS_EX_LAYERED;
+    }
+    if (flags & kStyleShaped) {
+        style = WS_POPUP | WS_CLIPCHILDREN | WS_SYSMENU;
+    }
+    if (flags & kStyleStartMinimized) {
+        style |= WS_MINIMIZE;
+    } else if (flags & kStyleStartMaximized) {
+        style |= WS_MAXIMIZE;
+    }
+    if (flags & kStyleVisible) {
+        style |= WS_VISIBLE;
+    }
+
+    int windowWidth = 0;
+    int windowHeight = 0;
+    if (fullScreen) {
+        style = WS_POPUP | WS_VISIBLE;
+        exStyle = 0;
+        windowWidth = GetSystemMetrics(SM_CXSCREEN);
+        windowHeight = GetSystemMetrics(SM_CYSCREEN);
+    } else {
+        RECT r{x, y, x + width, y + height};
+        AdjustWindowRectEx(&r, style, FALSE, exStyle);
+        windowWidth = r.right - r.left;
+        windowHeight = r.bottom - r.top;
+    }
+
+    if (id_ == 0) {
+        services_.showSplash();
+    }
+
+    HWND window = CreateWindowExW(exStyle, kFormWindowClass, L"", style | WS_CLIPCHILDREN, x, y, windowWidth,
+                                  windowHeight, ownerWindow, nullptr, instance, this);
+    if (!window) {
+        return false;
+    }
+    formWindow_ = window;
+    if ((flags & kStyleVisible) && (flags & kStyleStartMaximized)) {
+        ShowWindow(window, SW_SHOWMAXIMIZED);
+    } else if ((flags & kStyleVisible) && (flags & kStyleStartMinimized)) {
+        ShowWindow(window, SW_SHOWMINIMIZED);
+    }
+
+    if (flags & kStyleLayered) {
+        const int start = fadeIn_.load() ? 0 : targetAlpha_.load();
+        setOpacity(start);
+        currentAlpha_.store(start);
+    }
+
+    if (flags & kStyleShaped) {
+        if (!settings.maskImage || !makeMaskBitmap(*settings.maskImage)) {
+            return false;
+        }
+        applyShape(0, 0);
+    }
+
+    UpdateWindow(window);
+    if (flags & kStyleTopmost) {
+        SetWindowPos(window, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOACTIVATE | SWP_NOMOVE | SWP_NOSIZE);
+    }
+
+    RECT client{};
+    GetClientRect(window, &client);
+    playerWindow_ = player_.createWindowedPlayer(window, client);
+    if (!playerWindow_) {
+        return false;
+    }
+    player_.putWMode(playerWindow_, L"opaque");
+    if (flags & kStyleFixedPlayerSize) {
+        MoveWindow(playerWindow_, client.right / 2 - playerWidth_ / 2, client.bottom / 2 - playerHeight_ / 2,
+                   playerWidth_, playerHeight_, TRUE);
+    }
+    return true;
+}
+
+bool Form::createTransparent(HINSTANCE instance, int x, int y, int width, int height, const FormSettings&,
+                             HWND ownerWindow) {
+    if (!player_.transparencyAvailable()) {
+        return false;
+    }
+    const std::uint32_t flags = styleFlags_;
+    HWND window = CreateWindowExW(WS_EX_LAYERED, kFormWindowClass, L"", WS_VISIBLE | WS_SYSMENU, x, y, width,
+                                  height, ownerWindow, nullptr, instance, this);
+    if (!window) {
+        return false;
+    }
+    formWindow_ = window;
+    SetWindowLongPtrW(window, GWL_EXSTYLE, GetWindowLongPtrW(window, GWL_EXSTYLE) | WS_EX_LAYERED);
+    SetLayeredWindowAttributes(window, 0, 0, LWA_ALPHA);
+
+    playerWindow_ = player_.createTransparentPlayer(window, x, y, width, height);
+    if (!playerWindow_) {
+        return false;
+    }
+    if (id_ == 0) {
+        services_.showSplash();
+    }
+    UpdateWindow(playerWindow_);
+    int show = SW_SHOW;
+    if (transparentStartsHidden(flags)) {
+        show = SW_HIDE;
+    } else if (flags & kStyleStartMinimized) {
+        show = SW_MINIMIZE;
+    } else if (flags & kStyleStartMaximized) {
+        show = SW_SHOWMAXIMIZED;
+    }
+    ShowWindow(playerWindow_, show);
+    if (flags & kStyleTopmost) {
+        SetWindowPos(playerWindow_, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOACTIVATE | SWP_NOMOVE | SWP_NOSIZE);
+    }
+    int target = targetAlpha_.load();
+    target = target < 0 ? 0 : (target > 255 ? 255 : target);
+    targetAlpha_.store(target);
+    setOpacity(target);
+    const int start = fadeIn_.load() ? 0 : target;
+    setOpacity(start);
+    currentAlpha_.store(start);
+    SetFocus(window);
+    return true;
+}
+
+} // namespace vz
