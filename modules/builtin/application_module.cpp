@@ -10,15 +10,15 @@
 #include "platform/read_file.h"
 #include "sdk/form_interface.h"
 
-#include <windows.h>
 #include <shellapi.h>
+#include <windows.h>
 
 #include <filesystem>
 
 namespace vz {
 
-using builtin::Arguments;
 using builtin::argumentAt;
+using builtin::Arguments;
 using builtin::quoted;
 
 namespace {
@@ -72,7 +72,8 @@ std::wstring environmentValue(const std::wstring& name) {
     std::wstring value(2048, L'\0');
     for (;;) {
         SetLastError(ERROR_SUCCESS);
-        const DWORD length = GetEnvironmentVariableW(name.c_str(), value.data(), static_cast<DWORD>(value.size()));
+        const DWORD length =
+            GetEnvironmentVariableW(name.c_str(), value.data(), static_cast<DWORD>(value.size()));
         if (length == 0) {
             return {};
         }
@@ -91,7 +92,7 @@ WindowTypeChoice windowTypeFromKeyword(const std::wstring& keyword) {
         WindowTypeChoice choice;
     };
     static constexpr Entry kTable[] = {
-        {L"standard", {0, 0}},   {L"sizeablestandard", {1, 0}}, {L"tool", {2, 0}},
+        {L"standard", {0, 0}},     {L"sizeablestandard", {1, 0}}, {L"tool", {2, 0}},
         {L"sizeabletool", {3, 0}}, {L"dialog", {4, 0}},           {L"noborder", {5, 0}},
         {L"transparent", {0, 3}},
     };
@@ -161,7 +162,9 @@ bool ApplicationModule::registerMethods() {
     return true;
 }
 
-std::wstring ApplicationModule::noEffect(FormInterface&, const Arguments&) { return {}; }
+std::wstring ApplicationModule::noEffect(FormInterface&, const Arguments&) {
+    return {};
+}
 
 // --- Quitting -------------------------------------------------------------------------------
 
@@ -415,7 +418,9 @@ std::wstring ApplicationModule::getfilename(FormInterface&, const Arguments&) {
     return slash == std::wstring::npos ? path : path.substr(slash + 1);
 }
 
-std::wstring ApplicationModule::getpath(FormInterface&, const Arguments&) { return moduleFileName(nullptr); }
+std::wstring ApplicationModule::getpath(FormInterface&, const Arguments&) {
+    return moduleFileName(nullptr);
+}
 
 std::wstring ApplicationModule::getFormNames(FormInterface&, const Arguments&) {
     BuiltinHost* host = builtinHost();

@@ -6,8 +6,12 @@ namespace {
 BuiltinHost* currentHost = nullptr;
 } // namespace
 
-void setBuiltinHost(BuiltinHost* host) { currentHost = host; }
+void setBuiltinHost(BuiltinHost* host) {
+    currentHost = host;
+}
 
-BuiltinHost* builtinHost() { return currentHost; }
+BuiltinHost* builtinHost() {
+    return currentHost;
+}
 
 } // namespace vz

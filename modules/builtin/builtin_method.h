@@ -33,9 +33,9 @@ private:
 
 // Adds one method per (name, member function) pair of a module's command table.
 template <typename Module, std::size_t N>
-void addCommands(Module& module,
-                 const std::pair<const wchar_t*, std::wstring (Module::*)(FormInterface&, const Arguments&)> (
-                     &table)[N]) {
+void addCommands(
+    Module& module,
+    const std::pair<const wchar_t*, std::wstring (Module::*)(FormInterface&, const Arguments&)> (&table)[N]) {
     for (const auto& [methodName, command] : table) {
         const auto member = command;
         module.addMethod(std::make_unique<BuiltinMethod>(

@@ -22,6 +22,8 @@ inline const std::wstring* argumentAt(const Arguments& arguments, std::size_t in
 }
 
 // Script booleans are compared exactly: only "true" is true.
-inline bool isTrueText(const std::wstring& text) { return text == L"true"; }
+inline bool isTrueText(const std::wstring& text) {
+    return text == L"true";
+}
 
 } // namespace vz::builtin

@@ -5,12 +5,13 @@
 
 namespace vz::builtin {
 
-void raiseMovieEvent(FormInterface& form, const std::wstring& handlerName, const std::wstring& handlerArguments,
-                     const std::wstring& handlerDelimiter, const std::wstring& eventType,
-                     const std::wstring& eventObject, const std::vector<EventField>& fields) {
+void raiseMovieEvent(FormInterface& form, const std::wstring& handlerName,
+                     const std::wstring& handlerArguments, const std::wstring& handlerDelimiter,
+                     const std::wstring& eventType, const std::wstring& eventObject,
+                     const std::vector<EventField>& fields) {
     deliverToMovie(form, handlerName, handlerArguments, handlerDelimiter);
-    deliverToMovie(form, std::wstring(kDispatchEventFunction), buildEventString(eventType, eventObject, fields),
-                   std::wstring(kEventFieldDelimiter));
+    deliverToMovie(form, std::wstring(kDispatchEventFunction),
+                   buildEventString(eventType, eventObject, fields), std::wstring(kEventFieldDelimiter));
 }
 
 } // namespace vz::builtin

@@ -13,9 +13,10 @@ class FormInterface;
 
 namespace builtin {
 
-void raiseMovieEvent(FormInterface& form, const std::wstring& handlerName, const std::wstring& handlerArguments,
-                     const std::wstring& handlerDelimiter, const std::wstring& eventType,
-                     const std::wstring& eventObject, const std::vector<EventField>& fields);
+void raiseMovieEvent(FormInterface& form, const std::wstring& handlerName,
+                     const std::wstring& handlerArguments, const std::wstring& handlerDelimiter,
+                     const std::wstring& eventType, const std::wstring& eventObject,
+                     const std::vector<EventField>& fields);
 
 } // namespace builtin
 } // namespace vz

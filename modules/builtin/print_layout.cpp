@@ -64,8 +64,8 @@ bool printDocument(HDC dc, const std::wstring& documentName, const std::wstring&
     return EndDoc(dc) > 0;
 }
 
-bool printTextPage(HWND owner, HINSTANCE instance, const std::wstring& documentName,
-                   const std::wstring& text, bool showDialog) {
+bool printTextPage(HWND owner, HINSTANCE instance, const std::wstring& documentName, const std::wstring& text,
+                   bool showDialog) {
     PRINTDLGW dialog{};
     dialog.lStructSize = sizeof(dialog);
     dialog.hwndOwner = owner;

@@ -35,8 +35,8 @@ bool printDocument(HDC dc, const std::wstring& documentName, const std::wstring&
 
 // The printer part of printVar: the print dialog (showDialog) or the default printer, then the
 // document. False when the dialog is cancelled, no printer exists or printing fails.
-bool printTextPage(HWND owner, HINSTANCE instance, const std::wstring& documentName,
-                   const std::wstring& text, bool showDialog);
+bool printTextPage(HWND owner, HINSTANCE instance, const std::wstring& documentName, const std::wstring& text,
+                   bool showDialog);
 #endif
 
 } // namespace vz::builtin

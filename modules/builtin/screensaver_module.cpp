@@ -7,7 +7,8 @@ namespace vz {
 
 using builtin::Arguments;
 
-ScreensaverModule::ScreensaverModule() : RuntimeModule(L"Tolvane", L"1.0.0", L"pelk.Application.Screensaver") {}
+ScreensaverModule::ScreensaverModule()
+    : RuntimeModule(L"Tolvane", L"1.0.0", L"pelk.Application.Screensaver") {}
 
 ScreensaverModule& ScreensaverModule::instance() {
     static ScreensaverModule module;

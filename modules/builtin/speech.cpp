@@ -1,5 +1,8 @@
 #include "modules/builtin/speech.h"
 
+// Before the COM helpers: they rely on the Windows base types being declared.
+#include <windows.h>
+
 #include "platform/com_ptr.h"
 
 #include <sapi.h>
@@ -8,7 +11,8 @@ namespace vz::builtin {
 
 namespace {
 // The system's voice class (SpVoice); a documented class id, kept here as a plain constant.
-constexpr CLSID kSpVoiceClassId = {0x96749377, 0x3391, 0x11d2, {0x9e, 0xe3, 0x00, 0xc0, 0x4f, 0x79, 0x73, 0x96}};
+constexpr CLSID kSpVoiceClassId = {
+    0x96749377, 0x3391, 0x11d2, {0x9e, 0xe3, 0x00, 0xc0, 0x4f, 0x79, 0x73, 0x96}};
 } // namespace
 
 bool speakText(const std::wstring& text) {

@@ -1,9 +1,10 @@
 #include "modules/builtin/timer_module.h"
 
+#include "bridge/wire_format.h"
 #include "modules/builtin/builtin_method.h"
 #include "modules/builtin/module_events.h"
 #include "modules/module_registry.h"
-#include "bridge/wire_format.h"
+#include "sdk/form_interface.h"
 
 #include <mmsystem.h>
 
@@ -261,8 +262,8 @@ HWND TimerModule::sinkWindow() {
     windowClass.hInstance = GetModuleHandleW(nullptr);
     windowClass.lpszClassName = kSinkClassName;
     RegisterClassExW(&windowClass); // fails harmlessly when already registered
-    sink_ = CreateWindowExW(0, kSinkClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, GetModuleHandleW(nullptr),
-                            this);
+    sink_ = CreateWindowExW(0, kSinkClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                            GetModuleHandleW(nullptr), this);
     return sink_;
 }
 
