@@ -4,9 +4,10 @@
 // never leaks.
 #pragma once
 
+#include <windows.h>
+
 #include <oleauto.h>
 #include <unknwn.h>
-#include <windows.h>
 
 #include <string>
 #include <string_view>
@@ -43,6 +44,7 @@ public:
 
     T* get() const noexcept { return p_; }
     T* operator->() const noexcept { return p_; }
+    T& operator*() const noexcept { return *p_; }
     explicit operator bool() const noexcept { return p_ != nullptr; }
 
     // Releases the held reference (if any).

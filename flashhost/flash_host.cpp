@@ -1,0 +1,485 @@
+#include "flashhost/flash_host.h"
+
+#include "flashhost/player_site.h"
+#include "platform/memory_module.h"
+
+#include <algorithm>
+#include <new>
+#include <vector>
+
+namespace vz {
+
+extern const wchar_t kPlayerWindowClass[] = L"VzPlayerHostWindow";
+
+namespace {
+
+using GetClassObjectFn = HRESULT(WINAPI*)(REFCLSID, REFIID, void**);
+using CanUnloadNowFn = HRESULT(WINAPI*)();
+
+constexpr UINT kSetAlphaMessage = WM_USER + 0x302;
+
+// One window class for every host of the process (normally there is one host).
+int classUsers = 0;
+
+HINSTANCE codeInstance() {
+    HMODULE module = nullptr;
+    ::GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS |
+                             GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                         reinterpret_cast<LPCWSTR>(&PlayerSite::windowProc), &module);
+    return module;
+}
+
+bool registerClass(HINSTANCE instance) {
+    if (classUsers++ > 0) {
+        return true;
+    }
+    WNDCLASSEXW wc{};
+    wc.cbSize = sizeof(wc);
+    wc.style = CS_DBLCLKS;
+    wc.lpfnWndProc = &PlayerSite::windowProc;
+    wc.cbWndExtra = sizeof(void*);
+    wc.hInstance = instance;
+    wc.hCursor = ::LoadCursorW(nullptr, IDC_ARROW);
+    wc.lpszClassName = kPlayerWindowClass;
+    if (!::RegisterClassExW(&wc)) {
+        --classUsers;
+        return false;
+    }
+    return true;
+}
+
+void unregisterClass(HINSTANCE instance) {
+    if (classUsers > 0 && --classUsers == 0) {
+        ::UnregisterClassW(kPlayerWindowClass, instance);
+    }
+}
+
+// Writes the control into a new folder that nobody else can have made (CreateDirectory fails
+// on an existing one) and loads it from there.
+bool loadFromPrivateFile(const void* bytes, std::size_t size, std::wstring& folder, std::wstring& path,
+                         HMODULE& module) {
+    wchar_t temp[MAX_PATH + 1];
+    const DWORD length = ::GetTempPathW(MAX_PATH + 1, temp);
+    if (length == 0 || length > MAX_PATH || size > 0xFFFFFFFFu) {
+        return false;
+    }
+    for (unsigned attempt = 0; attempt < 16; ++attempt) {
+        wchar_t name[64];
+        ::wsprintfW(name, L"vzp%lx%lx.tmp", ::GetCurrentProcessId() ^ ::GetTickCount(), attempt);
+        std::wstring candidate = std::wstring(temp) + name;
+        if (::CreateDirectoryW(candidate.c_str(), nullptr)) {
+            folder = candidate;
+            break;
+        }
+    }
+    if (folder.empty()) {
+        return false;
+    }
+    path = folder + L"\\player.ocx";
+    HANDLE file =
+        ::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    bool written = false;
+    if (file != INVALID_HANDLE_VALUE) {
+        DWORD done = 0;
+        written = ::WriteFile(file, bytes, static_cast<DWORD>(size), &done, nullptr) && done == size;
+        ::CloseHandle(file);
+    }
+    if (written) {
+        module = ::LoadLibraryExW(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+    }
+    if (!module) {
+        ::DeleteFileW(path.c_str());
+        ::RemoveDirectoryW(folder.c_str());
+        folder.clear();
+        path.clear();
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+std::unique_ptr<FlashHost> FlashHost::load(const void* bytes, std::size_t size) noexcept {
+    if (!bytes || size == 0) {
+        return nullptr;
+    }
+    std::unique_ptr<FlashHost> host(new (std::nothrow) FlashHost());
+    if (!host) {
+        return nullptr;
+    }
+    MemoryModuleError error = MemoryModuleError::None;
+    host->image_ = MemoryModule::load(bytes, size, &error);
+    if (host->image_) {
+        host->getClassObject_ = reinterpret_cast<GetClassObjectFn>(
+            reinterpret_cast<void*>(host->image_->procAddress("DllGetClassObject")));
+    } else if (error == MemoryModuleError::UnsupportedTls) {
+        try {
+            if (!loadFromPrivateFile(bytes, size, host->fileFolder_, host->filePath_, host->fileModule_)) {
+                return nullptr;
+            }
+        } catch (...) {
+            return nullptr;
+        }
+        host->getClassObject_ = reinterpret_cast<GetClassObjectFn>(
+            reinterpret_cast<void*>(::GetProcAddress(host->fileModule_, "DllGetClassObject")));
+    } else {
+        wchar_t text[128];
+        ::wsprintfW(text, L"flashhost: player code not loaded: %s\n", describe(error));
+        ::OutputDebugStringW(text);
+        return nullptr;
+    }
+    if (!host->getClassObject_) {
+        return nullptr;
+    }
+    const HRESULT hr = host->getClassObject_(kPlayerClassId, IID_IClassFactory, host->factory_.putVoid());
+    if (FAILED(hr) || !host->factory_) {
+        return nullptr;
+    }
+    host->classInstance_ = codeInstance();
+    if (!registerClass(host->classInstance_)) {
+        return nullptr;
+    }
+    host->classRegistered_ = true;
+    return host;
+}
+
+FlashHost::~FlashHost() {
+    // Player windows first: their controls live in the code about to be unloaded.
+    std::vector<PlayerSite*> open(sites_.begin(), sites_.end());
+    for (PlayerSite* site : open) {
+        if (site->window()) {
+            ::DestroyWindow(site->window());
+        }
+    }
+    sites_.clear();
+    factory_.reset();
+    if (classRegistered_) {
+        unregisterClass(classInstance_);
+    }
+    CanUnloadNowFn canUnload = nullptr;
+    if (image_) {
+        canUnload =
+            reinterpret_cast<CanUnloadNowFn>(reinterpret_cast<void*>(image_->procAddress("DllCanUnloadNow")));
+    } else if (fileModule_) {
+        canUnload = reinterpret_cast<CanUnloadNowFn>(
+            reinterpret_cast<void*>(::GetProcAddress(fileModule_, "DllCanUnloadNow")));
+    }
+    if (canUnload && canUnload() != S_OK) {
+        // Objects of the control are still referenced somewhere: unmapping the code would leave
+        // them pointing at nothing. Keep it mapped; the process is ending anyway.
+        ::OutputDebugStringW(L"flashhost: player code still in use, not unloaded\n");
+        (void)image_.release();
+        return;
+    }
+    image_.reset();
+    if (fileModule_) {
+        ::FreeLibrary(fileModule_);
+        ::DeleteFileW(filePath_.c_str());
+        ::RemoveDirectoryW(fileFolder_.c_str());
+    }
+}
+
+bool FlashHost::transparencyAvailable() noexcept {
+    HDC screen = ::GetDC(nullptr);
+    if (!screen) {
+        return false;
+    }
+    const int bits = ::GetDeviceCaps(screen, BITSPIXEL) * ::GetDeviceCaps(screen, PLANES);
+    ::ReleaseDC(nullptr, screen);
+    HMODULE user32 = ::GetModuleHandleW(L"user32.dll");
+    return bits > 15 && user32 && ::GetProcAddress(user32, "UpdateLayeredWindow");
+}
+
+ResourceHandlerId FlashHost::addResourceRequestHandler(ResourceRequestHandler handler, const void* context) {
+    if (!handler) {
+        return 0;
+    }
+    try {
+        const ResourceHandlerId id = nextHandlerId_++;
+        handlers_.emplace(id, std::make_pair(context, std::move(handler)));
+        return id;
+    } catch (...) {
+        return 0;
+    }
+}
+
+void FlashHost::removeResourceRequestHandler(ResourceHandlerId id) noexcept {
+    handlers_.erase(id);
+}
+
+ComPtr<IStream> FlashHost::requestResource(const void* context, const std::wstring& url) const {
+    // The most recent registration for the form wins.
+    for (auto it = handlers_.rbegin(); it != handlers_.rend(); ++it) {
+        if (it->second.first == context) {
+            return it->second.second(url);
+        }
+    }
+    return nullptr;
+}
+
+void FlashHost::forget(PlayerSite* site) noexcept {
+    sites_.erase(site);
+}
+
+HWND FlashHost::createPlayerWindow(DWORD exStyle, DWORD style, int x, int y, int width, int height,
+                                   HWND formWindow, HINSTANCE instance, const void* context) noexcept {
+    if (!factory_ || !formWindow || !::IsWindow(formWindow)) {
+        return nullptr;
+    }
+    const bool transparent = (style & kPlayerTransparentStyle) != 0;
+    if (transparent && !transparencyAvailable()) {
+        return nullptr;
+    }
+    style &= ~kPlayerTransparentStyle;
+    if (transparent) {
+        style = (style & ~WS_CHILD) | WS_POPUP;
+        exStyle |= WS_EX_LAYERED;
+    } else {
+        style = (style & ~WS_POPUP) | WS_CHILD;
+        exStyle &= ~WS_EX_LAYERED;
+    }
+    auto* site = new (std::nothrow) PlayerSite(*this, context, transparent);
+    if (!site) {
+        return nullptr;
+    }
+    try {
+        sites_.insert(site);
+    } catch (...) {
+        site->Release();
+        return nullptr;
+    }
+    // The window takes its own reference at WM_NCCREATE; ours ends with this function.
+    ComPtr<PlayerSite> owner;
+    owner.attach(site);
+    // A layered window stays invisible until it has been drawn once; show it after activation.
+    const DWORD visible = style & WS_VISIBLE;
+    HWND window =
+        ::CreateWindowExW(exStyle, kPlayerWindowClass, L"", style & ~(transparent ? WS_VISIBLE : 0), x, y,
+                          width, height, formWindow, nullptr, instance ? instance : classInstance_, site);
+    if (!window) {
+        sites_.erase(site);
+        return nullptr;
+    }
+    if (!site->activate(*factory_)) {
+        ::DestroyWindow(window);
+        return nullptr;
+    }
+    if (transparent && visible) {
+        ::ShowWindow(window, SW_SHOWNOACTIVATE);
+    }
+    return window;
+}
+
+// --- operations on a player window ---------------------------------------------------------
+
+namespace {
+
+PlayerSite* siteOf(HWND player) {
+    return PlayerSite::fromWindow(player);
+}
+
+bool put(HWND player, const wchar_t* name, const Variant& value) {
+    PlayerSite* site = siteOf(player);
+    return site && SUCCEEDED(site->putProperty(name, value));
+}
+
+bool callVoid(HWND player, const wchar_t* name, Variant* args = nullptr, unsigned count = 0) {
+    PlayerSite* site = siteOf(player);
+    return site && SUCCEEDED(site->call(name, args, count, nullptr));
+}
+
+std::optional<std::wstring> callText(HWND player, const wchar_t* name, Variant* args, unsigned count) {
+    PlayerSite* site = siteOf(player);
+    if (!site) {
+        return std::nullopt;
+    }
+    Variant result;
+    std::wstring text;
+    if (FAILED(site->call(name, args, count, &result))) {
+        return std::nullopt;
+    }
+    if (result.type() == VT_EMPTY || result.type() == VT_NULL) {
+        return std::wstring();
+    }
+    if (!result.toString(text)) {
+        return std::nullopt;
+    }
+    return text;
+}
+
+std::optional<long> getLong(HWND player, const wchar_t* name, bool method) {
+    PlayerSite* site = siteOf(player);
+    if (!site) {
+        return std::nullopt;
+    }
+    Variant result;
+    const HRESULT hr = method ? site->call(name, nullptr, 0, &result) : site->getProperty(name, result);
+    long value = 0;
+    if (FAILED(hr) || !result.toLong(value)) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+} // namespace
+
+HWND FlashHost::innerWindow(HWND player) noexcept {
+    PlayerSite* site = siteOf(player);
+    return site ? site->innerWindow() : nullptr;
+}
+
+bool FlashHost::isPlayerWindow(HWND window) noexcept {
+    return siteOf(window) != nullptr;
+}
+
+bool FlashHost::putMovieFromMemory(HWND player, const void* bytes, std::size_t size) noexcept {
+    PlayerSite* site = siteOf(player);
+    return site && bytes && size && site->setMemoryMovie(bytes, size);
+}
+
+bool FlashHost::putMovie(HWND player, std::wstring_view path) noexcept {
+    return put(player, L"Movie", Variant::fromString(path));
+}
+
+bool FlashHost::putBase(HWND player, std::wstring_view folder) noexcept {
+    return put(player, L"Base", Variant::fromString(folder));
+}
+
+bool FlashHost::putScale(HWND player, std::wstring_view scale) noexcept {
+    return put(player, L"Scale", Variant::fromString(scale));
+}
+
+bool FlashHost::putBackgroundColor(HWND player, COLORREF color) noexcept {
+    // The runtime speaks Windows colours (0x00BBGGRR); the control takes 0x00RRGGBB.
+    const long rgb = (static_cast<long>(GetRValue(color)) << 16) |
+                     (static_cast<long>(GetGValue(color)) << 8) | static_cast<long>(GetBValue(color));
+    return put(player, L"BackgroundColor", Variant::fromLong(rgb));
+}
+
+bool FlashHost::putFlashVars(HWND player, std::wstring_view vars) noexcept {
+    return put(player, L"FlashVars", Variant::fromString(vars));
+}
+
+bool FlashHost::putWMode(HWND player, std::wstring_view mode) noexcept {
+    return put(player, L"WMode", Variant::fromString(mode));
+}
+
+bool FlashHost::putStandardMenu(HWND player, bool on) noexcept {
+    return put(player, L"Menu", Variant::fromBool(on));
+}
+
+bool FlashHost::setVariable(HWND player, std::wstring_view name, std::wstring_view value) noexcept {
+    Variant args[] = {Variant::fromString(name), Variant::fromString(value)};
+    return callVoid(player, L"SetVariable", args, 2);
+}
+
+std::optional<std::wstring> FlashHost::getVariable(HWND player, std::wstring_view name) noexcept {
+    try {
+        Variant args[] = {Variant::fromString(name)};
+        return callText(player, L"GetVariable", args, 1);
+    } catch (...) {
+        return std::nullopt;
+    }
+}
+
+std::optional<std::wstring> FlashHost::callFunction(HWND player, std::wstring_view request) noexcept {
+    try {
+        Variant args[] = {Variant::fromString(request)};
+        auto answer = callText(player, L"CallFunction", args, 1);
+        if (answer && answer->size() > kCallFunctionAnswerLimit) {
+            answer->resize(kCallFunctionAnswerLimit);
+        }
+        return answer;
+    } catch (...) {
+        return std::nullopt;
+    }
+}
+
+bool FlashHost::setReturnValue(HWND player, std::wstring_view answer) noexcept {
+    Variant args[] = {Variant::fromString(answer)};
+    return callVoid(player, L"SetReturnValue", args, 1);
+}
+
+bool FlashHost::setLayerAlpha(HWND player, int alpha) noexcept {
+    PlayerSite* site = siteOf(player);
+    if (!site || !site->transparent()) {
+        return false;
+    }
+    if (::GetWindowThreadProcessId(player, nullptr) != ::GetCurrentThreadId()) {
+        // Drawing belongs to the window's thread (a fade thread calls from elsewhere).
+        return ::SendMessageW(player, kSetAlphaMessage, static_cast<WPARAM>(std::clamp(alpha, 0, 255)), 0) !=
+               0;
+    }
+    site->setLayerAlpha(alpha);
+    return true;
+}
+
+std::optional<int> FlashHost::layerAlpha(HWND player) noexcept {
+    PlayerSite* site = siteOf(player);
+    if (!site || !site->transparent()) {
+        return std::nullopt;
+    }
+    return site->layerAlpha();
+}
+
+bool FlashHost::stop(HWND player) noexcept {
+    return callVoid(player, L"Stop");
+}
+
+bool FlashHost::play(HWND player) noexcept {
+    return callVoid(player, L"Play");
+}
+
+bool FlashHost::gotoFrame(HWND player, long frame) noexcept {
+    Variant args[] = {Variant::fromLong(frame)};
+    return callVoid(player, L"GotoFrame", args, 1);
+}
+
+bool FlashHost::gotoLabel(HWND player, std::wstring_view target, std::wstring_view label) noexcept {
+    Variant args[] = {Variant::fromString(target), Variant::fromString(label)};
+    return callVoid(player, L"TGotoLabel", args, 2);
+}
+
+bool FlashHost::loadMovie(HWND player, long level, std::wstring_view url) noexcept {
+    Variant args[] = {Variant::fromLong(level), Variant::fromString(url)};
+    return callVoid(player, L"LoadMovie", args, 2);
+}
+
+bool FlashHost::setScaleMode(HWND player, long mode) noexcept {
+    return put(player, L"ScaleMode", Variant::fromLong(mode));
+}
+
+bool FlashHost::setAlignMode(HWND player, long mode) noexcept {
+    return put(player, L"AlignMode", Variant::fromLong(mode));
+}
+
+bool FlashHost::setBackgroundColorText(HWND player, std::wstring_view color) noexcept {
+    return put(player, L"BGColor", Variant::fromString(color));
+}
+
+std::optional<long> FlashHost::currentFrame(HWND player) noexcept {
+    return getLong(player, L"CurrentFrame", true);
+}
+
+std::optional<long> FlashHost::totalFrames(HWND player) noexcept {
+    return getLong(player, L"TotalFrames", false);
+}
+
+std::optional<long> FlashHost::readyState(HWND player) noexcept {
+    return getLong(player, L"ReadyState", false);
+}
+
+bool FlashHost::putProperty(HWND player, const wchar_t* name, const Variant& value) noexcept {
+    return name && put(player, name, value);
+}
+
+std::optional<Variant> FlashHost::getProperty(HWND player, const wchar_t* name) noexcept {
+    PlayerSite* site = siteOf(player);
+    Variant result;
+    if (!site || !name || FAILED(site->getProperty(name, result))) {
+        return std::nullopt;
+    }
+    return result;
+}
+
+} // namespace vz
