@@ -1,0 +1,190 @@
+// Finding the container in a file: the block search, partial matches, failures, and the
+// library-file helpers that write files.
+#include "container_fixtures.h"
+
+#include "core/container/container_reader.h"
+#include "core/container/embedded_files.h"
+#include "platform/read_file.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <random>
+
+namespace vz::container {
+namespace {
+
+using testing::bytesOf;
+using testing::fullProject;
+using testing::markerBytes;
+
+namespace fs = std::filesystem;
+
+class TempDir : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir_ =
+            fs::temp_directory_path() / ("vz-container-test-" + std::to_string(std::random_device{}()) + "-" +
+                                         ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::create_directories(dir_);
+    }
+    void TearDown() override {
+        std::error_code ignored;
+        fs::remove_all(dir_, ignored);
+    }
+    fs::path write(const std::string& name, const Bytes& bytes) {
+        const fs::path p = dir_ / name;
+        EXPECT_TRUE(writeWholeFile(p, bytes));
+        return p;
+    }
+    std::optional<std::uint64_t> search(const Bytes& bytes, std::size_t blockSize) {
+        const fs::path p = write("search.bin", bytes);
+        FileHandle f = openFile(p, "rb");
+        EXPECT_TRUE(f.valid());
+        return findMarker(f.get(), blockSize);
+    }
+    fs::path dir_;
+};
+
+// Reference: the first occurrence by plain comparison.
+std::optional<std::uint64_t> naiveFind(const Bytes& hay) {
+    const Bytes m = markerBytes();
+    for (std::size_t i = 0; i + m.size() <= hay.size(); ++i) {
+        if (std::equal(m.begin(), m.end(), hay.begin() + static_cast<std::ptrdiff_t>(i))) {
+            return i + m.size();
+        }
+    }
+    return std::nullopt;
+}
+
+// Catches matches missed across block boundaries or after partial matches, and later matches
+// preferred over the first.
+TEST_F(TempDir, BlockSearchFindsFirstOccurrenceEverywhere) {
+    const Bytes m = markerBytes();
+    std::mt19937 rng(7);
+    for (const std::size_t blockSize : {1u, 2u, 3u, 7u, 8u, 9u, 16u, 4096u}) {
+        for (std::size_t pos = 0; pos < 40; ++pos) {
+            Bytes hay(pos, 0);
+            for (auto& b : hay) {
+                b = static_cast<std::uint8_t>(rng() % 4 == 0 ? m[rng() % 8] : rng());
+            }
+            // A partial match (the marker's first bytes) right before the real one.
+            const std::size_t partial = pos % 8;
+            if (partial <= hay.size()) {
+                std::copy(m.begin(), m.begin() + static_cast<std::ptrdiff_t>(partial),
+                          hay.end() - static_cast<std::ptrdiff_t>(partial));
+            }
+            hay.insert(hay.end(), m.begin(), m.end());
+            hay.insert(hay.end(), m.begin(), m.end()); // a second marker must not win
+            hay.push_back(0x42);
+            const auto expected = naiveFind(hay);
+            ASSERT_EQ(search(hay, blockSize), expected) << "block " << blockSize << " pos " << pos;
+        }
+    }
+}
+
+struct SearchCase {
+    const char* what;
+    Bytes bytes;
+    std::optional<std::uint64_t> expected;
+};
+
+// Catches the listed marker-search edge cases.
+TEST_F(TempDir, SearchCases) {
+    const Bytes m = markerBytes();
+    auto cat = [](std::initializer_list<Bytes> parts) {
+        Bytes out;
+        for (const auto& p : parts) {
+            out.insert(out.end(), p.begin(), p.end());
+        }
+        return out;
+    };
+    const std::vector<SearchCase> cases = {
+        {"empty file", {}, std::nullopt},
+        {"no marker", Bytes(100, 0x14), std::nullopt},
+        {"marker missing its last byte", Bytes(m.begin(), m.end() - 1), std::nullopt},
+        {"marker at start", m, 8},
+        {"after 0x14 0x09", cat({Bytes{0x14, 0x09}, m}), 10},
+        {"after six marker bytes", cat({Bytes(m.begin(), m.end() - 2), m}), 14},
+        // The marker ends with its first byte: seven marker bytes and a marker contain one at 0.
+        {"after seven marker bytes", cat({Bytes(m.begin(), m.end() - 1), m}), 8},
+        {"overlapping 0x14 start", cat({Bytes{0x14}, m}), 9},
+    };
+    for (const auto& c : cases) {
+        for (const std::size_t blockSize : {std::size_t{1}, std::size_t{5}, kSearchBlockSize}) {
+            SCOPED_TRACE(c.what);
+            EXPECT_EQ(search(c.bytes, blockSize), c.expected) << blockSize;
+        }
+    }
+}
+
+// Catches findContainer reading from the wrong offset or not reading at all.
+TEST_F(TempDir, FindContainerAfterRuntimeBytes) {
+    Bytes file = bytesOf("MZ pretend runtime \x14\x09 partial");
+    const std::size_t runtimeSize = file.size();
+    const Bytes m = markerBytes();
+    file.insert(file.end(), m.begin(), m.end());
+    const Bytes container = buildContainer(fullProject());
+    file.insert(file.end(), container.begin(), container.end());
+    const fs::path p = write("app.exe", file);
+    ProjectSettings s;
+    EXPECT_TRUE(findContainer(p, s));
+    EXPECT_EQ(s, fullProject());
+    std::uint64_t offset = 0;
+    ReadError error;
+    EXPECT_TRUE(loadContainer(p, s, &error, &offset));
+    EXPECT_EQ(offset, runtimeSize + 8);
+}
+
+// Catches partly read data left behind for the fallback file, and failures reported as success.
+TEST_F(TempDir, FailuresClearTheSettings) {
+    const Bytes m = markerBytes();
+    Bytes truncated = m;
+    const Bytes container = buildContainer(fullProject());
+    truncated.insert(truncated.end(), container.begin(), container.begin() + 200);
+    struct Case {
+        const char* what;
+        fs::path path;
+        const char* message;
+    };
+    const std::vector<Case> cases = {
+        {"missing file", dir_ / "nope.exe", "cannot open"},
+        {"no marker", write("plain.exe", bytesOf("no marker here")), "no container marker"},
+        {"truncated container", write("cut.exe", truncated), "bytes"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ProjectSettings s = fullProject();
+        EXPECT_FALSE(findContainer(c.path, s));
+        EXPECT_EQ(s, ProjectSettings{});
+        ReadError error;
+        EXPECT_FALSE(loadContainer(c.path, s, &error));
+        EXPECT_NE(error.what.find(c.message), std::string::npos) << error.what;
+    }
+}
+
+// Catches extraction that ignores empty names/paths, leaves partial files, or writes wrong bytes.
+TEST_F(TempDir, ExtractEmbeddedFile) {
+    const ProjectSettings s = fullProject();
+    const fs::path out = dir_ / "out.txt";
+    EXPECT_TRUE(extractEmbeddedFile(s, L"readme.txt", out.wstring()));
+    EXPECT_EQ(readWholeFile(out), bytesOf("hello library"));
+    EXPECT_FALSE(extractEmbeddedFile(s, L"", out.wstring()));
+    EXPECT_FALSE(extractEmbeddedFile(s, L"readme.txt", L""));
+    const fs::path none = dir_ / "none.txt";
+    EXPECT_FALSE(extractEmbeddedFile(s, L"unknown", none.wstring()));
+    EXPECT_FALSE(fs::exists(none));
+    EXPECT_FALSE(extractEmbeddedFile(s, L"readme.txt", (dir_ / "no-such-dir" / "x.txt").wstring()));
+}
+
+// Catches text conversion that decodes UTF-8 or runs past the first zero byte.
+TEST(EmbeddedFileText, BytesAsCharactersUpToZero) {
+    ProjectSettings s;
+    s.libraryFiles[L"t"] = makeBlob(Bytes{'h', 'i', 0xE9, 0, 'x'});
+    EXPECT_EQ(embeddedFileText(s, L"t"), L"hi\u00e9");
+    EXPECT_EQ(embeddedFileText(s, L""), L"");
+    EXPECT_EQ(embeddedFileText(s, L"missing"), L"");
+}
+
+} // namespace
+} // namespace vz::container
