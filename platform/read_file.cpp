@@ -1,10 +1,21 @@
 #include "platform/read_file.h"
 
+#include "platform/text_conversion.h"
+
 #include <iterator>
 #include <new>
 #include <system_error>
 
 namespace vz {
+
+std::filesystem::path pathFromWide(std::wstring_view text) {
+#ifdef _WIN32
+    return std::filesystem::path(text);
+#else
+    const std::string utf8 = wideToUtf8(text);
+    return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
+#endif
+}
 
 FileHandle openFile(const std::filesystem::path& path, const char* mode) noexcept {
 #ifdef _WIN32

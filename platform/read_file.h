@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <optional>
 #include <span>
+#include <string_view>
 #include <vector>
 
 namespace vz {
@@ -19,6 +20,10 @@ struct FileTraits {
     static void close(pointer f) noexcept { std::fclose(f); }
 };
 using FileHandle = UniqueResource<FileTraits>;
+
+// A path from wide text: UTF-16 as is on Windows; UTF-8 bytes elsewhere (independent of the
+// C locale, which would refuse non-ASCII text).
+std::filesystem::path pathFromWide(std::wstring_view text);
 
 // Opens a file with a C mode string ("rb", "wb", ...). Invalid handle on failure.
 FileHandle openFile(const std::filesystem::path& path, const char* mode) noexcept;

@@ -17,7 +17,7 @@ bool extractEmbeddedFile(const ProjectSettings& settings, const std::wstring& na
         return false;
     }
     try {
-        return writeWholeFile(std::filesystem::path(path), *bytes);
+        return writeWholeFile(pathFromWide(path), *bytes);
     } catch (const std::exception&) {
         return false; // a path the system cannot represent
     }
