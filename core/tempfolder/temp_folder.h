@@ -1,0 +1,28 @@
+// The private temporary folder of one run: made at start-up, filled with the files that must
+// be files (plug-in modules, older movies and their bridge movies, the lock library), removed
+// with everything in it at clean-up.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace vz {
+
+// Creates the folder under the system's temporary path; nothing when there is no temporary
+// path or the folder cannot be created, also when a folder of that name exists already (it
+// belongs to someone else and is left alone).
+std::optional<std::wstring> createTempFolder();
+
+// Writes each block as "<index>.pelkd" in `folder`, in order, appending every file written to
+// `extracted`. False at the first file that cannot be created or is written short (that file is
+// not left behind).
+bool writePluginModules(const std::wstring& folder, const std::vector<std::vector<std::uint8_t>>& blocks,
+                        std::vector<std::wstring>& extracted);
+
+// Deletes every entry of the folder (failures ignored: folders and files in use stay), then the
+// folder itself through the shell, which also takes what the first pass left. Reports nothing.
+void removeTempFolder(const std::wstring& folder);
+
+} // namespace vz
