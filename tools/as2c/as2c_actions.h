@@ -7,6 +7,8 @@ namespace vz::as2c::op {
 
 // Actions without payload (code below 0x80).
 constexpr uint8_t End = 0x00;
+constexpr uint8_t Play = 0x06;
+constexpr uint8_t Stop = 0x07;
 constexpr uint8_t Subtract = 0x0B;
 constexpr uint8_t Multiply = 0x0C;
 constexpr uint8_t Divide = 0x0D;

@@ -252,12 +252,13 @@ private:
         e().jumpIf(falseLabel);
     }
 
-    // Pops the names that Enumerate2 left, up to and including its null end marker.
+    // Pops the names that Enumerate2 left, up to and including its end marker (undefined, which
+    // equals null; names are strings and never do).
     void dropEnumeration() {
         int again = e().newLabel();
         e().bind(again);
         e().pushNull();
-        e().op(op::StrictEquals);
+        e().op(op::Equals2);
         e().op(op::Not);
         e().jumpIf(again);
     }
@@ -270,7 +271,7 @@ private:
         e().bind(top);
         e().storeRegister(name);
         e().pushNull();
-        e().op(op::StrictEquals);
+        e().op(op::Equals2);
         e().jumpIf(end);
         if (s.isVar) {
             e().pushString(s.names[0]);
@@ -387,6 +388,9 @@ private:
             arity(c, 1, 1);
             expr(*c.args[0], true);
             e().op(op::Trace);
+        } else if (n == "stop" || n == "play") {
+            arity(c, 0, 0);
+            e().op(n == "stop" ? op::Stop : op::Play);
         } else if (n == "getTimer") {
             arity(c, 0, 0);
             e().op(op::GetTime);

@@ -13,6 +13,8 @@ namespace {
 const std::map<uint8_t, const char*>& names() {
     static const std::map<uint8_t, const char*> n = {
         {op::End, "End"},
+        {op::Play, "Play"},
+        {op::Stop, "Stop"},
         {op::Subtract, "Subtract"},
         {op::Multiply, "Multiply"},
         {op::Divide, "Divide"},
