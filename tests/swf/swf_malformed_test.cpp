@@ -7,6 +7,7 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -97,9 +98,15 @@ TEST(SwfCorruption, EveryByteCorruptedNeverCrashes) {
 }
 
 std::vector<uint8_t> concat(std::initializer_list<std::vector<uint8_t>> parts) {
-    std::vector<uint8_t> out;
+    std::size_t total = 0;
     for (const auto& part : parts) {
-        out.insert(out.end(), part.begin(), part.end());
+        total += part.size();
+    }
+    std::vector<uint8_t> out(total);
+    std::size_t at = 0;
+    for (const auto& part : parts) {
+        std::copy(part.begin(), part.end(), out.begin() + static_cast<std::ptrdiff_t>(at));
+        at += part.size();
     }
     return out;
 }
@@ -120,10 +127,9 @@ std::vector<uint8_t> cwsOf(std::vector<uint8_t> fwsFile, std::size_t cutCompress
     std::vector<uint8_t> z(capacity);
     compress(z.data(), &capacity, fwsFile.data() + 8, static_cast<uLong>(fwsFile.size() - 8));
     z.resize(capacity - cutCompressed);
-    std::vector<uint8_t> file(fwsFile.begin(), fwsFile.begin() + 8);
-    file[0] = 'C';
-    file.insert(file.end(), z.begin(), z.end());
-    return file;
+    fwsFile.resize(8);
+    fwsFile[0] = 'C';
+    return concat({fwsFile, z});
 }
 
 struct MalformedCase {
