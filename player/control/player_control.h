@@ -1,0 +1,288 @@
+// The stand-in player control: one COM object made of per-interface helpers ("facets") that
+// forward reference counting and QueryInterface to the owner, so interfaces whose methods share
+// names (IOleObject::Unadvise and IConnectionPoint::Unadvise) keep separate implementations.
+//
+// Container protocol (the host's side, in order): GetMiscStatus -> SetClientSite ->
+// IPersistStreamInit::InitNew -> properties -> SetObjectRects/SetExtent ->
+// DoVerb(OLEIVERB_INPLACEACTIVATE) -> Advise on the event connection point; teardown in reverse:
+// Unadvise -> InPlaceDeactivate -> Close -> SetClientSite(nullptr) -> Release.
+#pragma once
+
+// windows.h first: com_ptr.h includes oleauto.h, which needs it.
+#include <windows.h>
+
+#include "platform/com_ptr.h"
+#include "player/control/stage_renderer.h"
+#include "player/control/transcript_file.h"
+#include "player/control/win_handles.h"
+#include "player/script/json_line.h"
+#include "player/script/player_script.h"
+#include "tools/swf/swf_reader.h"
+
+#include <ocidl.h>
+#include <olectl.h>
+
+#include <atomic>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace vz::player {
+
+class PlayerControl;
+
+// IUnknown of every facet: forwards to the owner.
+template <typename I> class Facet : public I {
+public:
+    explicit Facet(PlayerControl& owner) noexcept : owner_(owner) {}
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override;
+    ULONG STDMETHODCALLTYPE AddRef() override;
+    ULONG STDMETHODCALLTYPE Release() override;
+
+protected:
+    PlayerControl& owner_;
+};
+
+class PlayerControl final : public IDispatch, private ScriptHost {
+public:
+    PlayerControl();
+    ~PlayerControl();
+    PlayerControl(const PlayerControl&) = delete;
+    PlayerControl& operator=(const PlayerControl&) = delete;
+
+    // IUnknown
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override;
+    ULONG STDMETHODCALLTYPE AddRef() override;
+    ULONG STDMETHODCALLTYPE Release() override;
+    // IDispatch: every operation late-bound by name (player_dispatch.cpp)
+    HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT* count) override;
+    HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT index, LCID lcid, ITypeInfo** info) override;
+    HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID riid, LPOLESTR* names, UINT count, LCID lcid,
+                                            DISPID* ids) override;
+    HRESULT STDMETHODCALLTYPE Invoke(DISPID id, REFIID riid, LCID lcid, WORD flags, DISPPARAMS* params,
+                                     VARIANT* result, EXCEPINFO* excep, UINT* argErr) override;
+
+private:
+    // ---- facets (player_ole.cpp, player_view.cpp, player_events.cpp) ----
+    class OleObject final : public Facet<IOleObject> {
+    public:
+        using Facet::Facet;
+        HRESULT STDMETHODCALLTYPE SetClientSite(IOleClientSite* site) override;
+        HRESULT STDMETHODCALLTYPE GetClientSite(IOleClientSite** site) override;
+        HRESULT STDMETHODCALLTYPE SetHostNames(LPCOLESTR, LPCOLESTR) override { return S_OK; }
+        HRESULT STDMETHODCALLTYPE Close(DWORD saveOption) override;
+        HRESULT STDMETHODCALLTYPE SetMoniker(DWORD, IMoniker*) override { return E_NOTIMPL; }
+        HRESULT STDMETHODCALLTYPE GetMoniker(DWORD, DWORD, IMoniker**) override { return E_NOTIMPL; }
+        HRESULT STDMETHODCALLTYPE InitFromData(IDataObject*, BOOL, DWORD) override { return E_NOTIMPL; }
+        HRESULT STDMETHODCALLTYPE GetClipboardData(DWORD, IDataObject**) override { return E_NOTIMPL; }
+        HRESULT STDMETHODCALLTYPE DoVerb(LONG verb, LPMSG msg, IOleClientSite* site, LONG index, HWND parent,
+                                         LPCRECT pos) override;
+        HRESULT STDMETHODCALLTYPE EnumVerbs(IEnumOLEVERB**) override { return E_NOTIMPL; }
+        HRESULT STDMETHODCALLTYPE Update() override { return S_OK; }
+        HRESULT STDMETHODCALLTYPE IsUpToDate() override { return S_OK; }
+        HRESULT STDMETHODCALLTYPE GetUserClassID(CLSID* clsid) override;
+        HRESULT STDMETHODCALLTYPE GetUserType(DWORD, LPOLESTR*) override { return OLE_S_USEREG; }
+        HRESULT STDMETHODCALLTYPE SetExtent(DWORD aspect, SIZEL* size) override;
+        HRESULT STDMETHODCALLTYPE GetExtent(DWORD aspect, SIZEL* size) override;
+        HRESULT STDMETHODCALLTYPE Advise(IAdviseSink*, DWORD*) override { return OLE_E_ADVISENOTSUPPORTED; }
+        HRESULT STDMETHODCALLTYPE Unadvise(DWORD) override { return OLE_E_ADVISENOTSUPPORTED; }
+        HRESULT STDMETHODCALLTYPE EnumAdvise(IEnumSTATDATA**) override { return OLE_E_ADVISENOTSUPPORTED; }
+        HRESULT STDMETHODCALLTYPE GetMiscStatus(DWORD aspect, DWORD* status) override;
+        HRESULT STDMETHODCALLTYPE SetColorScheme(LOGPALETTE*) override { return E_NOTIMPL; }
+    };
+
+    class InPlaceObject final : public Facet<IOleInPlaceObjectWindowless> {
+    public:
+        using Facet::Facet;
+        HRESULT STDMETHODCALLTYPE GetWindow(HWND* hwnd) override;
+        HRESULT STDMETHODCALLTYPE ContextSensitiveHelp(BOOL) override { return E_NOTIMPL; }
+        HRESULT STDMETHODCALLTYPE InPlaceDeactivate() override;
+        HRESULT STDMETHODCALLTYPE UIDeactivate() override { return S_OK; }
+        HRESULT STDMETHODCALLTYPE SetObjectRects(LPCRECT pos, LPCRECT clip) override;
+        HRESULT STDMETHODCALLTYPE ReactivateAndUndo() override { return E_NOTIMPL; }
+        HRESULT STDMETHODCALLTYPE OnWindowMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT* result) override;
+        HRESULT STDMETHODCALLTYPE GetDropTarget(IDropTarget**) override { return E_NOTIMPL; }
+    };
+
+    class InPlaceActiveObject final : public Facet<IOleInPlaceActiveObject> {
+    public:
+        using Facet::Facet;
+        HRESULT STDMETHODCALLTYPE GetWindow(HWND* hwnd) override;
+        HRESULT STDMETHODCALLTYPE ContextSensitiveHelp(BOOL) override { return E_NOTIMPL; }
+        HRESULT STDMETHODCALLTYPE TranslateAccelerator(LPMSG) override { return S_FALSE; }
+        HRESULT STDMETHODCALLTYPE OnFrameWindowActivate(BOOL) override { return S_OK; }
+        HRESULT STDMETHODCALLTYPE OnDocWindowActivate(BOOL) override { return S_OK; }
+        HRESULT STDMETHODCALLTYPE ResizeBorder(LPCRECT, IOleInPlaceUIWindow*, BOOL) override { return S_OK; }
+        HRESULT STDMETHODCALLTYPE EnableModeless(BOOL) override { return S_OK; }
+    };
+
+    class OleControl final : public Facet<IOleControl> {
+    public:
+        using Facet::Facet;
+        HRESULT STDMETHODCALLTYPE GetControlInfo(CONTROLINFO* info) override;
+        HRESULT STDMETHODCALLTYPE OnMnemonic(MSG*) override { return E_NOTIMPL; }
+        HRESULT STDMETHODCALLTYPE OnAmbientPropertyChange(DISPID) override { return S_OK; }
+        HRESULT STDMETHODCALLTYPE FreezeEvents(BOOL) override { return S_OK; }
+    };
+
+    class ViewObject final : public Facet<IViewObject2> {
+    public:
+        using Facet::Facet;
+        HRESULT STDMETHODCALLTYPE Draw(DWORD aspect, LONG index, void* aspectInfo, DVTARGETDEVICE* target,
+                                       HDC targetDev, HDC draw, LPCRECTL bounds, LPCRECTL wbounds,
+                                       BOOL(STDMETHODCALLTYPE* cont)(ULONG_PTR), ULONG_PTR contArg) override;
+        HRESULT STDMETHODCALLTYPE GetColorSet(DWORD, LONG, void*, DVTARGETDEVICE*, HDC,
+                                              LOGPALETTE**) override {
+            return E_NOTIMPL;
+        }
+        HRESULT STDMETHODCALLTYPE Freeze(DWORD, LONG, void*, DWORD*) override { return E_NOTIMPL; }
+        HRESULT STDMETHODCALLTYPE Unfreeze(DWORD) override { return E_NOTIMPL; }
+        HRESULT STDMETHODCALLTYPE SetAdvise(DWORD aspects, DWORD flags, IAdviseSink* sink) override;
+        HRESULT STDMETHODCALLTYPE GetAdvise(DWORD* aspects, DWORD* flags, IAdviseSink** sink) override;
+        HRESULT STDMETHODCALLTYPE GetExtent(DWORD aspect, LONG index, DVTARGETDEVICE*, LPSIZEL size) override;
+    };
+
+    class PersistStreamInit final : public Facet<IPersistStreamInit> {
+    public:
+        using Facet::Facet;
+        HRESULT STDMETHODCALLTYPE GetClassID(CLSID* clsid) override;
+        HRESULT STDMETHODCALLTYPE IsDirty() override { return S_FALSE; }
+        HRESULT STDMETHODCALLTYPE Load(LPSTREAM) override { return S_OK; }
+        HRESULT STDMETHODCALLTYPE Save(LPSTREAM, BOOL) override { return S_OK; }
+        HRESULT STDMETHODCALLTYPE GetSizeMax(ULARGE_INTEGER* size) override;
+        HRESULT STDMETHODCALLTYPE InitNew() override { return S_OK; }
+    };
+
+    class ConnectionPointContainer final : public Facet<IConnectionPointContainer> {
+    public:
+        using Facet::Facet;
+        HRESULT STDMETHODCALLTYPE EnumConnectionPoints(IEnumConnectionPoints**) override { return E_NOTIMPL; }
+        HRESULT STDMETHODCALLTYPE FindConnectionPoint(REFIID riid, IConnectionPoint** point) override;
+    };
+
+    class ConnectionPoint final : public Facet<IConnectionPoint> {
+    public:
+        using Facet::Facet;
+        HRESULT STDMETHODCALLTYPE GetConnectionInterface(IID* iid) override;
+        HRESULT STDMETHODCALLTYPE GetConnectionPointContainer(IConnectionPointContainer** container) override;
+        HRESULT STDMETHODCALLTYPE Advise(IUnknown* sink, DWORD* cookie) override;
+        HRESULT STDMETHODCALLTYPE Unadvise(DWORD cookie) override;
+        HRESULT STDMETHODCALLTYPE EnumConnections(IEnumConnections**) override { return E_NOTIMPL; }
+    };
+
+    // ---- ScriptHost (player_movie.cpp) ----
+    std::string externalCall(const std::string& request) override;
+    void log(const std::string& jsonLine) override;
+    bool gotoFrame(int64_t frame) override;
+    bool gotoLabel(const std::string& label) override;
+    void setPlaying(bool playing) override;
+    void fsCommand(const std::string& command, const std::string& args) override;
+    uint64_t nowMs() override;
+
+    // ---- activation (player_ole.cpp) ----
+    HRESULT activate(LPCRECT pos);
+    HRESULT deactivate();
+    void setRects(const RECT& pos);
+    static LRESULT CALLBACK innerWindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
+    static LRESULT CALLBACK timerWindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
+    LRESULT onInnerMessage(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
+    void logInput(UINT msg, WPARAM wp, LPARAM lp);
+
+    // ---- movie (player_movie.cpp) ----
+    bool loadMovie(const std::wstring& url, std::wstring& error);
+    bool loadLevel(long level, const std::wstring& url, std::wstring& error);
+    void unloadMovie();
+    void startMovie(); // posted after a load: enters frame 1 and starts the script
+    void onFrameTimer();
+    void onScriptTimer();
+    void enterFrame(int frame);
+    void scheduleScript();
+    void restartFrameTimer();
+    void applyFlashVars();
+    std::wstring fireFlashCall(const std::wstring& request, bool& delivered);
+    void fireFsCommand(const std::wstring& command, const std::wstring& args);
+    void invalidate();
+    uint32_t backgroundRgb() const;
+    std::wstring caption() const;
+    bool loaded() const { return movie_.has_value(); }
+    int totalFrames() const;
+
+    // ---- dispatch (player_dispatch.cpp) ----
+    struct OpResult;
+    HRESULT invokeOp(DISPID id, WORD flags, DISPPARAMS* params, VARIANT* result, EXCEPINFO* excep);
+    void logOp(const wchar_t* name, const char* kind, const std::string& argsJson, bool ok,
+               const std::string& resultJson);
+
+    static constexpr UINT_PTR kFrameTimer = 1;
+    static constexpr UINT_PTR kScriptTimer = 2;
+
+    std::atomic<ULONG> refs_{1};
+    const unsigned id_;
+
+    OleObject oleObject_{*this};
+    InPlaceObject inPlaceObject_{*this};
+    InPlaceActiveObject inPlaceActiveObject_{*this};
+    OleControl oleControl_{*this};
+    ViewObject viewObject_{*this};
+    PersistStreamInit persist_{*this};
+    ConnectionPointContainer cpContainer_{*this};
+    ConnectionPoint connectionPoint_{*this};
+
+    TranscriptFile transcript_;
+
+    // Container side
+    ComPtr<IOleClientSite> site_;
+    ComPtr<IOleInPlaceSite> inPlaceSite_;
+    ComPtr<IOleInPlaceSiteWindowless> windowlessSite_;
+    ComPtr<IAdviseSink> viewSink_;
+    DWORD viewSinkAspects_ = 0;
+    DWORD viewSinkFlags_ = 0;
+    std::map<DWORD, ComPtr<IDispatch>> sinks_;
+    DWORD nextCookie_ = 1;
+
+    // Windows
+    UniqueWindow timerWindow_;
+    UniqueWindow innerWindow_;
+    bool inPlaceActive_ = false;
+    bool windowless_ = false;
+    RECT pos_{0, 0, 0, 0};
+    SIZEL extent_{0, 0}; // HIMETRIC
+
+    // Properties
+    std::wstring movieUrl_;
+    std::wstring base_;
+    std::wstring scale_ = L"ShowAll";
+    std::wstring flashVars_;
+    std::wstring wmode_ = L"window";
+    bool menu_ = true;
+    long backgroundColor_ = -1;
+    long scaleMode_ = 0;
+    long alignMode_ = 0;
+
+    // Movie state
+    std::optional<swf::Movie> movie_;
+    std::map<long, std::wstring> levels_; // movies loaded into levels other than 0
+    std::unique_ptr<ScriptRunner> runner_;
+    int frame_ = 0; // current frame, 1-based; 0 when nothing is loaded
+    bool playing_ = false;
+    bool started_ = false;
+    long readyState_ = 0;
+    unsigned loadGeneration_ = 0;
+
+    // Answers of the ExternalInterface calls in flight (innermost last).
+    std::vector<std::optional<std::wstring>> pendingAnswers_;
+};
+
+template <typename I> HRESULT STDMETHODCALLTYPE Facet<I>::QueryInterface(REFIID riid, void** ppv) {
+    return owner_.QueryInterface(riid, ppv);
+}
+template <typename I> ULONG STDMETHODCALLTYPE Facet<I>::AddRef() {
+    return owner_.AddRef();
+}
+template <typename I> ULONG STDMETHODCALLTYPE Facet<I>::Release() {
+    return owner_.Release();
+}
+
+} // namespace vz::player

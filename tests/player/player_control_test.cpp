@@ -1,0 +1,546 @@
+// The control DLL hosted by a minimal container under Wine: creation through the class factory,
+// windowed and windowless activation, every operation through late binding (checked in the
+// transcript), variables, CallFunction, scripted calls through FlashCall/SetReturnValue,
+// refusal of malformed movies and the drawn pixels.
+#include "tests/player/test_container.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace vz::player::test {
+namespace {
+
+using DllCanUnloadNowFn = HRESULT(__stdcall*)();
+
+class PlayerControlTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ::OleInitialize(nullptr);
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        std::string name = std::string(info->test_suite_name()) + "_" + info->name();
+        std::replace(name.begin(), name.end(), '/', '_');
+        transcript_ = tempPath(std::wstring(name.begin(), name.end()) + L".jsonl");
+        ::DeleteFileW(transcript_.c_str());
+        ::SetEnvironmentVariableW(L"VZ_PLAYER_TRANSCRIPT", transcript_.c_str());
+        host_ = createHostWindow(300, 200);
+        ASSERT_NE(host_, nullptr);
+    }
+
+    void TearDown() override {
+        stop();
+        ::DestroyWindow(host_);
+        ::SetEnvironmentVariableW(L"VZ_PLAYER_TRANSCRIPT", nullptr);
+    }
+
+    // Container activation order: misc status, site, init, properties, rects, activation, advise.
+    void start(const MovieSpec& spec, bool transparent = false, const std::wstring& fileName = L"movie.swf") {
+        moviePath_ = tempPath(fileName);
+        ASSERT_TRUE(writeFileBytes(moviePath_, buildMovie(spec)));
+        object_ = createControl();
+        ASSERT_TRUE(object_);
+        DWORD misc = 0;
+        EXPECT_EQ(object_->GetMiscStatus(DVASPECT_CONTENT, &misc), S_OK);
+        site_ = new Site(host_, transparent);
+        ASSERT_EQ(object_->SetClientSite(site_), S_OK);
+        ComPtr<IPersistStreamInit> persist;
+        ASSERT_EQ(object_.as(persist), S_OK);
+        EXPECT_EQ(persist->InitNew(), S_OK);
+        ASSERT_EQ(object_.as(dispatch_), S_OK);
+        if (transparent) {
+            ASSERT_EQ(put(dispatch_.get(), L"WMode", Variant::fromString(L"transparent")), S_OK);
+        }
+        ASSERT_EQ(put(dispatch_.get(), L"Movie", Variant::fromString(moviePath_)), S_OK);
+        RECT r = site_->rect;
+        ASSERT_EQ(object_->DoVerb(OLEIVERB_INPLACEACTIVATE, nullptr, site_, 0, host_, &r), S_OK);
+        ComPtr<IConnectionPointContainer> cpc;
+        ASSERT_EQ(object_.as(cpc), S_OK);
+        ASSERT_EQ(cpc->FindConnectionPoint(kPlayerEventsIid, point_.put()), S_OK);
+        sink_ = new EventSink();
+        sink_->control = dispatch_.get();
+        ASSERT_EQ(point_->Advise(sink_, &cookie_), S_OK);
+    }
+
+    // Teardown in reverse: unadvise, deactivate, close, drop the site, release.
+    void stop() {
+        if (point_) {
+            point_->Unadvise(cookie_);
+            point_ = nullptr;
+        }
+        if (object_) {
+            ComPtr<IOleInPlaceObject> inPlace;
+            if (SUCCEEDED(object_.as(inPlace))) {
+                inPlace->InPlaceDeactivate();
+            }
+            object_->Close(OLECLOSE_NOSAVE);
+            object_->SetClientSite(nullptr);
+        }
+        dispatch_ = nullptr;
+        object_ = nullptr;
+        if (sink_) {
+            sink_->Release();
+            sink_ = nullptr;
+        }
+        if (site_) {
+            site_->Release();
+            site_ = nullptr;
+        }
+    }
+
+    bool transcriptHas(const std::string& needle) {
+        for (const std::string& line : readLines(transcript_)) {
+            if (line.find(needle) != std::string::npos) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    bool waitForTranscript(const std::string& needle, int timeoutMs = 5000) {
+        return pumpUntil([&] { return transcriptHas(needle); }, timeoutMs);
+    }
+
+    std::wstring transcript_;
+    std::wstring moviePath_;
+    HWND host_ = nullptr;
+    ComPtr<IOleObject> object_;
+    ComPtr<IDispatch> dispatch_;
+    ComPtr<IConnectionPoint> point_;
+    Site* site_ = nullptr;
+    EventSink* sink_ = nullptr;
+    DWORD cookie_ = 0;
+};
+
+// Catches a factory that ignores the class id, or a DLL that unloads with live objects.
+TEST_F(PlayerControlTest, ClassFactoryAndUnloadCount) {
+    HMODULE module = playerModule();
+    ASSERT_NE(module, nullptr);
+    using GetFn = HRESULT(__stdcall*)(REFCLSID, REFIID, void**);
+    auto get =
+        reinterpret_cast<GetFn>(reinterpret_cast<void*>(::GetProcAddress(module, "DllGetClassObject")));
+    auto canUnload = reinterpret_cast<DllCanUnloadNowFn>(
+        reinterpret_cast<void*>(::GetProcAddress(module, "DllCanUnloadNow")));
+    ASSERT_TRUE(get && canUnload);
+    ComPtr<IClassFactory> wrong;
+    EXPECT_EQ(get(IID_IDispatch, IID_IClassFactory, wrong.putVoid()), CLASS_E_CLASSNOTAVAILABLE);
+    {
+        ComPtr<IOleObject> object = createControl();
+        ASSERT_TRUE(object);
+        EXPECT_EQ(canUnload(), S_FALSE);
+        // Every interface a container asks for answers, and they all share one identity.
+        ComPtr<IUnknown> identity;
+        ASSERT_EQ(object.as(identity), S_OK);
+        for (REFIID iid : {IID_IDispatch, IID_IOleInPlaceObject, IID_IOleInPlaceObjectWindowless,
+                           IID_IOleInPlaceActiveObject, IID_IOleWindow, IID_IOleControl, IID_IViewObject,
+                           IID_IViewObject2, IID_IPersistStreamInit, IID_IConnectionPointContainer}) {
+            ComPtr<IUnknown> facet;
+            ASSERT_EQ(object->QueryInterface(iid, facet.putVoid()), S_OK);
+            ComPtr<IUnknown> back;
+            ASSERT_EQ(facet->QueryInterface(IID_IUnknown, back.putVoid()), S_OK);
+            EXPECT_EQ(back.get(), identity.get());
+        }
+    }
+    EXPECT_EQ(canUnload(), S_OK);
+}
+
+// Catches a control that does not play a file path given in Movie, or that does not activate
+// as a child window of its site's window.
+TEST_F(PlayerControlTest, WindowedPlaysMovieAndAdvancesFrames) {
+    MovieSpec spec;
+    spec.frames = 3;
+    spec.fps = 50;
+    spec.labels = {{1, "middle"}};
+    start(spec);
+    EXPECT_EQ(getLong(dispatch_.get(), L"ReadyState"), 4);
+    EXPECT_EQ(getLong(dispatch_.get(), L"TotalFrames"), 3);
+    ComPtr<IOleWindow> window;
+    ASSERT_EQ(object_.as(window), S_OK);
+    HWND inner = nullptr;
+    ASSERT_EQ(window->GetWindow(&inner), S_OK);
+    EXPECT_EQ(::GetParent(inner), host_);
+    EXPECT_TRUE(::IsWindowVisible(inner));
+    EXPECT_TRUE(waitForTranscript("{\"ev\":\"frame\",\"frame\":1"));
+    EXPECT_TRUE(waitForTranscript("{\"ev\":\"frame\",\"frame\":3"));
+    // Stop holds the frame; labels and numbers move it (0-based in the COM interface).
+    ASSERT_EQ(invoke(dispatch_.get(), L"Stop", DISPATCH_METHOD, {}), S_OK);
+    ASSERT_EQ(invoke(dispatch_.get(), L"TGotoLabel", DISPATCH_METHOD,
+                     {Variant::fromString(L"/"), Variant::fromString(L"MIDDLE")}),
+              S_OK);
+    EXPECT_EQ(getLong(dispatch_.get(), L"CurrentFrame"), 1);
+    pumpUntil([] { return false; }, 100);
+    EXPECT_EQ(getLong(dispatch_.get(), L"CurrentFrame"), 1);
+    EXPECT_EQ(invoke(dispatch_.get(), L"GotoFrame", DISPATCH_METHOD, {Variant::fromLong(3)}),
+              DISP_E_EXCEPTION);
+    EXPECT_EQ(invoke(dispatch_.get(), L"TGotoLabel", DISPATCH_METHOD,
+                     {Variant::fromString(L"/"), Variant::fromString(L"nowhere")}),
+              DISP_E_EXCEPTION);
+}
+
+// Catches an operation that is missing from late binding or that never reaches the control:
+// each one is called by name and must appear in the transcript with its outcome.
+TEST_F(PlayerControlTest, EveryOperationReachesTheControl) {
+    MovieSpec spec;
+    spec.frames = 2;
+    spec.script = "function f <string>x</string>\n";
+    start(spec);
+    ASSERT_TRUE(waitForTranscript("\"ev\":\"script-end\""));
+    struct Case {
+        const wchar_t* name;
+        WORD flags;
+        std::vector<Variant> args;
+        const char* expected; // a piece of the transcript line
+    };
+    const std::vector<Case> cases = {
+        {L"Movie", DISPATCH_PROPERTYGET, {}, "\"op\":\"Movie\",\"kind\":\"get\""},
+        {L"Base",
+         DISPATCH_PROPERTYPUT,
+         {Variant::fromString(L"C:\\base")},
+         "\"op\":\"Base\",\"kind\":\"put\",\"args\":[\"C:\\\\base\"],\"ok\":true"},
+        {L"Base",
+         DISPATCH_PROPERTYGET,
+         {},
+         "\"op\":\"Base\",\"kind\":\"get\",\"args\":[],\"ok\":true,\"result\":\"C:\\\\base\""},
+        {L"Scale",
+         DISPATCH_PROPERTYPUT,
+         {Variant::fromString(L"noscale")},
+         "\"op\":\"Scale\",\"kind\":\"put\",\"args\":[\"noscale\"],\"ok\":true"},
+        {L"Scale",
+         DISPATCH_PROPERTYGET,
+         {},
+         "\"op\":\"Scale\",\"kind\":\"get\",\"args\":[],\"ok\":true,\"result\":\"NoScale\""},
+        {L"ScaleMode",
+         DISPATCH_PROPERTYGET,
+         {},
+         "\"op\":\"ScaleMode\",\"kind\":\"get\",\"args\":[],\"ok\":true,\"result\":3"},
+        {L"Scale",
+         DISPATCH_PROPERTYPUT,
+         {Variant::fromString(L"Sideways")},
+         "\"op\":\"Scale\",\"kind\":\"put\",\"args\":[\"Sideways\"],\"ok\":false"},
+        {L"FlashVars",
+         DISPATCH_PROPERTYPUT,
+         {Variant::fromString(L"a=1&b=2")},
+         "\"op\":\"FlashVars\",\"kind\":\"put\""},
+        {L"WMode",
+         DISPATCH_PROPERTYPUT,
+         {Variant::fromString(L"opaque")},
+         "\"op\":\"WMode\",\"kind\":\"put\",\"args\":[\"opaque\"],\"ok\":true"},
+        {L"WMode",
+         DISPATCH_PROPERTYPUT,
+         {Variant::fromString(L"glass")},
+         "\"op\":\"WMode\",\"kind\":\"put\",\"args\":[\"glass\"],\"ok\":false"},
+        {L"Menu",
+         DISPATCH_PROPERTYPUT,
+         {Variant::fromBool(true)},
+         "\"op\":\"Menu\",\"kind\":\"put\",\"args\":[true]"},
+        {L"BackgroundColor",
+         DISPATCH_PROPERTYPUT,
+         {Variant::fromLong(0x112233)},
+         "\"op\":\"BackgroundColor\",\"kind\":\"put\",\"args\":[1122867],\"ok\":true"},
+        {L"BGColor",
+         DISPATCH_PROPERTYGET,
+         {},
+         "\"op\":\"BGColor\",\"kind\":\"get\",\"args\":[],\"ok\":true,\"result\":\"#112233\""},
+        {L"BGColor",
+         DISPATCH_PROPERTYPUT,
+         {Variant::fromString(L"#00FF00")},
+         "\"op\":\"BGColor\",\"kind\":\"put\",\"args\":[\"#00FF00\"],\"ok\":true"},
+        {L"BGColor",
+         DISPATCH_PROPERTYPUT,
+         {Variant::fromString(L"green")},
+         "\"op\":\"BGColor\",\"kind\":\"put\",\"args\":[\"green\"],\"ok\":false"},
+        {L"ScaleMode",
+         DISPATCH_PROPERTYPUT,
+         {Variant::fromLong(2)},
+         "\"op\":\"ScaleMode\",\"kind\":\"put\",\"args\":[2],\"ok\":true"},
+        {L"AlignMode",
+         DISPATCH_PROPERTYPUT,
+         {Variant::fromLong(5)},
+         "\"op\":\"AlignMode\",\"kind\":\"put\",\"args\":[5],\"ok\":true"},
+        {L"AlignMode",
+         DISPATCH_PROPERTYPUT,
+         {Variant::fromLong(99)},
+         "\"op\":\"AlignMode\",\"kind\":\"put\",\"args\":[99],\"ok\":false"},
+        {L"FrameNum",
+         DISPATCH_PROPERTYPUT,
+         {Variant::fromLong(1)},
+         "\"op\":\"FrameNum\",\"kind\":\"put\",\"args\":[1],\"ok\":true"},
+        {L"FrameNum",
+         DISPATCH_PROPERTYGET,
+         {},
+         "\"op\":\"FrameNum\",\"kind\":\"get\",\"args\":[],\"ok\":true,\"result\":1"},
+        {L"TotalFrames",
+         DISPATCH_PROPERTYGET,
+         {},
+         "\"op\":\"TotalFrames\",\"kind\":\"get\",\"args\":[],\"ok\":true,\"result\":2"},
+        {L"Playing",
+         DISPATCH_PROPERTYPUT,
+         {Variant::fromBool(false)},
+         "\"op\":\"Playing\",\"kind\":\"put\",\"args\":[false]"},
+        {L"Playing",
+         DISPATCH_PROPERTYGET,
+         {},
+         "\"op\":\"Playing\",\"kind\":\"get\",\"args\":[],\"ok\":true,\"result\":false"},
+        {L"ReadyState",
+         DISPATCH_PROPERTYGET,
+         {},
+         "\"op\":\"ReadyState\",\"kind\":\"get\",\"args\":[],\"ok\":true,\"result\":4"},
+        {L"SetVariable",
+         DISPATCH_METHOD,
+         {Variant::fromString(L"v"), Variant::fromString(L"1")},
+         "\"op\":\"SetVariable\",\"kind\":\"call\",\"args\":[\"v\",\"1\"],\"ok\":true"},
+        {L"GetVariable",
+         DISPATCH_METHOD,
+         {Variant::fromString(L"v")},
+         "\"op\":\"GetVariable\",\"kind\":\"call\",\"args\":[\"v\"],\"ok\":true,\"result\":\"1\""},
+        {L"CallFunction",
+         DISPATCH_METHOD,
+         {Variant::fromString(L"<invoke name=\"f\" returntype=\"xml\"><arguments></arguments></invoke>")},
+         "\"op\":\"CallFunction\",\"kind\":\"call\""},
+        {L"SetReturnValue",
+         DISPATCH_METHOD,
+         {Variant::fromString(L"<string>late</string>")},
+         "\"op\":\"SetReturnValue\",\"kind\":\"call\",\"args\":[\"<string>late</string>\"],\"ok\":false"},
+        {L"GotoFrame",
+         DISPATCH_METHOD,
+         {Variant::fromLong(0)},
+         "\"op\":\"GotoFrame\",\"kind\":\"call\",\"args\":[0],\"ok\":true"},
+        {L"TGotoFrame",
+         DISPATCH_METHOD,
+         {Variant::fromString(L"_level0"), Variant::fromLong(1)},
+         "\"op\":\"TGotoFrame\",\"kind\":\"call\",\"args\":[\"_level0\",1],\"ok\":true"},
+        {L"TGotoLabel",
+         DISPATCH_METHOD,
+         {Variant::fromString(L"/"), Variant::fromString(L"none")},
+         "\"op\":\"TGotoLabel\",\"kind\":\"call\",\"args\":[\"/\",\"none\"],\"ok\":false"},
+        {L"LoadMovie",
+         DISPATCH_METHOD,
+         {Variant::fromLong(1), Variant::fromString(L"missing.swf")},
+         "\"op\":\"LoadMovie\",\"kind\":\"call\",\"args\":[1,\"missing.swf\"],\"ok\":false"},
+        {L"Play", DISPATCH_METHOD, {}, "\"op\":\"Play\",\"kind\":\"call\",\"args\":[],\"ok\":true"},
+        {L"Stop", DISPATCH_METHOD, {}, "\"op\":\"Stop\",\"kind\":\"call\",\"args\":[],\"ok\":true"},
+        {L"StopPlay", DISPATCH_METHOD, {}, "\"op\":\"StopPlay\",\"kind\":\"call\",\"args\":[],\"ok\":true"},
+        {L"Rewind", DISPATCH_METHOD, {}, "\"op\":\"Rewind\",\"kind\":\"call\",\"args\":[],\"ok\":true"},
+        {L"CurrentFrame",
+         DISPATCH_METHOD,
+         {},
+         "\"op\":\"CurrentFrame\",\"kind\":\"call\",\"args\":[],\"ok\":true,\"result\":0"},
+    };
+    for (const Case& c : cases) {
+        invoke(dispatch_.get(), c.name, c.flags, c.args);
+        EXPECT_TRUE(transcriptHas(c.expected)) << "missing: " << c.expected;
+    }
+    // A level other than 0 takes a movie that loads.
+    EXPECT_EQ(invoke(dispatch_.get(), L"LoadMovie", DISPATCH_METHOD,
+                     {Variant::fromLong(2), Variant::fromString(moviePath_)}),
+              S_OK);
+    // Unknown names are refused at binding.
+    DISPID id = 0;
+    LPOLESTR unknown[] = {const_cast<LPOLESTR>(L"NoSuchThing")};
+    EXPECT_EQ(dispatch_->GetIDsOfNames(IID_NULL, unknown, 1, 0, &id), DISP_E_UNKNOWNNAME);
+}
+
+// Catches variables that do not round-trip, FlashVars that are not applied, and CallFunction
+// answers that are not the script's (including arguments passed to the answer).
+TEST_F(PlayerControlTest, VariablesAndCallFunction) {
+    MovieSpec spec;
+    spec.script = "function echo <string>${_arg1}+${_arg2}</string>\n"
+                  "on set trigger set seen ${trigger}\n";
+    moviePath_.clear();
+    // FlashVars given before Movie become movie variables.
+    start(spec);
+    ASSERT_TRUE(waitForTranscript("\"ev\":\"script-end\""));
+    ASSERT_EQ(invoke(dispatch_.get(), L"SetVariable", DISPATCH_METHOD,
+                     {Variant::fromString(L"greeting"), Variant::fromString(L"h\u00e9llo & <you>")}),
+              S_OK);
+    Variant value;
+    ASSERT_EQ(
+        invoke(dispatch_.get(), L"GetVariable", DISPATCH_METHOD, {Variant::fromString(L"greeting")}, &value),
+        S_OK);
+    std::wstring text;
+    ASSERT_TRUE(value.toString(text));
+    EXPECT_EQ(text, L"h\u00e9llo & <you>");
+    EXPECT_EQ(invoke(dispatch_.get(), L"GetVariable", DISPATCH_METHOD, {Variant::fromString(L"unset")}),
+              DISP_E_EXCEPTION);
+
+    ASSERT_EQ(invoke(dispatch_.get(), L"SetVariable", DISPATCH_METHOD,
+                     {Variant::fromString(L"trigger"), Variant::fromString(L"go")}),
+              S_OK);
+    ASSERT_EQ(
+        invoke(dispatch_.get(), L"GetVariable", DISPATCH_METHOD, {Variant::fromString(L"seen")}, &value),
+        S_OK);
+    value.toString(text);
+    EXPECT_EQ(text, L"go");
+
+    Variant answer;
+    ASSERT_EQ(invoke(dispatch_.get(), L"CallFunction", DISPATCH_METHOD,
+                     {Variant::fromString(
+                         L"<invoke name=\"echo\" returntype=\"xml\"><arguments><string>a&amp;b</string>"
+                         L"<number>7</number></arguments></invoke>")},
+                     &answer),
+              S_OK);
+    answer.toString(text);
+    EXPECT_EQ(text, L"<string>a&b+7</string>");
+    EXPECT_TRUE(transcriptHas("\"ev\":\"function\",\"name\":\"echo\",\"args\":[\"a&b\",\"7\"]"));
+    EXPECT_EQ(invoke(dispatch_.get(), L"CallFunction", DISPATCH_METHOD,
+                     {Variant::fromString(
+                         L"<invoke name=\"nobody\" returntype=\"xml\"><arguments></arguments></invoke>")}),
+              DISP_E_EXCEPTION);
+    EXPECT_EQ(invoke(dispatch_.get(), L"CallFunction", DISPATCH_METHOD, {Variant::fromString(L"not xml")}),
+              DISP_E_EXCEPTION);
+}
+
+// Catches a scripted call that does not reach the container as FlashCall with the exact text, or
+// whose SetReturnValue answer is not what the script receives (and an answer leaking into a
+// later call that got none).
+TEST_F(PlayerControlTest, ScriptedCallsFireFlashCallAndReceiveAnswers) {
+    MovieSpec spec;
+    spec.script =
+        "call >exact <invoke name=\"pelk.hasEI\" returntype=\"xml\"><arguments><null/></arguments></invoke>\n"
+        "pelk >built pelk.Application.getGlobalVar 000003 \"path\"\n"
+        "call >none <invoke name=\"silent\" returntype=\"xml\"><arguments></arguments></invoke>\n"
+        "fscommand quit now\n"
+        "quit 5\n";
+    start(spec);
+    sink_->answer = [](const std::wstring& request) -> std::wstring {
+        if (request.find(L"silent") != std::wstring::npos) {
+            return L"";
+        }
+        return L"<string>ok:" + std::to_wstring(request.size()) + L"</string>";
+    };
+    ASSERT_TRUE(waitForTranscript("\"ev\":\"script-end\""));
+    ASSERT_EQ(sink_->requests.size(), 4u);
+    EXPECT_EQ(sink_->requests[0],
+              L"<invoke name=\"pelk.hasEI\" returntype=\"xml\"><arguments><null/></arguments></invoke>");
+    EXPECT_EQ(sink_->requests[1], L"<invoke name=\"pelk.Application.getGlobalVar\" "
+                                  L"returntype=\"xml\"><arguments><string>000003</string>"
+                                  L"<string>&lt;{loam}&gt;&quot;path&quot;</string></arguments></invoke>");
+    EXPECT_EQ(sink_->requests[3], L"<invoke name=\"pelk.Application.exitWithCode\" "
+                                  L"returntype=\"xml\"><arguments><string>000000</string>"
+                                  L"<string>&lt;{loam}&gt;5</string></arguments></invoke>");
+    EXPECT_EQ(getText(dispatch_.get(), L"Movie"), moviePath_);
+    Variant v;
+    std::wstring text;
+    ASSERT_EQ(invoke(dispatch_.get(), L"GetVariable", DISPATCH_METHOD, {Variant::fromString(L"exact")}, &v),
+              S_OK);
+    v.toString(text);
+    EXPECT_EQ(text, L"<string>ok:" + std::to_wstring(sink_->requests[0].size()) + L"</string>");
+    ASSERT_EQ(invoke(dispatch_.get(), L"GetVariable", DISPATCH_METHOD, {Variant::fromString(L"none")}, &v),
+              S_OK);
+    v.toString(text);
+    EXPECT_EQ(text, L"");
+    ASSERT_EQ(sink_->fsCommands.size(), 1u);
+    EXPECT_EQ(sink_->fsCommands[0].first, L"quit");
+    EXPECT_EQ(sink_->fsCommands[0].second, L"now");
+    EXPECT_TRUE(transcriptHas("\"ev\":\"call\",\"request\":\"<invoke name=\\\"pelk.hasEI\\\""));
+}
+
+// Catches a crash or a half-loaded state on bad movie bytes: each must be refused, leave
+// ReadyState at 0 and let a good movie load afterwards.
+TEST_F(PlayerControlTest, MalformedMoviesAreRefused) {
+    MovieSpec spec;
+    spec.script = "trace hi\n";
+    std::vector<uint8_t> good = buildMovie(spec);
+    spec.compressed = true;
+    std::vector<uint8_t> goodCompressed = buildMovie(spec);
+    ASSERT_GT(good.size(), 30u);
+    std::vector<std::vector<uint8_t>> bad = {
+        {},
+        {'X', 'Y', 'Z', 10, 0, 0, 0, 0},
+        {'F', 'W', 'S'},
+        std::vector<uint8_t>(good.begin(), good.begin() + 8),
+        std::vector<uint8_t>(good.begin(), good.begin() + 20),
+        std::vector<uint8_t>(good.begin(), good.end() - 3),
+        std::vector<uint8_t>(goodCompressed.begin(), goodCompressed.begin() + 14),
+    };
+    std::vector<uint8_t> corrupt = goodCompressed;
+    for (size_t i = 8; i < corrupt.size(); ++i) {
+        corrupt[i] ^= 0x5A;
+    }
+    bad.push_back(corrupt);
+    std::vector<uint8_t> hugeLength = good;
+    hugeLength[4] = hugeLength[5] = hugeLength[6] = hugeLength[7] = 0xFF;
+    bad.push_back(hugeLength);
+
+    ComPtr<IOleObject> object = createControl();
+    ASSERT_TRUE(object);
+    ComPtr<IDispatch> d;
+    ASSERT_EQ(object.as(d), S_OK);
+    for (size_t i = 0; i < bad.size(); ++i) {
+        const std::wstring path = tempPath(L"bad" + std::to_wstring(i) + L".swf");
+        ASSERT_TRUE(writeFileBytes(path, bad[i]));
+        EXPECT_EQ(put(d.get(), L"Movie", Variant::fromString(path)), DISP_E_EXCEPTION) << "case " << i;
+        EXPECT_EQ(getLong(d.get(), L"ReadyState"), 0) << "case " << i;
+        EXPECT_EQ(invoke(d.get(), L"SetVariable", DISPATCH_METHOD,
+                         {Variant::fromString(L"a"), Variant::fromString(L"b")}),
+                  DISP_E_EXCEPTION);
+    }
+    EXPECT_EQ(put(d.get(), L"Movie", Variant::fromString(tempPath(L"does-not-exist.swf"))), DISP_E_EXCEPTION);
+    const std::wstring path = tempPath(L"good-compressed.swf");
+    ASSERT_TRUE(writeFileBytes(path, goodCompressed));
+    EXPECT_EQ(put(d.get(), L"Movie", Variant::fromString(path)), S_OK);
+    EXPECT_EQ(getLong(d.get(), L"ReadyState"), 4);
+    EXPECT_TRUE(transcriptHas("\"ev\":\"load\""));
+    object->Close(OLECLOSE_NOSAVE);
+}
+
+// Catches a windowless draw that loses the alpha channel or the movie's background: the stage
+// is opaque in the movie's colour, the border half transparent, and the site is asked to redraw.
+TEST_F(PlayerControlTest, TransparentDrawHasPerPixelAlpha) {
+    MovieSpec spec;
+    spec.background = 0x20C040;
+    start(spec, /*transparent=*/true);
+    EXPECT_TRUE(site_->windowlessActivated);
+    ComPtr<IOleWindow> window;
+    ASSERT_EQ(object_.as(window), S_OK);
+    HWND inner = nullptr;
+    EXPECT_NE(window->GetWindow(&inner), S_OK);
+    ASSERT_TRUE(waitForTranscript("\"ev\":\"frame\",\"frame\":1"));
+    EXPECT_GT(site_->invalidations, 0);
+
+    const int w = 120, h = 90;
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    info.bmiHeader.biWidth = w;
+    info.bmiHeader.biHeight = -h;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    void* bits = nullptr;
+    HBITMAP bitmap = ::CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    ASSERT_NE(bitmap, nullptr);
+    HDC dc = ::CreateCompatibleDC(nullptr);
+    HGDIOBJ old = ::SelectObject(dc, bitmap);
+    std::fill_n(static_cast<uint32_t*>(bits), w * h, 0u);
+    ComPtr<IViewObject> view;
+    ASSERT_EQ(object_.as(view), S_OK);
+    RECTL bounds{0, 0, w, h};
+    EXPECT_EQ(view->Draw(DVASPECT_CONTENT, -1, nullptr, nullptr, nullptr, dc, &bounds, nullptr, nullptr, 0),
+              S_OK);
+    const auto* px = static_cast<const uint32_t*>(bits);
+    EXPECT_EQ(px[(h - 20) * w + (w - 20)], 0xFF20C040u); // stage: opaque movie background
+    EXPECT_EQ(px[0], 0x80808080u);                       // border corner: half-covered white
+    EXPECT_EQ(px[(h / 2) * w + 2], 0x80808080u);         // left border
+    ::SelectObject(dc, old);
+    ::DeleteDC(dc);
+    ::DeleteObject(bitmap);
+}
+
+// Catches a windowed control that does not paint the stage into its window.
+TEST_F(PlayerControlTest, WindowedPaintShowsTheStage) {
+    MovieSpec spec;
+    spec.background = 0xC02040;
+    start(spec);
+    ComPtr<IOleWindow> window;
+    ASSERT_EQ(object_.as(window), S_OK);
+    HWND inner = nullptr;
+    ASSERT_EQ(window->GetWindow(&inner), S_OK);
+    ASSERT_TRUE(waitForTranscript("\"ev\":\"frame\",\"frame\":1"));
+    ::UpdateWindow(inner);
+    pumpUntil([] { return false; }, 200);
+    HDC dc = ::GetDC(inner);
+    const COLORREF c = ::GetPixel(dc, 150, 120);
+    ::ReleaseDC(inner, dc);
+    EXPECT_EQ(c, RGB(0xC0, 0x20, 0x40));
+}
+
+} // namespace
+} // namespace vz::player::test

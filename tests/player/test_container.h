@@ -1,0 +1,183 @@
+// A minimal OLE container for the player control tests: a client site that is also the in-place
+// site (windowless on request), an event sink that answers FlashCall through SetReturnValue, and
+// helpers to load vzplayer.dll from the build tree, write movies and read the transcript.
+#pragma once
+
+#include <windows.h>
+
+#include "platform/com_ptr.h"
+
+#include <ocidl.h>
+#include <olectl.h>
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace vz::player::test {
+
+inline constexpr CLSID kPlayerClassId = {
+    0xD27CDB6E, 0xAE6D, 0x11CF, {0x96, 0xB8, 0x44, 0x45, 0x53, 0x54, 0x00, 0x00}};
+inline constexpr IID kPlayerEventsIid = {
+    0xD27CDB6D, 0xAE6D, 0x11CF, {0x96, 0xB8, 0x44, 0x45, 0x53, 0x54, 0x00, 0x00}};
+
+// The control DLL, loaded once per test process.
+HMODULE playerModule();
+// A new control from DllGetClassObject + IClassFactory::CreateInstance.
+ComPtr<IOleObject> createControl();
+
+class Site final : public IOleClientSite, public IOleInPlaceSiteWindowless {
+public:
+    Site(HWND window, bool windowless) : window_(window), windowless_(windowless) {}
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override;
+    ULONG STDMETHODCALLTYPE AddRef() override { return ++refs_; }
+    ULONG STDMETHODCALLTYPE Release() override;
+    // IOleClientSite
+    HRESULT STDMETHODCALLTYPE SaveObject() override { return S_OK; }
+    HRESULT STDMETHODCALLTYPE GetMoniker(DWORD, DWORD, IMoniker**) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE GetContainer(IOleContainer** c) override {
+        *c = nullptr;
+        return E_NOINTERFACE;
+    }
+    HRESULT STDMETHODCALLTYPE ShowObject() override { return S_OK; }
+    HRESULT STDMETHODCALLTYPE OnShowWindow(BOOL) override { return S_OK; }
+    HRESULT STDMETHODCALLTYPE RequestNewObjectLayout() override { return E_NOTIMPL; }
+    // IOleWindow / IOleInPlaceSite
+    HRESULT STDMETHODCALLTYPE GetWindow(HWND* hwnd) override {
+        *hwnd = window_;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE ContextSensitiveHelp(BOOL) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE CanInPlaceActivate() override { return S_OK; }
+    HRESULT STDMETHODCALLTYPE OnInPlaceActivate() override {
+        ++activations;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE OnUIActivate() override { return S_OK; }
+    HRESULT STDMETHODCALLTYPE GetWindowContext(IOleInPlaceFrame** frame, IOleInPlaceUIWindow** doc,
+                                               LPRECT pos, LPRECT clip, LPOLEINPLACEFRAMEINFO) override {
+        *frame = nullptr;
+        *doc = nullptr;
+        *pos = rect;
+        *clip = rect;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE Scroll(SIZE) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE OnUIDeactivate(BOOL) override { return S_OK; }
+    HRESULT STDMETHODCALLTYPE OnInPlaceDeactivate() override {
+        ++deactivations;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE DiscardUndoState() override { return S_OK; }
+    HRESULT STDMETHODCALLTYPE DeactivateAndUndo() override { return S_OK; }
+    HRESULT STDMETHODCALLTYPE OnPosRectChange(LPCRECT) override { return S_OK; }
+    // IOleInPlaceSiteEx
+    HRESULT STDMETHODCALLTYPE OnInPlaceActivateEx(BOOL* noRedraw, DWORD flags) override {
+        if (noRedraw) {
+            *noRedraw = FALSE;
+        }
+        windowlessActivated = (flags & ACTIVATE_WINDOWLESS) != 0;
+        ++activations;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE OnInPlaceDeactivateEx(BOOL) override {
+        ++deactivations;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE RequestUIActivate() override { return S_OK; }
+    // IOleInPlaceSiteWindowless
+    HRESULT STDMETHODCALLTYPE CanWindowlessActivate() override { return S_OK; }
+    HRESULT STDMETHODCALLTYPE GetCapture() override { return S_FALSE; }
+    HRESULT STDMETHODCALLTYPE SetCapture(BOOL) override { return S_OK; }
+    HRESULT STDMETHODCALLTYPE GetFocus() override { return S_FALSE; }
+    HRESULT STDMETHODCALLTYPE SetFocus(BOOL) override { return S_OK; }
+    HRESULT STDMETHODCALLTYPE GetDC(LPCRECT, DWORD, HDC*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE ReleaseDC(HDC) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE InvalidateRect(LPCRECT, BOOL) override {
+        ++invalidations;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE InvalidateRgn(HRGN, BOOL) override {
+        ++invalidations;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE ScrollRect(INT, INT, LPCRECT, LPCRECT) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE AdjustRect(LPRECT) override { return S_OK; }
+    HRESULT STDMETHODCALLTYPE OnDefWindowMessage(UINT, WPARAM, LPARAM, LRESULT* r) override {
+        *r = 0;
+        return S_OK;
+    }
+
+    RECT rect{0, 0, 200, 150};
+    int activations = 0;
+    int deactivations = 0;
+    int invalidations = 0;
+    bool windowlessActivated = false;
+
+private:
+    std::atomic<ULONG> refs_{1};
+    HWND window_;
+    bool windowless_;
+};
+
+// Receives the control's events; answers each FlashCall through SetReturnValue.
+class EventSink final : public IDispatch {
+public:
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override;
+    ULONG STDMETHODCALLTYPE AddRef() override { return ++refs_; }
+    ULONG STDMETHODCALLTYPE Release() override;
+    HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT* n) override {
+        *n = 0;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override {
+        return E_NOTIMPL;
+    }
+    HRESULT STDMETHODCALLTYPE Invoke(DISPID id, REFIID, LCID, WORD, DISPPARAMS* params, VARIANT*, EXCEPINFO*,
+                                     UINT*) override;
+
+    IDispatch* control = nullptr; // not owned: the test keeps the control alive
+    std::function<std::wstring(const std::wstring&)> answer;
+    std::vector<std::wstring> requests;
+    std::vector<std::pair<std::wstring, std::wstring>> fsCommands;
+
+private:
+    std::atomic<ULONG> refs_{1};
+};
+
+// Late-bound calls through IDispatch by name.
+HRESULT invoke(IDispatch* d, const wchar_t* name, WORD flags, std::vector<Variant> args,
+               Variant* result = nullptr);
+HRESULT put(IDispatch* d, const wchar_t* name, Variant value);
+std::wstring getText(IDispatch* d, const wchar_t* name);
+long getLong(IDispatch* d, const wchar_t* name);
+
+// A movie as bytes: stage size, background, labels (frame index -> name), a script in
+// DefineBinaryData character 1 (none when empty), frames, compression.
+struct MovieSpec {
+    uint8_t version = 10;
+    uint32_t width = 200;
+    uint32_t height = 150;
+    uint32_t background = 0x336699;
+    double fps = 30;
+    int frames = 1;
+    std::vector<std::pair<int, std::string>> labels;
+    std::string script;
+    bool compressed = false;
+};
+std::vector<uint8_t> buildMovie(const MovieSpec& spec);
+
+// Files in a per-process temporary folder.
+std::wstring tempPath(const std::wstring& name);
+bool writeFileBytes(const std::wstring& path, const std::vector<uint8_t>& bytes);
+std::vector<std::string> readLines(const std::wstring& path);
+
+// Processes window messages until `done` or `timeoutMs` passed; gives `done()`.
+bool pumpUntil(const std::function<bool()>& done, int timeoutMs);
+
+HWND createHostWindow(int width, int height);
+
+} // namespace vz::player::test
