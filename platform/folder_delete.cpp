@@ -1,7 +1,8 @@
 #include "platform/folder_delete.h"
 
-#include <shellapi.h>
 #include <windows.h>
+
+#include <shellapi.h>
 
 namespace vz {
 

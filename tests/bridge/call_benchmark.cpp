@@ -1,0 +1,83 @@
+// A typical call in-process, request text to answer text (cut, decode, dispatch, a trivial method,
+// encode), against a baseline that only copies the request text once. Run it and read the
+// "ratio" counter of BM_TypicalCall: calls per second of the baseline over those of the call.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "bridge/call_execution.h"
+#include "bridge/registry_environment.h"
+#include "modules/module_registry.h"
+#include "support/fake_form.h"
+#include "support/test_modules.h"
+
+namespace {
+
+const std::wstring kRequest =
+    L"<invoke name=\"pelk.Application.getGlobalVar\" returntype=\"xml\"><arguments><string>000003</string>"
+    L"<string>&lt;{loam}&gt;&quot;a@co@@dq@b@dq@&quot;</string></arguments></invoke>";
+
+void BM_CopyRequest(benchmark::State& state) {
+    for (auto _ : state) {
+        std::wstring copy = kRequest;
+        benchmark::DoNotOptimize(copy.data());
+        benchmark::ClobberMemory();
+    }
+}
+
+void BM_TypicalCall(benchmark::State& state) {
+    vz::ModuleRegistry registry;
+    vz::testing::FakeForm form{3, L"third"};
+    vz::testing::TestModule app{L"pelk.Application"};
+    app.add(L"getGlobalVar", vz::testing::fixed(L"\"C:\\Data\""));
+    registry.addForm(3, &form);
+    registry.addModule(app.name, &app);
+    vz::RegistryCallEnvironment environment(registry, nullptr, nullptr);
+    for (auto _ : state) {
+        std::wstring answer = vz::answerCallRequest(kRequest, environment);
+        benchmark::DoNotOptimize(answer.data());
+    }
+}
+
+} // namespace
+
+BENCHMARK(BM_CopyRequest);
+BENCHMARK(BM_TypicalCall);
+
+// Prints the console table, then calls per second of each and the ratio of the two, measured in
+// the same run so that they compare like with like on this machine at this moment.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs) {
+            if (run.run_type == Run::RT_Iteration && run.iterations > 0) {
+                nsPerIteration_[run.benchmark_name()] = run.GetAdjustedRealTime();
+            }
+        }
+    }
+    void Finalize() override {
+        ConsoleReporter::Finalize();
+        const double copy = nsPerIteration_["BM_CopyRequest"];
+        const double call = nsPerIteration_["BM_TypicalCall"];
+        if (copy > 0 && call > 0) {
+            std::printf("copy of the request: %.0f per second\n", 1e9 / copy);
+            std::printf("typical call:        %.0f calls per second\n", 1e9 / call);
+            std::printf("ratio (call time / copy time): %.1f\n", call / copy);
+        }
+    }
+
+private:
+    std::map<std::string, double> nsPerIteration_;
+};
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return 0;
+}

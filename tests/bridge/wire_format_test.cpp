@@ -1,0 +1,246 @@
+// The wire formats between movies and the runtime: text utilities, result helpers, request
+// cutting, argument decoding, result encoding and the texts of calls into a movie.
+#include <gtest/gtest.h>
+
+#include <climits>
+
+#include "bridge/event_string.h"
+#include "bridge/wire_format.h"
+
+namespace vz {
+namespace {
+
+using Strings = std::vector<std::wstring>;
+
+TEST(TextUtilities, ReplaceAllTable) {
+    // Catches overlapping matches, re-searching inserted text, or an endless loop on an empty "from".
+    struct Case {
+        std::wstring text, from, to, expected;
+    } cases[] = {
+        {L"aaa", L"a", L"aa", L"aaaaaa"},   {L"aaaa", L"aa", L"b", L"bb"}, {L"abcabc", L"bc", L"", L"aa"},
+        {L"xyz", L"q", L"r", L"xyz"},       {L"", L"a", L"b", L""},        {L"abc", L"", L"z", L"abc"},
+        {L"@q@q@", L"@q@", L"\"", L"\"q@"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(replaceAll(c.text, c.from, c.to), c.expected) << c.text;
+    }
+}
+
+TEST(TextUtilities, SplitTextTable) {
+    // Catches dropped empty pieces, a missing trailing piece, or an empty result list.
+    struct Case {
+        std::wstring text, delimiter;
+        Strings expected;
+    } cases[] = {
+        {L"a,b,c", L",", {L"a", L"b", L"c"}},
+        {L"a,,b", L",", {L"a", L"", L"b"}},
+        {L"a,", L",", {L"a", L""}},
+        {L",", L",", {L"", L""}},
+        {L"", L",", {L""}},
+        {L"abc", L"", {L"abc"}},
+        {L"a!}}v{}!b", L"!}}v{}!", {L"a", L"b"}},
+        {L"a{}{}b", L"{}", {L"a", L"", L"b"}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(splitText(c.text, c.delimiter), c.expected) << c.text;
+    }
+}
+
+TEST(TextUtilities, JoinIsInverseOfSplit) {
+    // Catches a delimiter written before the first or after the last element.
+    EXPECT_EQ(joinText({L"a", L"", L"b"}, L"|"), L"a||b");
+    EXPECT_EQ(joinText({}, L"|"), L"");
+    EXPECT_EQ(joinText(splitText(L"x,,y,", L","), L","), L"x,,y,");
+}
+
+TEST(ResultHelpers, Table) {
+    // Catches wrong quoting of array elements and helpers that touch texts not enclosed in quotes.
+    EXPECT_EQ(makeArrayResult(L"main|help", L"|"), L"[\"main\",\"help\"]");
+    EXPECT_EQ(makeArrayResult(L"", L"|"), L"[]");
+    EXPECT_EQ(makeArrayResult(L"\"a|b\"", L"|"), L"[\"a\",\"b\"]");
+    EXPECT_EQ(makeArrayResult(L"say \"hi\"", L"|"), L"[\"say @q@hi@q@\"]");
+    EXPECT_EQ(makeArrayResult(L"a||", L"|"), L"[\"a\",\"\",\"\"]");
+    EXPECT_EQ(unquoteArgument(L"\"text\""), L"text");
+    EXPECT_EQ(unquoteArgument(L"\"text"), L"\"text");
+    EXPECT_EQ(unquoteArgument(L"\""), L"\"");
+    EXPECT_EQ(unquoteArgument(L"\"\""), L"");
+    EXPECT_EQ(escapeQuotedResult(L"\"a\"b\""), L"@q@a@q@b@q@");
+    EXPECT_EQ(escapeQuotedResult(L"a\"b"), L"a\"b");
+}
+
+TEST(DecimalText, FollowsWcstolRules) {
+    // Catches rejecting leading space/sign, not stopping at letters, or overflow wrapping around.
+    struct Case {
+        std::wstring text;
+        std::int32_t expected;
+    } cases[] = {
+        {L"000003", 3},
+        {L"  -12abc", -12},
+        {L"abc", 0},
+        {L"", 0},
+        {L"+7", 7},
+        {L"\t\n 42", 42},
+        {L"-", 0},
+        {L"2147483647", INT32_MAX},
+        {L"2147483648", INT32_MAX},
+        {L"-2147483648", INT32_MIN},
+        {L"-99999999999999", INT32_MIN},
+        {L"12 34", 12},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(decimalToInt(c.text), c.expected) << c.text;
+    }
+}
+
+TEST(ParseCallRequest, CutsPieces) {
+    // Catches XML-style parsing (entities resolved, extra arguments read) or wrong cut positions.
+    struct Case {
+        std::wstring request, name, formId, param;
+    } cases[] = {
+        {L"<invoke name=\"pelk.Application.getGlobalVar\" "
+         L"returntype=\"xml\"><arguments><string>000000</string>"
+         L"<string>&lt;{loam}&gt;&quot;path&quot;</string></arguments></invoke>",
+         L"pelk.Application.getGlobalVar", L"000000", L"&lt;{loam}&gt;&quot;path&quot;"},
+        {L"<invoke name=\"pelk.Application.getGlobalVar\" "
+         L"returntype=\"xml\"><arguments><string>000003</string>"
+         L"<string>&lt;{loam}&gt;&quot;a@co@@dq@b@dq@&quot;</string></arguments></invoke>",
+         L"pelk.Application.getGlobalVar", L"000003", L"&lt;{loam}&gt;&quot;a@co@@dq@b@dq@&quot;"},
+        // A third argument is ignored; entities in the name stay as they are.
+        {L"<invoke name=\"pelk.a&amp;b\"><arguments><string>1</string><string>p</string><string>x</string>",
+         L"pelk.a&amp;b", L"1", L"p"},
+        // No second double quote: the name stays empty.
+        {L"<invoke name=\"pelk.x><arguments><string>1</string><string>p</string>", L"", L"1", L"p"},
+        // No arguments at all.
+        {L"<invoke name=\"pelk.hasEI\" returntype=\"xml\"><arguments><null/></arguments></invoke>",
+         L"pelk.hasEI", L"", L""},
+        // The first argument lacks its "</string>": nothing after it is read.
+        {L"<invoke name=\"pelk.x\"><arguments><string>1<string>p</string>", L"pelk.x", L"1<string>p", L""},
+        // The first argument is not a <string>: the first <string> found is taken as the form id.
+        {L"<invoke name=\"pelk.x\"><arguments><number>1</number><string>p</string></arguments>", L"pelk.x",
+         L"p", L""},
+        // Empty pieces.
+        {L"\"pelk.\"<string></string><string></string>", L"pelk.", L"", L""},
+        // Second "<string>" without its end: parameter text stays empty.
+        {L"\"pelk.y\"<string>2</string><string>abc", L"pelk.y", L"2", L""},
+        {L"", L"", L"", L""},
+    };
+    for (const Case& c : cases) {
+        const CallRequest r = parseCallRequest(c.request);
+        EXPECT_EQ(r.name, c.name) << c.request;
+        EXPECT_EQ(r.formIdText, c.formId) << c.request;
+        EXPECT_EQ(r.paramText, c.param) << c.request;
+    }
+}
+
+TEST(ParseCallRequest, PelkMustOccur) {
+    // Catches requests without "pelk." being run instead of refused.
+    EXPECT_FALSE(mentionsPelk(L"<invoke name=\"other.call\"><arguments></arguments></invoke>"));
+    EXPECT_FALSE(mentionsPelk(L"pelk"));
+    EXPECT_TRUE(mentionsPelk(L"x pelk. y"));
+}
+
+TEST(DecodeArguments, Table) {
+    // Catches a wrong escape order, a missing step, or markers matched in the wrong order.
+    struct Case {
+        std::wstring param;
+        Strings expected;
+    } cases[] = {
+        {L"", {}},
+        {L"no marker here", {}},
+        {L"&lt;{loam}&gt;&quot;&quot;", {L""}},
+        {L"&lt;{loam}&gt;&quot;a@co@@dq@b@dq@&quot;", {L"a,\"b\""}},
+        {L"<{loam}>a,b", {L"a", L"b"}},
+        {L"&lt;{loam}&gt;a,b", {L"a", L"b"}},
+        // A double quote escaped by the player as &quot; inside an argument is lost.
+        {L"&lt;{loam}&gt;&quot;say &quot;hi&quot;&quot;", {L"say hi"}},
+        {L"<{loam}>&apos;x&apos;", {L"'x'"}},
+        {L"<{loam}>@q@c@q@", {L"\"c\""}},
+        {L"<{loam}>@c@q@c@", {L"\",\""}},
+        {L"<{loam}>1@c@2", {L"1,2"}},
+        {L"<{loam}>@q@x@q@", {L"\"x\""}},
+        {L"<{loam}>&lt;b&gt;", {L"<b>"}},
+        {L"<{loam}>a@amp@b", {L"a&b"}},
+        // "@amp@" is undone last: "@amp@lt;" stays a literal "&lt;".
+        {L"<{loam}>@amp@lt;", {L"&lt;"}},
+        // "@co@" before "@c@": "@co@" is one comma, not "@c" + "o@".
+        {L"<{loam}>x@co@y", {L"x,y"}},
+        // The escaped marker is preferred; only its first occurrence counts.
+        {L"<{loam}>1&lt;{loam}&gt;2,&lt;{loam}&gt;3", {L"2", L"<{loam}>3"}},
+        {L"prefix<{loam}>,", {L"", L""}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(decodeArguments(c.param), c.expected) << c.param;
+    }
+}
+
+TEST(EncodeResult, Table) {
+    // Catches wrong quote handling for strings and arrays, missing entity escapes, escaped
+    // ampersands, and backslashes doubled on the wrong route.
+    struct Case {
+        std::wstring result;
+        bool bridge;
+        std::wstring expected;
+    } cases[] = {
+        {L"", true, L""},
+        {L"\"C:\\Data\"", true, L"&quot;C:\\\\Data&quot;"},
+        {L"\"C:\\Data\"", false, L"&quot;C:\\Data&quot;"},
+        {L"[\"x\",\"y\"]", true, L"[&quot;x&quot;,&quot;y&quot;]"},
+        {L"\"say \"hi\"\"", true, L"&quot;say @q@hi@q@&quot;"},
+        {L"<b>", false, L"&lt;b&gt;"},
+        {L"a&b", false, L"a&b"},
+        {L"\"", false, L"&quot;"},
+        {L"\"\"", false, L"&quot;&quot;"},
+        {L"true", true, L"true"},
+        {L"12", false, L"12"},
+        {L"[1,\"a\"", false, L"[1,&quot;a&quot;"},
+        {L"x\"]", false, L"x&quot;]"},
+        {L"{\"k\":1}", false, L"{@q@k@q@:1}"},
+        {L"<*><a/></*>", false, L"&lt;*&gt;&lt;a/&gt;&lt;/*&gt;"},
+        {L"\\\\", true, L"\\\\\\\\"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(encodeResultText(c.result, c.bridge), c.expected) << c.result;
+    }
+    EXPECT_EQ(wrapAnswer(L"x"), L"<string>x</string>");
+}
+
+TEST(MovieCalls, InvokeAndVariableTexts) {
+    // Catches escaping of invoke arguments, a wrong separator, or a wrong split of arguments.
+    EXPECT_EQ(joinMovieArguments(L"main,true", L","), L"main!}}v{}!true");
+    EXPECT_EQ(joinMovieArguments(L"", L""), L"");
+    EXPECT_EQ(buildCallFunctionValue(L"onFormChangeFocus", joinMovieArguments(L"main,true", L",")),
+              L"onFormChangeFocus!}}v{}!main!}}v{}!true");
+    EXPECT_EQ(
+        buildEventCallbackInvoke(L"onFormChangeFocus", L"main!}}v{}!true"),
+        L"<invoke name=\"PELKAS3EVENTCALLBACK\"><arguments><string>onFormChangeFocus!}}v{}!main!}}v{}!true"
+        L"</string></arguments></invoke>");
+    EXPECT_EQ(buildFunctionInvoke(L"f", L"a<b|c", L"|"),
+              L"<invoke name=\"f\" returntype=\"xml\"><arguments><string>a<b</string><string>c</string>"
+              L"</arguments></invoke>");
+    EXPECT_EQ(buildFunctionInvoke(L"balloonClicked", L"", L""),
+              L"<invoke name=\"balloonClicked\" returntype=\"xml\"><arguments><string></string>"
+              L"</arguments></invoke>");
+}
+
+TEST(EventString, FieldsAndDelimiters) {
+    // Catches a missing empty instance id or wrong entry separators.
+    EXPECT_EQ(
+        buildEventString(L"FormResize", L"Application",
+                         {{L"formname", L"main"},
+                          {L"clientWidth", L"800"},
+                          {L"clientHeight", L"600"},
+                          {L"width", L"808"},
+                          {L"height", L"627"}}),
+        L"FormResize{}Application{}{}formname<{z}>main<{!z!}>clientWidth<{z}>800<{!z!}>clientHeight<{z}>600"
+        L"<{!z!}>width<{z}>808<{!z!}>height<{z}>627");
+    EXPECT_EQ(buildEventString(L"AppExit", L"Application", {{L"status", L"true"}}),
+              L"AppExit{}Application{}{}status<{z}>true");
+    EXPECT_EQ(buildEventString(L"X", L"Menu.Main", {}), L"X{}Menu.Main{}{}");
+    // The structured event reaches the bridge movie as its four fields.
+    EXPECT_EQ(joinMovieArguments(buildEventString(L"AppExit", L"Application", {{L"status", L"true"}}),
+                                 kEventFieldDelimiter),
+              L"AppExit!}}v{}!Application!}}v{}!!}}v{}!status<{z}>true");
+}
+
+} // namespace
+} // namespace vz
