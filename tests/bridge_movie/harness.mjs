@@ -50,12 +50,15 @@ function pageSetup() {
         t0: performance.now(),
     };
     window.__vz = host;
+    // This player hands the movie the text "null" for an empty string result, where the Windows
+    // player hands it the empty text; both read as nothing, so the empty answer goes as undefined.
+    const deliver = (text) => (text === '' ? undefined : text);
     host.answer = (name, args) => {
         host.requests.push({ name, args, t: performance.now() - host.t0 });
         const seq = host.sequences[name];
-        if (seq && seq.length) return seq.shift();
-        if (Object.prototype.hasOwnProperty.call(host.answers, name)) return host.answers[name];
-        return '';
+        if (seq && seq.length) return deliver(seq.shift());
+        if (Object.prototype.hasOwnProperty.call(host.answers, name)) return deliver(host.answers[name]);
+        return undefined;
     };
     // ExternalInterface evaluates the call's name as an expression in the page: every path below
     // window.pelk must be callable.
