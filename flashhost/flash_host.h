@@ -69,6 +69,9 @@ public:
     FlashHost(const FlashHost&) = delete;
     FlashHost& operator=(const FlashHost&) = delete;
 
+    // An address inside the loaded control code (diagnostics: shows where the image lives).
+    const void* codeAddress() const noexcept { return reinterpret_cast<const void*>(getClassObject_); }
+
     // True only with more than 15 bits per pixel and layered-window updates available.
     static bool transparencyAvailable() noexcept;
 

@@ -1,0 +1,214 @@
+// A test form for the host adapter's tests and benchmark: the player control from resource
+// BIN 135, a plain top-level "form" window that records the call notifications it receives and
+// answers them, scripted test movies, and the control's transcript.
+#pragma once
+
+#include "flashhost/flash_host.h"
+#include "test_support.h"
+#include "tools/swf/swf_writer.h"
+
+#include <windows.h>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace vz::test {
+
+// A stand-in form window: records each WM_NOTIFY 5114 request and answers it with `answer`
+// (or with what `answerFor` returns) through the host's set-return-value operation.
+class TestForm {
+public:
+    TestForm(int x = 40, int y = 40, int width = 320, int height = 240) {
+        static const wchar_t* cls = [] {
+            WNDCLASSEXW wc{};
+            wc.cbSize = sizeof(wc);
+            wc.lpfnWndProc = &TestForm::proc;
+            wc.hInstance = GetModuleHandleW(nullptr);
+            wc.lpszClassName = L"VzTestForm";
+            wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
+            RegisterClassExW(&wc);
+            return L"VzTestForm";
+        }();
+        // Shown without activation: under Wine without a window manager, destroying a window that
+        // was activated waits two seconds for a withdrawal that never comes.
+        window = CreateWindowExW(0, cls, L"test form", WS_POPUP | WS_CLIPCHILDREN, x, y, width, height,
+                                 nullptr, nullptr, GetModuleHandleW(nullptr), this);
+        if (window) {
+            ShowWindow(window, SW_SHOWNOACTIVATE);
+        }
+    }
+    ~TestForm() {
+        if (window) {
+            DestroyWindow(window);
+        }
+    }
+    TestForm(const TestForm&) = delete;
+    TestForm& operator=(const TestForm&) = delete;
+
+    HWND window = nullptr;
+    std::vector<std::wstring> requests;
+    std::vector<HWND> senders;
+    std::wstring answer = L"<string>world</string>";
+    std::function<std::wstring(const std::wstring&)> answerFor;
+    bool answered = true;
+    int otherNotifications = 0;
+
+private:
+    static LRESULT CALLBACK proc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
+        if (m == WM_NCCREATE) {
+            SetWindowLongPtrW(
+                w, GWLP_USERDATA,
+                reinterpret_cast<LONG_PTR>(reinterpret_cast<CREATESTRUCTW*>(lp)->lpCreateParams));
+        }
+        auto* self = reinterpret_cast<TestForm*>(GetWindowLongPtrW(w, GWLP_USERDATA));
+        if (self && m == WM_NOTIFY) {
+            const auto* header = reinterpret_cast<const NMHDR*>(lp);
+            if (header->code != kFlashCallNotifyCode) {
+                ++self->otherNotifications;
+                return 0;
+            }
+            const auto* note = reinterpret_cast<const FlashCallNotification*>(lp);
+            self->requests.emplace_back(note->request);
+            self->senders.push_back(header->hwndFrom);
+            const std::wstring reply = self->answerFor ? self->answerFor(note->request) : self->answer;
+            self->answered = FlashHost::setReturnValue(header->hwndFrom, reply) && self->answered;
+            return 1;
+        }
+        if (m == WM_NCDESTROY && self) {
+            self->window = nullptr;
+        }
+        return DefWindowProcW(w, m, wp, lp);
+    }
+};
+
+// Dispatches messages until `done` holds or `timeoutMs` passes; returns `done()`.
+inline bool pumpUntil(const std::function<bool()>& done, int timeoutMs = 5000) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end) {
+            return false;
+        }
+        MSG msg;
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&msg);
+            DispatchMessageW(&msg);
+        }
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_ALLINPUT);
+    }
+    return true;
+}
+
+inline void pumpFor(int ms) {
+    pumpUntil([] { return false; }, ms);
+}
+
+struct MovieSpec {
+    std::string script;           // empty: no script
+    swf::Rgb background{0, 0, 0}; // stage colour
+    bool hasBackground = true;
+    uint8_t version = 10;
+    unsigned width = 200;
+    unsigned height = 150;
+    unsigned frames = 3;
+    double fps = 30;
+    std::vector<std::string> labels; // label of frame i (empty: none)
+};
+
+inline std::vector<unsigned char> makeMovie(const MovieSpec& spec) {
+    swf::MovieHeader header;
+    header.version = spec.version;
+    header.stage = swf::stageFromPixels(spec.width, spec.height);
+    header.frameRateFixed88 = swf::frameRateToFixed(spec.fps).value_or(30 * 256);
+    std::vector<swf::Tag> tags;
+    if (spec.hasBackground) {
+        tags.push_back(swf::tags::setBackgroundColor(spec.background));
+    }
+    if (!spec.script.empty()) {
+        std::vector<uint8_t> text(spec.script.begin(), spec.script.end());
+        tags.push_back(swf::tags::defineBinaryData(1, text));
+    }
+    for (unsigned i = 0; i < spec.frames; ++i) {
+        if (i < spec.labels.size() && !spec.labels[i].empty()) {
+            tags.push_back(*swf::tags::frameLabel(spec.labels[i]));
+        }
+        tags.push_back(swf::tags::showFrame());
+    }
+    auto written = swf::writeMovie(header, tags);
+    return written ? std::vector<unsigned char>(written.bytes->begin(), written.bytes->end())
+                   : std::vector<unsigned char>();
+}
+
+// The control's transcript: a file named by VZ_PLAYER_TRANSCRIPT, which must be set before the
+// first control is created. `fresh()` returns what was appended since the last call.
+class Transcript {
+public:
+    Transcript() {
+        wchar_t temp[MAX_PATH];
+        GetTempPathW(MAX_PATH, temp);
+        path_ = std::wstring(temp) + L"vz-flashhost-transcript-" + std::to_wstring(GetCurrentProcessId()) +
+                L".jsonl";
+        DeleteFileW(path_.c_str());
+        SetEnvironmentVariableW(L"VZ_PLAYER_TRANSCRIPT", path_.c_str());
+    }
+    ~Transcript() {
+        SetEnvironmentVariableW(L"VZ_PLAYER_TRANSCRIPT", nullptr);
+        DeleteFileW(path_.c_str());
+    }
+    std::string all() const {
+        std::string text;
+        HANDLE file =
+            CreateFileW(path_.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                        nullptr, OPEN_EXISTING, 0, nullptr);
+        if (file == INVALID_HANDLE_VALUE) {
+            return text;
+        }
+        char buffer[65536];
+        DWORD got = 0;
+        while (ReadFile(file, buffer, sizeof buffer, &got, nullptr) && got > 0) {
+            text.append(buffer, got);
+        }
+        CloseHandle(file);
+        return text;
+    }
+    std::string fresh() {
+        std::string text = all();
+        std::string out = text.size() > seen_ ? text.substr(seen_) : std::string();
+        seen_ = text.size();
+        return out;
+    }
+
+private:
+    std::wstring path_;
+    std::size_t seen_ = 0;
+};
+
+// A JSON string literal, as the transcript writes it (quotes, backslashes and controls escaped).
+inline std::string jsonString(const std::string& text) {
+    std::string out = "\"";
+    for (char c : text) {
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += c;
+        } else if (static_cast<unsigned char>(c) < 0x20) {
+            char buf[8];
+            snprintf(buf, sizeof buf, "\\u%04x", c);
+            out += buf;
+        } else {
+            out += c;
+        }
+    }
+    return out + "\"";
+}
+
+inline std::unique_ptr<FlashHost> loadHostFromResource() {
+    const auto bytes = resourceCopy(135);
+    if (bytes.empty()) {
+        return nullptr;
+    }
+    return FlashHost::load(bytes.data(), bytes.size());
+}
+
+} // namespace vz::test

@@ -1,0 +1,510 @@
+// The host adapter with the player control from resource BIN 135, in windowed and transparent
+// player windows: operations reach the control (its transcript shows them), variables and
+// function calls round-trip, a movie's call arrives at the form as WM_NOTIFY 5114 and the form's
+// answer reaches the movie, resources come from the form's handler, malformed movies are
+// refused, the stage is on screen, and unloading leaves nothing behind.
+#include "player_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <objbase.h>
+#include <shlwapi.h>
+#include <tlhelp32.h>
+
+#include <algorithm>
+#include <thread>
+
+namespace {
+
+using vz::FlashHost;
+using vz::test::jsonString;
+using vz::test::makeMovie;
+using vz::test::MovieSpec;
+using vz::test::pumpFor;
+using vz::test::pumpUntil;
+using vz::test::TestForm;
+
+// Set before any control exists: the control opens its transcript when it is created.
+vz::test::Transcript transcript;
+
+class Environment : public ::testing::Environment {
+public:
+    void SetUp() override { OleInitialize(nullptr); }
+    void TearDown() override { OleUninitialize(); }
+};
+const auto* environment = ::testing::AddGlobalTestEnvironment(new Environment);
+
+// Transcript lines holding `needle`.
+std::vector<std::string> linesWith(const std::string& text, const std::string& needle) {
+    std::vector<std::string> out;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string::npos) {
+            end = text.size();
+        }
+        std::string line = text.substr(start, end - start);
+        if (line.find(needle) != std::string::npos) {
+            out.push_back(line);
+        }
+        start = end + 1;
+    }
+    return out;
+}
+
+bool opLogged(const std::string& text, const std::string& op, bool ok = true) {
+    for (const auto& line : linesWith(text, "\"op\":" + jsonString(op))) {
+        if (line.find(ok ? "\"ok\":true" : "\"ok\":false") != std::string::npos) {
+            return true;
+        }
+    }
+    return false;
+}
+
+const char kContext = 0; // identifies the test form's resource handler
+
+class PlayerHost : public ::testing::TestWithParam<bool> {
+protected:
+    static void SetUpTestSuite() { host = vz::test::loadHostFromResource().release(); }
+    static void TearDownTestSuite() {
+        delete host;
+        host = nullptr;
+    }
+
+    void SetUp() override {
+        ASSERT_NE(host, nullptr) << "player control (BIN 135) did not load";
+        transparent = GetParam();
+        if (transparent && !FlashHost::transparencyAvailable()) {
+            GTEST_SKIP() << "no layered windows on this display";
+        }
+        form = std::make_unique<TestForm>(60, 60, 240, 180);
+        ASSERT_NE(form->window, nullptr);
+        RECT client;
+        GetClientRect(form->window, &client);
+        if (transparent) {
+            RECT r;
+            GetWindowRect(form->window, &r);
+            player = host->createPlayerWindow(
+                WS_EX_LAYERED, WS_POPUP | WS_VISIBLE | vz::kPlayerTransparentStyle, r.left, r.top,
+                r.right - r.left, r.bottom - r.top, form->window, nullptr, &kContext);
+        } else {
+            player = host->createPlayerWindow(0, WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0, client.right,
+                                              client.bottom, form->window, nullptr, &kContext);
+        }
+        ASSERT_NE(player, nullptr);
+        transcript.fresh();
+    }
+    void TearDown() override {
+        if (handlerId) {
+            host->removeResourceRequestHandler(handlerId);
+        }
+        if (player && IsWindow(player)) {
+            DestroyWindow(player);
+        }
+        form.reset();
+        pumpFor(20);
+    }
+
+    bool load(const MovieSpec& spec) {
+        const auto bytes = makeMovie(spec);
+        return !bytes.empty() && FlashHost::putMovieFromMemory(player, bytes.data(), bytes.size());
+    }
+    // Loads and lets the script run up to its end (functions are registered as it runs).
+    bool loadAndRun(MovieSpec spec) {
+        spec.script += "set script.ready yes\n";
+        return load(spec) &&
+               pumpUntil([&] { return FlashHost::getVariable(player, L"script.ready") == L"yes"; });
+    }
+
+    static FlashHost* host;
+    bool transparent = false;
+    std::unique_ptr<TestForm> form;
+    HWND player = nullptr;
+    vz::ResourceHandlerId handlerId = 0;
+};
+FlashHost* PlayerHost::host = nullptr;
+
+INSTANTIATE_TEST_SUITE_P(Modes, PlayerHost, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return info.param ? "Transparent" : "Windowed";
+                         });
+
+// Catches: a windowed player not parented to the form, its inner window missing, a transparent
+// player not an owned layered pop-up.
+TEST_P(PlayerHost, WindowShapeFollowsTheMode) {
+    EXPECT_TRUE(FlashHost::isPlayerWindow(player));
+    EXPECT_FALSE(FlashHost::isPlayerWindow(form->window));
+    const LONG_PTR style = GetWindowLongPtrW(player, GWL_STYLE);
+    const LONG_PTR exStyle = GetWindowLongPtrW(player, GWL_EXSTYLE);
+    if (transparent) {
+        EXPECT_TRUE(style & WS_POPUP);
+        EXPECT_TRUE(exStyle & WS_EX_LAYERED);
+        EXPECT_EQ(GetWindow(player, GW_OWNER), form->window);
+        EXPECT_EQ(FlashHost::innerWindow(player), player);
+    } else {
+        EXPECT_TRUE(style & WS_CHILD);
+        EXPECT_EQ(GetParent(player), form->window);
+        HWND inner = FlashHost::innerWindow(player);
+        ASSERT_NE(inner, nullptr);
+        EXPECT_NE(inner, player);
+        EXPECT_EQ(GetParent(inner), player);
+    }
+    EXPECT_EQ(FlashHost::innerWindow(form->window), nullptr);
+}
+
+// Catches: an operation sent under a wrong name, with wrong arguments, or not at all.
+TEST_P(PlayerHost, EveryOperationReachesTheControl) {
+    MovieSpec spec;
+    spec.frames = 4;
+    spec.labels = {"", "second", "", ""};
+    spec.script = "function echo got-${_arg1}\n";
+    ASSERT_TRUE(loadAndRun(spec));
+    const std::string loaded = transcript.fresh();
+    EXPECT_TRUE(opLogged(loaded, "Movie")) << loaded;
+
+    struct Case {
+        const char* op;
+        std::function<bool()> run;
+        const char* argument; // a piece of the logged arguments ("" = not checked)
+    };
+    const Case cases[] = {
+        {"Base", [&] { return FlashHost::putBase(player, L"C:\\app"); }, "C:\\\\app"},
+        {"Scale", [&] { return FlashHost::putScale(player, L"ExactFit"); }, "ExactFit"},
+        {"BackgroundColor", [&] { return FlashHost::putBackgroundColor(player, RGB(0x12, 0x34, 0x56)); },
+         "1193046"}, // 0x123456: the Windows colour turned into 0x00RRGGBB
+        {"FlashVars", [&] { return FlashHost::putFlashVars(player, L"a=1&b=2"); }, "a=1&b=2"},
+        {"Menu", [&] { return FlashHost::putStandardMenu(player, true); }, "true"},
+        {"SetVariable", [&] { return FlashHost::setVariable(player, L"v", L"1"); }, "\"v\""},
+        {"GetVariable", [&] { return FlashHost::getVariable(player, L"v").has_value(); }, "\"v\""},
+        {"CallFunction",
+         [&] {
+             return FlashHost::callFunction(
+                        player, L"<invoke name=\"echo\" "
+                                L"returntype=\"xml\"><arguments><string>x</string></arguments></invoke>")
+                 .has_value();
+         },
+         "echo"},
+        {"Stop", [&] { return FlashHost::stop(player); }, ""},
+        {"Play", [&] { return FlashHost::play(player); }, ""},
+        {"GotoFrame", [&] { return FlashHost::gotoFrame(player, 2); }, "2"},
+        {"TGotoLabel", [&] { return FlashHost::gotoLabel(player, L"/", L"second"); }, "second"},
+        {"ScaleMode", [&] { return FlashHost::setScaleMode(player, 1); }, "1"},
+        {"AlignMode", [&] { return FlashHost::setAlignMode(player, 5); }, "5"},
+        {"BGColor", [&] { return FlashHost::setBackgroundColorText(player, L"#00FF00"); }, "#00FF00"},
+        {"CurrentFrame", [&] { return FlashHost::currentFrame(player).has_value(); }, ""},
+        {"TotalFrames", [&] { return FlashHost::totalFrames(player) == 4; }, ""},
+        {"ReadyState", [&] { return FlashHost::readyState(player) == 4; }, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.op);
+        EXPECT_TRUE(c.run());
+        const std::string text = transcript.fresh();
+        EXPECT_TRUE(opLogged(text, c.op)) << text;
+        if (*c.argument) {
+            EXPECT_NE(text.find(c.argument), std::string::npos) << text;
+        }
+    }
+    if (!transparent) {
+        // Windowed players are switched to "opaque" by the form after creation.
+        EXPECT_TRUE(FlashHost::putWMode(player, L"opaque"));
+        EXPECT_TRUE(opLogged(transcript.fresh(), "WMode"));
+    }
+    // Outside a call there is nothing to answer: the control refuses and the host says so.
+    EXPECT_FALSE(FlashHost::setReturnValue(player, L"<string>x</string>"));
+    EXPECT_TRUE(opLogged(transcript.fresh(), "SetReturnValue", false));
+    // Operations on a window that is not a player fail cleanly.
+    EXPECT_FALSE(FlashHost::stop(form->window));
+    EXPECT_FALSE(FlashHost::getVariable(nullptr, L"v").has_value());
+}
+
+// Catches: values lost or mangled between SetVariable and GetVariable (non-ASCII included), or
+// a missing variable reported as an empty value.
+TEST_P(PlayerHost, VariablesRoundTrip) {
+    ASSERT_TRUE(load(MovieSpec{}));
+    const std::wstring values[] = {L"hello", L"", L"gr\u00fc\u00dfe \u2713 \"quoted\" <x/>"};
+    for (const auto& value : values) {
+        EXPECT_TRUE(FlashHost::setVariable(player, L"pelk.value", value));
+        EXPECT_EQ(FlashHost::getVariable(player, L"pelk.value"), value);
+    }
+    EXPECT_FALSE(FlashHost::getVariable(player, L"never.set").has_value());
+}
+
+// Catches: CallFunction's answer not returned, or not cut to 1023 characters.
+TEST_P(PlayerHost, CallFunctionReturnsTheScriptsAnswer) {
+    MovieSpec spec;
+    spec.script = "function echo got-${_arg1}\nfunction big " + std::string(2000, 'z') + "\n";
+    ASSERT_TRUE(loadAndRun(spec));
+    auto answer = FlashHost::callFunction(
+        player,
+        L"<invoke name=\"echo\" returntype=\"xml\"><arguments><string>abc</string></arguments></invoke>");
+    ASSERT_TRUE(answer.has_value());
+    EXPECT_NE(answer->find(L"got-abc"), std::wstring::npos) << std::string(answer->begin(), answer->end());
+    auto big = FlashHost::callFunction(
+        player, L"<invoke name=\"big\" returntype=\"xml\"><arguments></arguments></invoke>");
+    ASSERT_TRUE(big.has_value());
+    EXPECT_EQ(big->size(), vz::kCallFunctionAnswerLimit);
+    EXPECT_FALSE(
+        FlashHost::callFunction(player, L"<invoke name=\"nobody\" returntype=\"xml\"></invoke>").has_value());
+}
+
+// Catches: a scripted call not reaching the form as WM_NOTIFY 5114, its text altered, the
+// sender wrong, or the form's SetReturnValue answer not arriving in the movie.
+TEST_P(PlayerHost, ScriptedCallReachesTheFormAndItsAnswerTheMovie) {
+    const std::string request = "<invoke name=\"pelk.hasEI\" returntype=\"xml\"><arguments><string>a &amp; "
+                                "b</string></arguments></invoke>";
+    MovieSpec spec;
+    spec.script = "call >reply " + request + "\nset done yes\n";
+    form->answer = L"<string>world &quot;1&quot;</string>";
+    ASSERT_TRUE(load(spec));
+    ASSERT_TRUE(pumpUntil([&] { return FlashHost::getVariable(player, L"done") == L"yes"; }));
+    ASSERT_EQ(form->requests.size(), 1u);
+    EXPECT_EQ(form->requests[0], std::wstring(request.begin(), request.end()));
+    EXPECT_EQ(form->senders[0], player);
+    EXPECT_TRUE(form->answered);
+    EXPECT_EQ(FlashHost::getVariable(player, L"reply"), form->answer);
+    const std::string text = transcript.fresh();
+    EXPECT_FALSE(linesWith(text, "\"request\":" + jsonString(request)).empty()) << text;
+    EXPECT_FALSE(linesWith(text, "\"answer\":" + jsonString("<string>world &quot;1&quot;</string>")).empty())
+        << text;
+}
+
+// Catches: a form that does not answer making the movie see a stale answer instead of the empty
+// result.
+TEST_P(PlayerHost, UnansweredCallGivesTheMovieAnEmptyResult) {
+    MovieSpec spec;
+    spec.script = "set reply stale\ncall >reply first\ncall >second second\nset done yes\n";
+    form->answerFor = [](const std::wstring& request) { return request == L"first" ? L"one" : L""; };
+    ASSERT_TRUE(load(spec));
+    ASSERT_TRUE(pumpUntil([&] { return FlashHost::getVariable(player, L"done") == L"yes"; }));
+    EXPECT_EQ(FlashHost::getVariable(player, L"reply"), L"one");
+    EXPECT_EQ(FlashHost::getVariable(player, L"second"), L"");
+}
+
+// Catches: resources not asked of the form's handler, the URL altered, a failing handler
+// reported as success, or another form's handler consulted.
+TEST_P(PlayerHost, ResourcesComeFromTheFormsHandler) {
+    MovieSpec spec;
+    spec.frames = 5;
+    const auto movie = makeMovie(spec);
+    std::vector<std::wstring> asked;
+    handlerId = host->addResourceRequestHandler(
+        [&](const std::wstring& url) -> vz::ComPtr<IStream> {
+            asked.push_back(url);
+            if (url != L"http://vzhost/dir/movie.swf") {
+                return nullptr;
+            }
+            vz::ComPtr<IStream> stream;
+            stream.attach(SHCreateMemStream(movie.data(), static_cast<UINT>(movie.size())));
+            return stream;
+        },
+        &kContext);
+    int otherCalls = 0;
+    const char otherContext = 0;
+    const auto other = host->addResourceRequestHandler(
+        [&](const std::wstring&) -> vz::ComPtr<IStream> {
+            ++otherCalls;
+            return nullptr;
+        },
+        &otherContext);
+
+    EXPECT_TRUE(FlashHost::putMovie(player, L"http://vzhost/dir/movie.swf"));
+    EXPECT_EQ(FlashHost::totalFrames(player), 5);
+    EXPECT_FALSE(FlashHost::putMovie(player, L"http://vzhost/missing.swf"));
+    EXPECT_TRUE(FlashHost::loadMovie(player, 1, L"http://vzhost/dir/movie.swf"));
+    ASSERT_GE(asked.size(), 3u);
+    EXPECT_EQ(asked[0], L"http://vzhost/dir/movie.swf");
+    EXPECT_EQ(asked[1], L"http://vzhost/missing.swf");
+    EXPECT_EQ(otherCalls, 0);
+    host->removeResourceRequestHandler(other);
+}
+
+// Catches: malformed or truncated movie bytes crashing the player or being reported as loaded.
+TEST_P(PlayerHost, MalformedMoviesAreRefused) {
+    const auto good = makeMovie(MovieSpec{});
+    ASSERT_FALSE(good.empty());
+    struct Case {
+        const char* name;
+        std::vector<unsigned char> bytes;
+    };
+    std::vector<unsigned char> badZlib = good;
+    badZlib[0] = 'C'; // claims compression, but the body is not zlib
+    std::vector<unsigned char> longer = good;
+    longer[4] = 0xFF; // header length far beyond the data
+    longer[5] = 0xFF;
+    const Case cases[] = {
+        {"one byte", {'F'}},
+        {"signature only", {'F', 'W', 'S'}},
+        {"header cut", std::vector<unsigned char>(good.begin(), good.begin() + 10)},
+        {"half a movie", std::vector<unsigned char>(good.begin(), good.begin() + good.size() / 2)},
+        {"not a movie", std::vector<unsigned char>(64, 0x5A)},
+        {"bad zlib", badZlib},
+        {"length beyond data", longer},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_FALSE(FlashHost::putMovieFromMemory(player, c.bytes.data(), c.bytes.size()));
+        EXPECT_TRUE(IsWindow(player));
+    }
+    EXPECT_FALSE(FlashHost::putMovieFromMemory(player, nullptr, 10));
+    EXPECT_FALSE(FlashHost::putMovieFromMemory(player, good.data(), 0));
+    // The player still plays a good movie afterwards.
+    EXPECT_TRUE(FlashHost::putMovieFromMemory(player, good.data(), good.size()));
+    EXPECT_EQ(FlashHost::readyState(player), 4);
+}
+
+bool isRed(COLORREF c) {
+    return GetRValue(c) > 200 && GetGValue(c) < 60 && GetBValue(c) < 60;
+}
+
+// Catches: nothing drawn on screen (no in-place window, no layered update), or the stage drawn in
+// the wrong colour or place.
+TEST_P(PlayerHost, ScreenShowsTheStage) {
+    MovieSpec spec;
+    spec.background = {255, 0, 0};
+    spec.width = 240;
+    spec.height = 180;
+    ASSERT_TRUE(load(spec));
+    pumpFor(300);
+    RECT r;
+    GetWindowRect(player, &r);
+    HDC screen = GetDC(nullptr);
+    int red = 0;
+    const POINT probes[] = {{20, 20},
+                            {r.right - r.left - 20, 20},
+                            {20, r.bottom - r.top - 20},
+                            {r.right - r.left - 20, r.bottom - r.top - 20},
+                            {60, 90}};
+    std::string seen;
+    for (POINT p : probes) {
+        const COLORREF c = GetPixel(screen, r.left + p.x, r.top + p.y);
+        red += isRed(c) ? 1 : 0;
+        seen += std::to_string(GetRValue(c)) + "," + std::to_string(GetGValue(c)) + "," +
+                std::to_string(GetBValue(c)) + " ";
+    }
+    ReleaseDC(nullptr, screen);
+    EXPECT_GE(red, 4) << seen;
+}
+
+// Catches: input to a transparent player not forwarded to the windowless control.
+TEST_P(PlayerHost, TransparentPlayerForwardsInput) {
+    if (!transparent) {
+        GTEST_SKIP() << "a windowed control receives its input in its own window";
+    }
+    ASSERT_TRUE(load(MovieSpec{}));
+    transcript.fresh();
+    SendMessageW(player, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(10, 12));
+    SendMessageW(player, WM_LBUTTONUP, 0, MAKELPARAM(10, 12));
+    SendMessageW(player, WM_KEYDOWN, 'A', 0);
+    const std::string text = transcript.fresh();
+    EXPECT_GE(linesWith(text, "\"ev\":\"input\"").size(), 3u) << text;
+}
+
+// Catches: layer alpha not clamped, or a call from another thread (the fade thread) drawing off
+// the window's thread or deadlocking.
+TEST_P(PlayerHost, LayerAlphaIsClampedAndWorksFromAnotherThread) {
+    if (!transparent) {
+        EXPECT_FALSE(FlashHost::setLayerAlpha(player, 10));
+        EXPECT_FALSE(FlashHost::layerAlpha(player).has_value());
+        return;
+    }
+    ASSERT_TRUE(load(MovieSpec{}));
+    EXPECT_TRUE(FlashHost::setLayerAlpha(player, 128));
+    EXPECT_EQ(FlashHost::layerAlpha(player), 128);
+    EXPECT_TRUE(FlashHost::setLayerAlpha(player, -5));
+    EXPECT_EQ(FlashHost::layerAlpha(player), 0);
+    bool done = false;
+    bool result = false;
+    std::thread fader([&] {
+        result = FlashHost::setLayerAlpha(player, 300);
+        done = true;
+    });
+    EXPECT_TRUE(pumpUntil([&] { return done; }));
+    fader.join();
+    EXPECT_TRUE(result);
+    EXPECT_EQ(FlashHost::layerAlpha(player), 255);
+}
+
+// Catches: a player window destroyed with its form leaving the control active (the host must
+// tear it down on WM_DESTROY).
+TEST_P(PlayerHost, DestroyingTheFormTearsThePlayerDown) {
+    ASSERT_TRUE(load(MovieSpec{}));
+    transcript.fresh();
+    DestroyWindow(form->window);
+    EXPECT_FALSE(IsWindow(player));
+    const std::string text = transcript.fresh();
+    EXPECT_TRUE(opLogged(text, "Unadvise") || text.find("Unadvise") != std::string::npos) << text;
+    EXPECT_NE(text.find("\"ev\":\"destroy\""), std::string::npos) << text;
+    player = nullptr;
+}
+
+std::size_t threadCount() {
+    std::size_t count = 0;
+    HANDLE snap = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
+    THREADENTRY32 entry{};
+    entry.dwSize = sizeof(entry);
+    for (BOOL ok = Thread32First(snap, &entry); ok; ok = Thread32Next(snap, &entry)) {
+        count += entry.th32OwnerProcessID == GetCurrentProcessId() ? 1 : 0;
+    }
+    CloseHandle(snap);
+    return count;
+}
+
+std::size_t windowCount() {
+    std::size_t count = 0;
+    EnumThreadWindows(
+        GetCurrentThreadId(),
+        [](HWND, LPARAM p) -> BOOL {
+            ++*reinterpret_cast<std::size_t*>(p);
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&count));
+    for (HWND w = FindWindowExW(HWND_MESSAGE, nullptr, nullptr, nullptr); w;
+         w = FindWindowExW(HWND_MESSAGE, w, nullptr, nullptr)) {
+        DWORD pid = 0;
+        GetWindowThreadProcessId(w, &pid);
+        count += pid == GetCurrentProcessId() ? 1 : 0;
+    }
+    return count;
+}
+
+// Catches: the control's code, threads or windows (its frame-timer window included) outliving
+// the unload.
+TEST(PlayerHostLifetime, LoadFromResourceAndUnloadLeavesNothingBehind) {
+    const std::size_t threadsBefore = threadCount();
+    const std::size_t windowsBefore = windowCount();
+    const void* code = nullptr;
+    {
+        auto host = vz::test::loadHostFromResource();
+        ASSERT_TRUE(host);
+        code = host->codeAddress();
+        ASSERT_NE(code, nullptr);
+        TestForm form;
+        HWND player =
+            host->createPlayerWindow(0, WS_CHILD | WS_VISIBLE, 0, 0, 200, 150, form.window, nullptr, nullptr);
+        ASSERT_NE(player, nullptr);
+        const auto movie = makeMovie(MovieSpec{});
+        EXPECT_TRUE(FlashHost::putMovieFromMemory(player, movie.data(), movie.size()));
+        pumpFor(100);
+        EXPECT_GT(windowCount(), windowsBefore);
+        // The form keeps its player until the host unloads: the host destroys it first.
+    }
+    pumpFor(50);
+    EXPECT_EQ(threadCount(), threadsBefore);
+    EXPECT_EQ(windowCount(), windowsBefore);
+    MEMORY_BASIC_INFORMATION info{};
+    ASSERT_NE(VirtualQuery(code, &info, sizeof(info)), 0u);
+    EXPECT_EQ(info.State, static_cast<DWORD>(MEM_FREE));
+}
+
+// Catches: bytes that are no control accepted, or a crash on them.
+TEST(PlayerHostLifetime, LoadRefusesBytesThatAreNoControl) {
+    const unsigned char junk[] = {'M', 'Z', 0, 0, 1, 2, 3};
+    EXPECT_FALSE(FlashHost::load(junk, sizeof(junk)));
+    EXPECT_FALSE(FlashHost::load(nullptr, 100));
+    // A DLL without DllGetClassObject (the loader's test DLL) is no control either.
+    const auto dll = vz::test::resourceCopy(200);
+    ASSERT_FALSE(dll.empty());
+    EXPECT_FALSE(FlashHost::load(dll.data(), dll.size()));
+}
+
+} // namespace
