@@ -137,10 +137,12 @@ TEST(ContainerVersions, EveryFormVersion) {
         const ProjectSettings read = parseOrFail(buildContainer(s));
         ASSERT_EQ(read.forms.size(), 1u);
         EXPECT_EQ(read.forms[0], limitFormToVersion(f, v));
-        if (v < 4)
+        if (v < 4) {
             EXPECT_TRUE(read.forms[0].popupFrame);
-        if (v < 6)
+        }
+        if (v < 6) {
             EXPECT_EQ(read.forms[0].title, L"form");
+        }
     }
 }
 

@@ -1,0 +1,52 @@
+// The packer: builds a runtime copy with a project container appended, and inspects containers.
+#pragma once
+
+#include "core/container/container_writer.h"
+#include "core/container/project_settings.h"
+
+#include <filesystem>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace vz::vzpack {
+
+// A project file mistake: reported as "file:line: key: what is wrong".
+struct ProjectError {
+    std::string file;
+    std::int64_t line = 0;
+    std::string key;
+    std::string what;
+    std::string text() const;
+};
+
+struct LoadedProject {
+    container::ProjectSettings settings;
+    container::ValueStorage valueStorage = container::ValueStorage::Enciphered;
+};
+
+// Reads PROJECT.toml (movie, image and other files relative to its folder) into settings.
+// `settingsVersion` overrides the file's format-version when given. Errors are collected (all of
+// them, in file order); the result is only meaningful when `errors` stays empty.
+LoadedProject loadProject(const std::filesystem::path& projectFile,
+                          std::optional<std::int32_t> settingsVersion, std::vector<ProjectError>& errors);
+
+// The container of a file as JSON (every field; variables deciphered; blocks as size, SWF version
+// and SHA-256; images as stored and unpacked sizes).
+std::string inspectJson(const std::string& fileName, std::uint64_t containerOffset,
+                        const container::ProjectSettings& settings);
+
+// The command line: returns the exit code (0 ok, 1 inspect failure, 2 usage or project errors).
+// `selfPath` is the packer's own executable (for the default runtime beside it).
+int run(const std::vector<std::string>& args, const std::filesystem::path& selfPath, std::ostream& out,
+        std::ostream& err);
+
+// A path from UTF-8 text (the command line and the project file are UTF-8).
+std::filesystem::path pathFromUtf8(const std::string& text);
+std::string pathToUtf8(const std::filesystem::path& path);
+
+// Name of the runtime executable the packer uses by default, looked for beside itself.
+inline constexpr char kDefaultRuntimeName[] = "VerudevIZ.exe";
+
+} // namespace vz::vzpack
