@@ -1,0 +1,122 @@
+// Benchmark: the scripted call round trip (the movie calls its container, the player window
+// sends WM_NOTIFY 5114 to the form, the form answers through SetReturnValue, the answer is back
+// in the movie) against a bare SendMessage round trip between two windows of one thread,
+// measured in the same run. Prints calls per second of each and their ratio.
+//   tools/wine-run build/<tree>/tests/flashhost/flashhost_call_round_trip_bench.exe [calls]
+#include "player_fixture.h"
+
+#include <objbase.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+using vz::FlashHost;
+
+double seconds(LARGE_INTEGER from, LARGE_INTEGER to) {
+    LARGE_INTEGER frequency;
+    QueryPerformanceFrequency(&frequency);
+    return static_cast<double>(to.QuadPart - from.QuadPart) / static_cast<double>(frequency.QuadPart);
+}
+
+LRESULT CALLBACK answeringProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
+    if (m == WM_NOTIFY) {
+        return 1;
+    }
+    return DefWindowProcW(w, m, wp, lp);
+}
+
+// Calls per second of SendMessage(WM_NOTIFY) from one window to another of the same thread.
+double bareRoundTrips(int calls) {
+    WNDCLASSEXW wc{};
+    wc.cbSize = sizeof(wc);
+    wc.lpfnWndProc = &answeringProc;
+    wc.hInstance = GetModuleHandleW(nullptr);
+    wc.lpszClassName = L"VzBenchPeer";
+    RegisterClassExW(&wc);
+    HWND from =
+        CreateWindowExW(0, L"VzBenchPeer", L"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+    HWND to =
+        CreateWindowExW(0, L"VzBenchPeer", L"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+    vz::FlashCallNotification note{};
+    note.header.hwndFrom = from;
+    note.header.code = vz::kFlashCallNotifyCode;
+    note.request = L"bench";
+    LARGE_INTEGER start, end;
+    QueryPerformanceCounter(&start);
+    LRESULT sum = 0;
+    for (int i = 0; i < calls; ++i) {
+        sum += SendMessageW(to, WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&note));
+    }
+    QueryPerformanceCounter(&end);
+    DestroyWindow(from);
+    DestroyWindow(to);
+    return sum == calls ? calls / seconds(start, end) : 0.0;
+}
+
+// Calls per second of scripted calls answered by the form, timed from the first request to the
+// last (movie loading and the frame timer's start are outside the measurement).
+double scriptedRoundTrips(FlashHost& host, int calls) {
+    vz::test::TestForm form(0, 0, 200, 150);
+    HWND player =
+        host.createPlayerWindow(0, WS_CHILD | WS_VISIBLE, 0, 0, 200, 150, form.window, nullptr, nullptr);
+    if (!player) {
+        return 0.0;
+    }
+    LARGE_INTEGER first{}, last{};
+    int seen = 0;
+    form.answerFor = [&](const std::wstring&) {
+        QueryPerformanceCounter(seen == 0 ? &first : &last);
+        ++seen;
+        return std::wstring(L"<string>ok</string>");
+    };
+    vz::test::MovieSpec spec;
+    for (int i = 0; i < calls + 1; ++i) {
+        spec.script += "call bench\n";
+    }
+    spec.script += "set done yes\n";
+    const auto movie = vz::test::makeMovie(spec);
+    if (!FlashHost::putMovieFromMemory(player, movie.data(), movie.size()) ||
+        !vz::test::pumpUntil([&] { return FlashHost::getVariable(player, L"done") == L"yes"; }, 60000) ||
+        seen != calls + 1 || !form.answered) {
+        return 0.0;
+    }
+    DestroyWindow(player);
+    // `calls` round trips lie between the first request and the last.
+    return calls / seconds(first, last);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const int calls = argc > 1 ? std::max(10, std::atoi(argv[1])) : 2000;
+    OleInitialize(nullptr);
+    int status = 0;
+    {
+        auto host = vz::test::loadHostFromResource();
+        if (!host) {
+            std::fprintf(stderr, "player control (BIN 135) did not load\n");
+            return 1;
+        }
+        double bare = 0;
+        double scripted = 0;
+        // Best of three runs of each, interleaved, so both see the same machine load.
+        for (int run = 0; run < 3; ++run) {
+            bare = std::max(bare, bareRoundTrips(calls * 10));
+            scripted = std::max(scripted, scriptedRoundTrips(*host, calls));
+        }
+        if (bare <= 0 || scripted <= 0) {
+            std::fprintf(stderr, "a measurement failed (bare %.0f, scripted %.0f)\n", bare, scripted);
+            status = 1;
+        } else {
+            std::printf("bare SendMessage round trip:   %12.0f calls/s\n", bare);
+            std::printf("scripted call round trip:      %12.0f calls/s\n", scripted);
+            std::printf("ratio (bare / scripted):       %12.1f\n", bare / scripted);
+        }
+    }
+    OleUninitialize();
+    return status;
+}
