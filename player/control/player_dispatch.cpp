@@ -265,7 +265,14 @@ HRESULT PlayerControl::invokeOp(DISPID id, WORD flags, DISPPARAMS* params, VARIA
 
     // Reported as DISP_E_EXCEPTION with a readable reason.
     auto fail = [&](const std::string& argsJson, const std::wstring& why) -> HRESULT {
-        logOp(name, kind, argsJson, false, jsonText(why));
+        log(JsonLine()
+                .field("ev", "op")
+                .field("op", toUtf8(name))
+                .field("kind", kind)
+                .raw("args", argsJson)
+                .field("ok", false)
+                .field("error", toUtf8(why))
+                .str());
         if (excep) {
             *excep = EXCEPINFO{};
             excep->scode = E_FAIL;

@@ -50,6 +50,9 @@ protected:
         if (transparent) {
             ASSERT_EQ(put(dispatch_.get(), L"WMode", Variant::fromString(L"transparent")), S_OK);
         }
+        if (!flashVars_.empty()) {
+            ASSERT_EQ(put(dispatch_.get(), L"FlashVars", Variant::fromString(flashVars_)), S_OK);
+        }
         ASSERT_EQ(put(dispatch_.get(), L"Movie", Variant::fromString(moviePath_)), S_OK);
         RECT r = site_->rect;
         ASSERT_EQ(object_->DoVerb(OLEIVERB_INPLACEACTIVATE, nullptr, site_, 0, host_, &r), S_OK);
@@ -87,6 +90,16 @@ protected:
         }
     }
 
+    std::wstring getVariable(const wchar_t* name) {
+        Variant v;
+        std::wstring text = L"<failed>";
+        if (SUCCEEDED(
+                invoke(dispatch_.get(), L"GetVariable", DISPATCH_METHOD, {Variant::fromString(name)}, &v))) {
+            v.toString(text);
+        }
+        return text;
+    }
+
     bool transcriptHas(const std::string& needle) {
         for (const std::string& line : readLines(transcript_)) {
             if (line.find(needle) != std::string::npos) {
@@ -102,6 +115,7 @@ protected:
 
     std::wstring transcript_;
     std::wstring moviePath_;
+    std::wstring flashVars_;
     HWND host_ = nullptr;
     ComPtr<IOleObject> object_;
     ComPtr<IDispatch> dispatch_;
@@ -345,10 +359,13 @@ TEST_F(PlayerControlTest, VariablesAndCallFunction) {
     MovieSpec spec;
     spec.script = "function echo <string>${_arg1}+${_arg2}</string>\n"
                   "on set trigger set seen ${trigger}\n";
-    moviePath_.clear();
-    // FlashVars given before Movie become movie variables.
+    // FlashVars given before Movie become movie variables (URL-decoded).
+    flashVars_ = L"formid=000007&name=a%20b+c&empty=";
     start(spec);
     ASSERT_TRUE(waitForTranscript("\"ev\":\"script-end\""));
+    EXPECT_EQ(getVariable(L"formid"), L"000007");
+    EXPECT_EQ(getVariable(L"name"), L"a b c");
+    EXPECT_EQ(getVariable(L"empty"), L"");
     ASSERT_EQ(invoke(dispatch_.get(), L"SetVariable", DISPATCH_METHOD,
                      {Variant::fromString(L"greeting"), Variant::fromString(L"h\u00e9llo & <you>")}),
               S_OK);
