@@ -35,14 +35,16 @@ struct TickState {
 };
 
 // One lock for every timer: the system runs all multimedia-timer callbacks on one thread anyway.
+// The lock and the table are never destroyed: the module releases its timers from its own
+// destructor at process exit, which may come after other function-local objects are gone.
 std::mutex& tickLock() {
-    static std::mutex lock;
-    return lock;
+    static auto* lock = new std::mutex;
+    return *lock;
 }
 
 std::map<DWORD_PTR, std::shared_ptr<TickState>>& liveTimers() {
-    static std::map<DWORD_PTR, std::shared_ptr<TickState>> timers;
-    return timers;
+    static auto* timers = new std::map<DWORD_PTR, std::shared_ptr<TickState>>;
+    return *timers;
 }
 
 std::atomic<DWORD_PTR> nextTimerKey{1};
