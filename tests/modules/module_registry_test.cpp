@@ -1,0 +1,163 @@
+// The module registry: module and form tables, method tables, registration order and failure,
+// and shutdown of plug-in libraries.
+#include <gtest/gtest.h>
+
+#include "modules/module_registry.h"
+#include "support/fake_form.h"
+#include "support/test_modules.h"
+
+namespace vz {
+namespace {
+
+using testing::fixed;
+using testing::TestModule;
+
+TEST(ModuleTable, FirstRegistrationWins) {
+    // Catches a later module (or method) replacing the first one under the same name.
+    ModuleRegistry registry;
+    TestModule plugin{L"pelk.Application"};
+    TestModule builtIn{L"pelk.Application"};
+    auto* pluginMethod = plugin.add(L"exitWithCode", fixed(L"\"plugin\""));
+    builtIn.add(L"exitWithCode", fixed(L"\"built-in\""));
+    EXPECT_TRUE(registry.addModule(plugin.name, &plugin));
+    EXPECT_FALSE(registry.addModule(builtIn.name, &builtIn));
+    ASSERT_TRUE(registry.findModule(L"pelk.Application").has_value());
+    EXPECT_EQ(*registry.findModule(L"pelk.Application"), &plugin);
+    EXPECT_FALSE(registry.findModule(L"pelk.application").has_value());
+
+    EXPECT_EQ(plugin.add(L"exitWithCode", fixed(L"\"second\"")), nullptr);
+    EXPECT_EQ(plugin.findMethod(L"exitWithCode"), pluginMethod);
+
+    testing::FakeForm form{0};
+    registry.addForm(0, &form);
+    EXPECT_EQ(registry.dispatch(L"pelk.Application.exitWithCode", L"0", L""), L"\"plugin\"");
+}
+
+TEST(ModuleTable, NullModuleEntryIsSilent) {
+    // Catches a crash or an error box for a name registered without a module object.
+    ModuleRegistry registry;
+    std::vector<std::wstring> errors;
+    registry.setErrorReporter([&](const std::wstring& e) { errors.push_back(e); });
+    registry.addModule(L"pelk.Empty", nullptr);
+    ASSERT_TRUE(registry.findModule(L"pelk.Empty").has_value());
+    EXPECT_EQ(*registry.findModule(L"pelk.Empty"), nullptr);
+    EXPECT_EQ(registry.dispatch(L"pelk.Empty.x", L"0", L""), L"");
+    EXPECT_TRUE(errors.empty());
+}
+
+TEST(FormTable, AddFindRemove) {
+    // Catches a removed form that is still reachable, or removal reporting the wrong outcome.
+    ModuleRegistry registry;
+    testing::FakeForm a{0}, b{4};
+    registry.addForm(0, &a);
+    registry.addForm(4, &b);
+    EXPECT_EQ(registry.findForm(4), &b);
+    EXPECT_EQ(registry.findForm(1), nullptr);
+    EXPECT_TRUE(registry.removeForm(4));
+    EXPECT_FALSE(registry.removeForm(4));
+    EXPECT_EQ(registry.findForm(4), nullptr);
+    EXPECT_EQ(registry.forms().size(), 1u);
+}
+
+TEST(Dispatch, ArgumentsDecodedOnlyForExistingForms) {
+    // Catches a method invoked for a closed form, or arguments passed undecoded.
+    ModuleRegistry registry;
+    TestModule app{L"pelk.Application"};
+    auto* method =
+        app.add(L"m", [](const std::vector<std::wstring>& args) { return std::to_wstring(args.size()); });
+    registry.addModule(app.name, &app);
+    testing::FakeForm form{2};
+    registry.addForm(2, &form);
+    EXPECT_EQ(registry.dispatch(L"pelk.Application.m", L"000002", L"<{loam}>a,b@co@c"), L"2");
+    EXPECT_EQ(method->lastArguments, (std::vector<std::wstring>{L"a", L"b,c"}));
+    registry.removeForm(2);
+    EXPECT_EQ(registry.dispatch(L"pelk.Application.m", L"2", L"<{loam}>a"), L"");
+    EXPECT_EQ(method->calls, 1);
+}
+
+TEST(Registration, StopsAtFirstFailure) {
+    // Catches registration going on (or reporting success) after a module refuses.
+    ModuleRegistry registry;
+    TestModule first{L"pelk.Application"}, failing{L"pelk.Application.Kiosk", false},
+        after{L"pelk.Application.Timer"};
+    EXPECT_FALSE(registry.registerModules({&first, &failing, &after}));
+    EXPECT_EQ(first.registerCalls, 1);
+    EXPECT_EQ(failing.registerCalls, 1);
+    EXPECT_EQ(after.registerCalls, 0);
+    EXPECT_EQ(registry.moduleNames(), std::vector<std::wstring>{L"pelk.Application"});
+
+    ModuleRegistry other;
+    TestModule x{L"pelk.B"}, y{L"pelk.A"};
+    EXPECT_TRUE(other.registerModules({&x, &y}));
+    EXPECT_EQ(other.moduleNames(), (std::vector<std::wstring>{L"pelk.A", L"pelk.B"}));
+}
+
+// A plug-in library stand-in that records its unloading.
+class FakePlugin : public PluginLibrary {
+public:
+    FakePlugin(std::vector<RuntimeModule*> modules, std::vector<std::wstring>& log, std::wstring name)
+        : modules_(std::move(modules)), log_(log), name_(std::move(name)) {}
+    ~FakePlugin() override { log_.push_back(L"unload " + name_); }
+    std::vector<RuntimeModule*> modules() const override { return modules_; }
+
+private:
+    std::vector<RuntimeModule*> modules_;
+    std::vector<std::wstring>& log_;
+    std::wstring name_;
+};
+
+TEST(Shutdown, ReleasesPluginsInLoadOrderAndEmptiesTables) {
+    // Catches plug-in methods outliving their library, a wrong unload order, a command thread
+    // left running, or built-in modules touched.
+    ModuleRegistry registry;
+    std::vector<std::wstring> log;
+    TestModule zip{L"pelk.Extensions.Zip"}, ftp{L"pelk.Extensions.FTP"}, builtIn{L"pelk.Application"};
+    zip.add(L"open", fixed(L"1"));
+    builtIn.add(L"exit", fixed(L"1"));
+    registry.addModule(zip.name, &zip);
+    registry.addModule(ftp.name, &ftp);
+    registry.addModule(builtIn.name, &builtIn);
+    registry.adoptPlugin(std::make_unique<FakePlugin>(std::vector<RuntimeModule*>{&zip}, log, L"first"));
+    registry.adoptPlugin(std::make_unique<FakePlugin>(std::vector<RuntimeModule*>{&ftp}, log, L"second"));
+    testing::FakeForm form{0};
+    registry.addForm(0, &form);
+    int stops = 0;
+    registry.setCommandThreadStopper([&] {
+        ++stops;
+        log.push_back(L"stop thread");
+    });
+    registry.tickEnabled = true;
+
+    registry.shutdown();
+    EXPECT_EQ(log, (std::vector<std::wstring>{L"stop thread", L"unload first", L"unload second"}));
+    EXPECT_EQ(zip.releaseCalls, 1);
+    EXPECT_TRUE(zip.methods.empty());
+    EXPECT_EQ(ftp.releaseCalls, 1);
+    EXPECT_EQ(builtIn.releaseCalls, 0);
+    EXPECT_EQ(builtIn.methods.size(), 1u);
+    EXPECT_TRUE(registry.modules().empty());
+    EXPECT_TRUE(registry.forms().empty());
+    EXPECT_EQ(registry.pluginCount(), 0u);
+    EXPECT_FALSE(registry.tickEnabled);
+    registry.shutdown();
+    EXPECT_EQ(stops, 1);
+}
+
+TEST(BaseClasses, ModuleMembersAndMethodResult) {
+    // Catches wrong constructor member order or a result pointer that does not hold the text.
+    TestModule module{L"pelk.X"};
+    EXPECT_EQ(module.author, L"Tolvane");
+    EXPECT_EQ(module.version, L"1.0.0");
+    EXPECT_EQ(module.name, L"pelk.X");
+    EXPECT_EQ(module.host, nullptr);
+    EXPECT_EQ(module.reserved, 1);
+    auto* method = module.add(L"get", fixed(L"\"text\""));
+    testing::FakeForm form{0};
+    const wchar_t* result = method->invoke(&form, {});
+    EXPECT_STREQ(result, L"\"text\"");
+    EXPECT_EQ(result, method->resultText.c_str());
+    EXPECT_FALSE(module.addMethod(nullptr));
+}
+
+} // namespace
+} // namespace vz
