@@ -285,21 +285,23 @@ async function timing(opts) {
     const h = new Harness();
     await h.start();
     const times = [];
+    const scriptTimes = [];
     try {
         const project = compile(opts, path.join(here, 'project_movie.as'), path.join(opts.work, 'project_movie.swf'));
         for (let i = 0; i < Number(opts.runs); i++) {
             const s = await startBridge(h, opts, { answers: handshake(opts), project });
             const st = await s.waitFor((x) => x.logs.some((l) => l.text.startsWith('ready|')), 'the project movie', 30000);
             times.push(st.logs.find((l) => l.text.startsWith('ready|')).t - st.requests[0].t);
+            scriptTimes.push(st.fetches.find((f) => f.url.endsWith('.dat')).t - st.requests[0].t);
             await s.close();
         }
     } finally {
         await h.stop();
     }
-    times.sort((a, b) => a - b);
-    const median = times[Math.floor(times.length / 2)];
+    const median = (list) => [...list].sort((a, b) => a - b)[Math.floor(list.length / 2)];
     console.log(`bridge movie: ${fs.statSync(opts.movie).size} bytes`);
-    console.log(`first frame to project movie loaded: median ${median.toFixed(1)} ms over ${times.length} runs (${times.map((t) => t.toFixed(1)).join(', ')})`);
+    console.log(`first frame to project movie loaded: median ${median(times).toFixed(1)} ms over ${times.length} runs (${times.map((t) => t.toFixed(1)).join(', ')})`);
+    console.log(`  of which the bridge script (first request to the project movie's fetch): median ${median(scriptTimes).toFixed(1)} ms`);
 }
 
 const opts = parseArgs(process.argv.slice(2));
