@@ -13,11 +13,14 @@ std::wstring_view methodPart(std::wstring_view name) {
 } // namespace
 
 std::wstring executeCall(const CallRequest& call, CallEnvironment& environment) {
-    std::wstring line = call.name;
-    line += L" - ";
-    line += call.paramText;
-    line += L'\n';
-    environment.trace(line);
+    const bool tracing = environment.tracing();
+    if (tracing) {
+        std::wstring line = call.name;
+        line += L" - ";
+        line += call.paramText;
+        line += L'\n';
+        environment.trace(line);
+    }
 
     std::wstring result;
     if (const std::optional<StartupRequest> request = startupRequestFromName(call.name)) {
@@ -28,6 +31,9 @@ std::wstring executeCall(const CallRequest& call, CallEnvironment& environment) 
     std::wstring encoded =
         encodeResultText(result, environment.usesBridgeRoute(decimalToInt(call.formIdText)));
 
+    if (!tracing) {
+        return encoded;
+    }
     // A project's secure variables must not reach the debugger output in the clear.
     if (methodPart(call.name) == L"getSecureVar") {
         environment.trace(L"\n" + std::wstring(kSecureValuePlaceholder) + L"\n");

@@ -24,6 +24,8 @@ public:
     virtual bool usesBridgeRoute(std::int32_t formId) = 0;
     // One line of diagnostic output (the debugger output in the runtime).
     virtual void trace(std::wstring_view text) = 0;
+    // False when nothing reads the traces: their texts are then not even built.
+    virtual bool tracing() const { return true; }
 };
 
 // Runs a cut request (start-up request or dispatch), encodes its result and traces both ends.

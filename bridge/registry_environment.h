@@ -30,6 +30,7 @@ public:
     std::wstring dispatch(const CallRequest& call) override;
     bool usesBridgeRoute(std::int32_t formId) override;
     void trace(std::wstring_view text) override;
+    bool tracing() const override { return static_cast<bool>(trace_); }
 
 private:
     ModuleRegistry& registry_;

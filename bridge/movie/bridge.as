@@ -312,10 +312,11 @@ if (_global.pelk === undefined) {
             if (target == undefined) {
                 return;
             }
+            // Ids compare as text: with ==, an empty id would match an instance whose id is 0.
             if (instanceId != null && owns(target, "__instances")) {
                 var instances = target.__instances;
                 for (var i = 0; i < instances.length; i++) {
-                    if (instances[i].___id == instanceId) {
+                    if (String(instances[i].___id) === String(instanceId)) {
                         target = instances[i];
                         break;
                     }

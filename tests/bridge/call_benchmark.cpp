@@ -55,23 +55,28 @@ public:
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs) {
             if (run.run_type == Run::RT_Iteration && run.iterations > 0) {
-                nsPerIteration_[run.benchmark_name()] = run.GetAdjustedRealTime();
+                realNs_[run.benchmark_name()] = run.GetAdjustedRealTime();
+                cpuNs_[run.benchmark_name()] = run.GetAdjustedCPUTime();
             }
         }
     }
     void Finalize() override {
         ConsoleReporter::Finalize();
-        const double copy = nsPerIteration_["BM_CopyRequest"];
-        const double call = nsPerIteration_["BM_TypicalCall"];
-        if (copy > 0 && call > 0) {
-            std::printf("copy of the request: %.0f per second\n", 1e9 / copy);
-            std::printf("typical call:        %.0f calls per second\n", 1e9 / call);
-            std::printf("ratio (call time / copy time): %.1f\n", call / copy);
+        // CPU time is the steadier measure on a shared machine; wall time is shown too.
+        for (auto* table : {&cpuNs_, &realNs_}) {
+            const double copy = (*table)["BM_CopyRequest"];
+            const double call = (*table)["BM_TypicalCall"];
+            if (copy > 0 && call > 0) {
+                std::printf("%s: copy of the request %.0f per second, typical call %.0f calls per second, "
+                            "ratio (call time / copy time) %.1f\n",
+                            table == &cpuNs_ ? "cpu time" : "wall time", 1e9 / copy, 1e9 / call, call / copy);
+            }
         }
     }
 
 private:
-    std::map<std::string, double> nsPerIteration_;
+    std::map<std::string, double> realNs_;
+    std::map<std::string, double> cpuNs_;
 };
 
 int main(int argc, char** argv) {
