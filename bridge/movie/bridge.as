@@ -312,7 +312,7 @@ if (_global.pelk === undefined) {
             if (target == undefined) {
                 return;
             }
-            // Ids compare as text: with ==, an empty id would match an instance whose id is 0.
+            // Ids compare as text: the runtime sends text, created instances hold numbers.
             if (instanceId != null && owns(target, "__instances")) {
                 var instances = target.__instances;
                 for (var i = 0; i < instances.length; i++) {

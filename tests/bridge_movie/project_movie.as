@@ -101,6 +101,13 @@ ftp.connect("host");
 ftp.account = "me";
 var failed = new pelk.FTP();
 log("ftp.failed", failed.isLoaded);
+var zero = new pelk.FTP();
+zero.onPing = function (e) {
+    log("ev.zero", "an event without a matching instance reached an instance");
+};
+pelk.FTP.onPing = function (e) {
+    log("ev.class", e.type + ":" + (e.target === pelk.FTP));
+};
 log("ftp.instances", pelk.FTP.__instances.length);
 
 // a new form appears in pelk.Forms after createForm

@@ -106,7 +106,7 @@ async function bridgeSuite(opts) {
         });
         const sequences = {
             'pelk.initforms': [answers['pelk.initforms'], laterForms],
-            'pelk.FTP.create': ['7', '-1'],
+            'pelk.FTP.create': ['7', '-1', '0'],
         };
 
         // ---- form 0: the full round ----
@@ -134,6 +134,7 @@ async function bridgeSuite(opts) {
                 req('pelk.FTP.create', '<{loam}>"-1"'),
                 req('pelk.FTP.connect', '<{loam}>"7","host"'),
                 req('pelk.FTP.setaccount', '<{loam}>"7","me"'),
+                req('pelk.FTP.create', '<{loam}>"-1"'),
                 req('pelk.FTP.create', '<{loam}>"-1"'),
                 req('pelk.Application.createForm', '<{loam}>"extra"'),
                 req('pelk.initforms', sync),
@@ -179,7 +180,7 @@ async function bridgeSuite(opts) {
             'set.iconHint': 's:ok',
             'ftp.created': '7,true,true',
             'ftp.failed': 'false',
-            'ftp.instances': '2',
+            'ftp.instances': '3',
             'createForm.extra': 'true,transparent',
         };
         for (const [key, value] of Object.entries(expectLogs)) check(`tree and calls: ${key}`, logValue(state, key), value);
@@ -205,6 +206,7 @@ async function bridgeSuite(opts) {
             'both!}}v{}!r',
             'pelk.__dispatchEvent!}}v{}!Timer3!}}v{}!Application.Timer!}}v{}!!}}v{}!count<{z}>4',
             'pelk.__dispatchEvent!}}v{}!Ping!}}v{}!FTP!}}v{}!7!}}v{}!',
+            'pelk.__dispatchEvent!}}v{}!Ping!}}v{}!FTP!}}v{}!!}}v{}!',
             'pelk.__dispatchEvent!}}v{}!FormResize!}}v{}!NoSuchClass!}}v{}!!}}v{}!a<{z}>1',
         ];
         for (const c of calls) await s.callMovie('vzSetCallFunction', c);
@@ -222,9 +224,10 @@ async function bridgeSuite(opts) {
                 'handler.both|root:r',
                 'timer|Timer3:4:true',
                 'ev.instance|Ping:true',
+                'ev.class|Ping:true',
                 'handler.global|end,1',
             ]);
-        check('calls into the movie send no requests to the runtime', (await s.state()).requests.length, 20);
+        check('calls into the movie send no requests to the runtime', (await s.state()).requests.length, 21);
         check('the player reported no script errors', s.errors, []);
         await s.close();
 
