@@ -68,7 +68,7 @@ double scriptedRoundTrips(FlashHost& host, int calls) {
     }
     LARGE_INTEGER first{}, last{};
     int seen = 0;
-    form.answerFor = [&](const std::wstring&) {
+    form.answerFor = [&](const std::wstring&) -> std::optional<std::wstring> {
         QueryPerformanceCounter(seen == 0 ? &first : &last);
         ++seen;
         return std::wstring(L"<string>ok</string>");

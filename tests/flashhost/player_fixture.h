@@ -12,6 +12,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -52,7 +53,8 @@ public:
     std::vector<std::wstring> requests;
     std::vector<HWND> senders;
     std::wstring answer = L"<string>world</string>";
-    std::function<std::wstring(const std::wstring&)> answerFor;
+    // nullopt: the form does not answer at all.
+    std::function<std::optional<std::wstring>(const std::wstring&)> answerFor;
     bool answered = true;
     int otherNotifications = 0;
 
@@ -73,8 +75,11 @@ private:
             const auto* note = reinterpret_cast<const FlashCallNotification*>(lp);
             self->requests.emplace_back(note->request);
             self->senders.push_back(header->hwndFrom);
-            const std::wstring reply = self->answerFor ? self->answerFor(note->request) : self->answer;
-            self->answered = FlashHost::setReturnValue(header->hwndFrom, reply) && self->answered;
+            const std::optional<std::wstring> reply =
+                self->answerFor ? self->answerFor(note->request) : std::optional<std::wstring>(self->answer);
+            if (reply) {
+                self->answered = FlashHost::setReturnValue(header->hwndFrom, *reply) && self->answered;
+            }
             return 1;
         }
         if (m == WM_NCDESTROY && self) {

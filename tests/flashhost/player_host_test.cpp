@@ -273,7 +273,12 @@ TEST_P(PlayerHost, ScriptedCallReachesTheFormAndItsAnswerTheMovie) {
 TEST_P(PlayerHost, UnansweredCallGivesTheMovieAnEmptyResult) {
     MovieSpec spec;
     spec.script = "set reply stale\ncall >reply first\ncall >second second\nset done yes\n";
-    form->answerFor = [](const std::wstring& request) { return request == L"first" ? L"one" : L""; };
+    form->answerFor = [](const std::wstring& request) -> std::optional<std::wstring> {
+        if (request == L"first") {
+            return L"one";
+        }
+        return std::nullopt; // no SetReturnValue at all
+    };
     ASSERT_TRUE(load(spec));
     ASSERT_TRUE(pumpUntil([&] { return FlashHost::getVariable(player, L"done") == L"yes"; }));
     EXPECT_EQ(FlashHost::getVariable(player, L"reply"), L"one");
@@ -449,15 +454,14 @@ std::size_t threadCount() {
     return count;
 }
 
+BOOL CALLBACK countWindow(HWND, LPARAM p) {
+    ++*reinterpret_cast<std::size_t*>(p);
+    return TRUE;
+}
+
 std::size_t windowCount() {
     std::size_t count = 0;
-    EnumThreadWindows(
-        GetCurrentThreadId(),
-        [](HWND, LPARAM p) -> BOOL {
-            ++*reinterpret_cast<std::size_t*>(p);
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&count));
+    EnumThreadWindows(GetCurrentThreadId(), &countWindow, reinterpret_cast<LPARAM>(&count));
     for (HWND w = FindWindowExW(HWND_MESSAGE, nullptr, nullptr, nullptr); w;
          w = FindWindowExW(HWND_MESSAGE, w, nullptr, nullptr)) {
         DWORD pid = 0;
