@@ -10,13 +10,18 @@
 namespace vz {
 
 std::optional<std::wstring> createTempFolder() {
+    return createTempFolderWithValue(
+        tempFolderValue(timeGetTime(), GetCurrentProcessId(), GetCurrentThreadId()));
+}
+
+std::optional<std::wstring> createTempFolderWithValue(std::uint32_t value) {
     wchar_t tempPath[MAX_PATH + 1] = {};
     const DWORD length = GetTempPathW(MAX_PATH + 1, tempPath);
     if (length == 0 || length > MAX_PATH) {
         return std::nullopt;
     }
-    const std::uint32_t value = tempFolderValue(timeGetTime(), GetCurrentProcessId(), GetCurrentThreadId());
     std::wstring folder = tempFolderName(tempPath, value);
+    // Fails also when the folder exists: it is someone else's and stays untouched.
     if (!CreateDirectoryW(folder.c_str(), nullptr)) {
         return std::nullopt;
     }

@@ -14,6 +14,8 @@ namespace vz {
 // path or the folder cannot be created, also when a folder of that name exists already (it
 // belongs to someone else and is left alone).
 std::optional<std::wstring> createTempFolder();
+// The same for a given naming value (createTempFolder takes it from the clock and the ids).
+std::optional<std::wstring> createTempFolderWithValue(std::uint32_t value);
 
 // Writes each block as "<index>.pelkd" in `folder`, in order, appending every file written to
 // `extracted`. False at the first file that cannot be created or is written short (that file is

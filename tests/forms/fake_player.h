@@ -1,0 +1,176 @@
+// A PlayerHost that makes plain windows and records what the form asks of the player, and a
+// FormServices with settable answers: enough to run real forms without the player control.
+#pragma once
+
+#include "forms/form_services.h"
+#include "forms/player_host.h"
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace vz::test {
+
+class FakePlayer final : public PlayerHost {
+public:
+    std::vector<std::wstring> calls;
+    std::map<HWND, int> alpha;
+    bool transparency = true;
+    bool failCreate = false;
+    bool baseSucceeds = true;
+    std::wstring base;
+    std::wstring movie;
+    std::size_t memoryMovieSize = 0;
+    std::wstring scale;
+    std::int32_t background = -1;
+    std::wstring flashVars;
+    PlayerResourceHandler handler;
+
+    bool transparencyAvailable() override { return transparency; }
+    HWND createWindowedPlayer(HWND formWindow, const RECT& r) override {
+        if (failCreate) {
+            return nullptr;
+        }
+        HWND player = CreateWindowExW(0, L"STATIC", L"", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, r.left,
+                                      r.top, r.right - r.left, r.bottom - r.top, formWindow, nullptr,
+                                      GetModuleHandleW(nullptr), nullptr);
+        CreateWindowExW(0, L"STATIC", L"", WS_CHILD | WS_VISIBLE, 0, 0, 10, 10, player, nullptr,
+                        GetModuleHandleW(nullptr), nullptr);
+        return player;
+    }
+    HWND createTransparentPlayer(HWND formWindow, int x, int y, int w, int h) override {
+        if (failCreate) {
+            return nullptr;
+        }
+        return CreateWindowExW(WS_EX_LAYERED, L"STATIC", L"", WS_POPUP, x, y, w, h, formWindow, nullptr,
+                               GetModuleHandleW(nullptr), nullptr);
+    }
+    void destroyPlayer(HWND player) override {
+        calls.push_back(L"destroy");
+        if (IsWindow(player)) {
+            DestroyWindow(player);
+        }
+    }
+    HWND innerWindow(HWND player) override { return GetWindow(player, GW_CHILD); }
+    void setResourceHandler(HWND, PlayerResourceHandler h) override { handler = std::move(h); }
+    bool putMovieFromMemory(HWND, const std::uint8_t*, std::size_t size) override {
+        calls.push_back(L"movieFromMemory");
+        memoryMovieSize = size;
+        return true;
+    }
+    bool putMovie(HWND, const std::wstring& path) override {
+        calls.push_back(L"movie");
+        movie = path;
+        return true;
+    }
+    bool putBase(HWND, const std::wstring& folder) override {
+        calls.push_back(L"base");
+        base = folder;
+        return baseSucceeds;
+    }
+    bool putScale(HWND, const std::wstring& s) override {
+        calls.push_back(L"scale");
+        scale = s;
+        return true;
+    }
+    bool putBackgroundColor(HWND, std::int32_t c) override {
+        calls.push_back(L"background");
+        background = c;
+        return true;
+    }
+    bool putFlashVars(HWND, const std::wstring& v) override {
+        calls.push_back(L"flashVars");
+        flashVars = v;
+        return true;
+    }
+    bool putWMode(HWND, const std::wstring& mode) override {
+        calls.push_back(L"wmode:" + mode);
+        return true;
+    }
+    bool putStandardMenu(HWND, bool) override {
+        calls.push_back(L"menu");
+        return true;
+    }
+    bool setVariable(HWND, const std::wstring& n, const std::wstring& v) override {
+        calls.push_back(L"set:" + n + L"=" + v);
+        return n != L"refuse";
+    }
+    std::optional<std::wstring> getVariable(HWND, const std::wstring& n) override {
+        if (n == L"missing") {
+            return std::nullopt;
+        }
+        return L"value of " + n;
+    }
+    std::optional<std::wstring> callFunction(HWND, const std::wstring&) override { return L""; }
+    bool setReturnValue(HWND, const std::wstring& answer) override {
+        calls.push_back(L"return:" + answer);
+        return true;
+    }
+    bool setLayerAlpha(HWND p, int a) override {
+        alpha[p] = a;
+        return true;
+    }
+    int layerAlpha(HWND p) override { return alpha[p]; }
+    bool stop(HWND) override {
+        calls.push_back(L"stop");
+        return true;
+    }
+    bool gotoFrame(HWND, std::int32_t f) override {
+        calls.push_back(L"frame:" + std::to_wstring(f));
+        return true;
+    }
+    bool gotoLabel(HWND, const std::wstring& t, const std::wstring& l) override {
+        calls.push_back(L"label:" + t + L":" + l);
+        return true;
+    }
+    bool loadMovie(HWND, std::int32_t level, const std::wstring& url) override {
+        calls.push_back(L"load:" + std::to_wstring(level) + L":" + url);
+        return true;
+    }
+    bool setScaleMode(HWND, std::int32_t) override { return false; }
+    bool setAlignMode(HWND, std::int32_t) override { return true; }
+    bool setBackgroundColorText(HWND, const std::wstring& c) override {
+        calls.push_back(L"bgtext:" + c);
+        return true;
+    }
+};
+
+class FakeServices final : public FormServices {
+public:
+    HWND hiddenOwner = nullptr;
+    bool kiosk = false;
+    int splashCount = 0;
+    std::wstring cwd = L"C:\\app";
+    std::vector<std::uint8_t> bridge;
+    std::wstring trayMode = L"function";
+    std::wstring contextMode = L"function";
+    std::vector<std::int32_t> removed;
+    std::vector<HWND> windows;
+    std::wstring modal;
+    int modalCleared = 0;
+    std::optional<std::wstring> answer;
+    std::vector<std::wstring> requests;
+    int mainDestroyed = 0;
+
+    HWND hiddenOwnerWindow() override { return hiddenOwner; }
+    bool kioskMode() override { return kiosk; }
+    void showSplash() override { ++splashCount; }
+    std::wstring workingDirectory() override { return cwd; }
+    std::vector<std::uint8_t> bridgeMovie() override { return bridge; }
+    std::wstring& appTrayMenuMode() override { return trayMode; }
+    std::wstring& appContextMenuMode() override { return contextMode; }
+    void removeFormFromRegistry(std::int32_t id) override { removed.push_back(id); }
+    std::vector<HWND> allFormWindows() override { return windows; }
+    void clearModalResult() override {
+        ++modalCleared;
+        modal.clear();
+    }
+    std::wstring modalResult() override { return modal; }
+    std::optional<std::wstring> handleFlashCall(FormInterface&, const std::wstring& request) override {
+        requests.push_back(request);
+        return answer;
+    }
+    void mainWindowDestroyed() override { ++mainDestroyed; }
+};
+
+} // namespace vz::test

@@ -1,0 +1,766 @@
+// Forms run for real (windows, fade thread, movie loading) over a recording stand-in player.
+#include "core/movie/movie_files.h"
+#include "core/movie/movie_loader.h"
+#include "fake_player.h"
+#include "forms/display_mode_manager.h"
+#include "forms/form.h"
+#include "forms/splash_screen.h"
+
+#include <gtest/gtest.h>
+
+#include <commctrl.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+
+namespace vz {
+namespace {
+
+using test::FakePlayer;
+using test::FakeServices;
+namespace fs = std::filesystem;
+
+std::vector<std::uint8_t> movieOfVersion(std::uint8_t version, std::size_t size = 32) {
+    std::vector<std::uint8_t> movie(size, 0);
+    movie[0] = 'F';
+    movie[1] = 'W';
+    movie[2] = 'S';
+    movie[3] = version;
+    for (std::size_t i = 4; i < size; ++i) {
+        movie[i] = static_cast<std::uint8_t>(i * 7);
+    }
+    return movie;
+}
+
+std::vector<std::uint8_t> bridgeWithPlaceholder() {
+    const std::string text = "FWS\x08 head !}id}! tail !}id}! end";
+    return std::vector<std::uint8_t>(text.begin(), text.end());
+}
+
+FormSettings basicSettings() {
+    FormSettings s;
+    s.x = 40;
+    s.y = 30;
+    s.width = 320;
+    s.height = 200;
+    s.visibleAtStart = true;
+    s.popupFrame = false;
+    s.systemMenu = true;
+    s.title = L"Test form";
+    s.alpha = 255;
+    s.movie = movieOfVersion(9);
+    return s;
+}
+
+void pump(DWORD ms) {
+    const DWORD end = GetTickCount() + ms;
+    do {
+        MSG msg;
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&msg);
+            DispatchMessageW(&msg);
+        }
+        Sleep(5);
+    } while (static_cast<LONG>(end - GetTickCount()) > 0);
+}
+
+std::vector<std::uint8_t> readFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<std::uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+class FormTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        INITCOMMONCONTROLSEX controls{sizeof(controls), ICC_WIN95_CLASSES | ICC_BAR_CLASSES};
+        InitCommonControlsEx(&controls);
+        registerFormWindowClass(GetModuleHandleW(nullptr));
+    }
+    void SetUp() override {
+        wchar_t base[MAX_PATH + 1] = {};
+        GetTempPathW(MAX_PATH + 1, base);
+        temp = fs::path(base) /
+               (L"vzforms" + std::to_wstring(GetCurrentProcessId()) + L"_" + std::to_wstring(counter++));
+        fs::create_directories(temp);
+        services.bridge = bridgeWithPlaceholder();
+    }
+    void TearDown() override {
+        forms.clear();
+        std::error_code ignored;
+        fs::remove_all(temp, ignored);
+    }
+    Form* make(std::int32_t id, const FormSettings& settings, bool expectCreated = true,
+               HWND owner = nullptr) {
+        forms.push_back(
+            std::make_unique<Form>(id, owner, GetModuleHandleW(nullptr), nullptr, player, services));
+        Form* form = forms.back().get();
+        const bool created = form->createFromSettings(GetModuleHandleW(nullptr), settings, temp.wstring());
+        EXPECT_EQ(created, expectCreated);
+        return form;
+    }
+    static RECT windowRect(Form* form) {
+        RECT r{};
+        GetWindowRect(form->getWindow(), &r);
+        return r;
+    }
+
+    static inline int counter = 0;
+    fs::path temp;
+    FakePlayer player;
+    FakeServices services;
+    std::vector<std::unique_ptr<Form>> forms;
+};
+
+// --- placement and window styles ---
+
+// Catches client sizes taken as window sizes, or a position ignored, at creation.
+TEST_F(FormTest, ClientAreaHasTheRecordSizeAtTheRecordPosition) {
+    Form* form = make(1, basicSettings());
+    RECT client{};
+    GetClientRect(form->getWindow(), &client);
+    EXPECT_EQ(client.right, 320);
+    EXPECT_EQ(client.bottom, 200);
+    EXPECT_EQ(form->getX(), 40);
+    EXPECT_EQ(form->getY(), 30);
+    EXPECT_EQ(form->getTitle(), L"Test form");
+    EXPECT_STREQ(form->getInitialTitle(), L"Test form");
+}
+
+// Catches a wrong style for any border style, with or without the popup frame.
+TEST_F(FormTest, WindowStylesFollowBorderStyleAndPopupFrame) {
+    const LONG_PTR caption = WS_CLIPCHILDREN | WS_CAPTION;
+    const LONG_PTR buttons = WS_MINIMIZEBOX | WS_MAXIMIZEBOX | WS_SYSMENU;
+    const LONG_PTR popup = WS_POPUP | WS_CLIPCHILDREN | WS_BORDER | WS_SYSMENU;
+    struct Case {
+        int border;
+        bool popupFrame;
+        LONG_PTR style;
+        LONG_PTR exStyle;
+    };
+    const Case cases[] = {
+        {0, false, caption | buttons, 0},
+        {1, false, caption | buttons | WS_THICKFRAME, 0},
+        {2, false, caption | buttons, WS_EX_TOOLWINDOW},
+        {3, false, caption | buttons | WS_THICKFRAME, WS_EX_TOOLWINDOW},
+        {4, false, WS_CLIPCHILDREN | WS_CAPTION | WS_SYSMENU, 0},
+        {5, false, WS_POPUP | WS_CLIPCHILDREN | WS_SYSMENU, 0},
+        {0, true, popup, 0},
+        {1, true, popup | WS_THICKFRAME, 0},
+        {2, true, popup, WS_EX_TOOLWINDOW},
+        {3, true, popup | WS_THICKFRAME, WS_EX_TOOLWINDOW},
+        {4, true, WS_POPUP | WS_CLIPCHILDREN | WS_DLGFRAME, 0},
+        {5, true, WS_POPUP | WS_CLIPCHILDREN | WS_SYSMENU, 0},
+    };
+    const LONG_PTR mask = WS_POPUP | WS_CLIPCHILDREN | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME |
+                          WS_MINIMIZEBOX | WS_MAXIMIZEBOX;
+    for (const Case& c : cases) {
+        FormSettings s = basicSettings();
+        s.borderStyle = c.border;
+        s.popupFrame = c.popupFrame;
+        s.minimizeBox = s.maximizeBox = s.systemMenu = true;
+        Form* form = make(static_cast<std::int32_t>(forms.size()) + 1, s);
+        SCOPED_TRACE(testing::Message() << "border " << c.border << " popup " << c.popupFrame);
+        EXPECT_EQ(GetWindowLongPtrW(form->getWindow(), GWL_STYLE) & mask, c.style);
+        EXPECT_EQ(GetWindowLongPtrW(form->getWindow(), GWL_EXSTYLE) & (WS_EX_TOOLWINDOW | WS_EX_LAYERED),
+                  c.exStyle);
+        RECT client{};
+        GetClientRect(form->getWindow(), &client);
+        EXPECT_EQ(client.right, 320);
+    }
+}
+
+// Catches the main form created without the splash, or forms other than the main one showing it.
+TEST_F(FormTest, OnlyTheMainFormShowsTheSplash) {
+    make(3, basicSettings());
+    EXPECT_EQ(services.splashCount, 0);
+    make(0, basicSettings());
+    EXPECT_EQ(services.splashCount, 1);
+}
+
+// Catches the main form not taking the hidden owner window, or other forms ignoring theirs.
+TEST_F(FormTest, MainFormIsOwnedByTheHiddenOwnerWindow) {
+    HWND hidden = CreateWindowExW(WS_EX_TOOLWINDOW, kFormWindowClass, L"", 0, -128, -128, 64, 64, nullptr,
+                                  nullptr, GetModuleHandleW(nullptr), nullptr);
+    services.hiddenOwner = hidden;
+    Form* main = make(0, basicSettings());
+    EXPECT_EQ(GetWindow(main->getWindow(), GW_OWNER), hidden);
+    Form* second = make(1, basicSettings(), true, main->getWindow());
+    EXPECT_EQ(GetWindow(second->getWindow(), GW_OWNER), main->getWindow());
+    forms.clear();
+    DestroyWindow(hidden);
+}
+
+// Catches a fixed-size player stretched over the client area instead of centred.
+TEST_F(FormTest, FixedPlayerSizeCentresThePlayer) {
+    FormSettings s = basicSettings();
+    s.fixedPlayerSize = true;
+    s.playerWidth = 101;
+    s.playerHeight = 51;
+    Form* form = make(1, s);
+    RECT r{};
+    GetWindowRect(form->playerWindow(), &r);
+    MapWindowPoints(nullptr, form->getWindow(), reinterpret_cast<POINT*>(&r), 2);
+    EXPECT_EQ(r.left, 320 / 2 - 101 / 2);
+    EXPECT_EQ(r.top, 200 / 2 - 51 / 2);
+    EXPECT_EQ(r.right - r.left, 101);
+    EXPECT_TRUE(form->styleFlags() & kStyleFixedPlayerSize);
+}
+
+// Catches a player that does not follow the form's client area when the form is resized.
+TEST_F(FormTest, PlayerFillsTheClientAreaAfterAResize) {
+    Form* form = make(1, basicSettings());
+    form->setWidth(L"500");
+    form->setHeight(L"400");
+    RECT client{};
+    GetClientRect(form->getWindow(), &client);
+    RECT player{};
+    GetClientRect(form->playerWindow(), &player);
+    EXPECT_EQ(player.right, client.right);
+    EXPECT_EQ(player.bottom, client.bottom);
+}
+
+// --- geometry, caption and buttons ---
+
+// Catches setters that move the wrong edge or read client instead of window sizes.
+TEST_F(FormTest, GeometrySettersMoveTheWindowRectangle) {
+    Form* form = make(1, basicSettings());
+    form->setX(L"100");
+    form->setY(L" 120");
+    form->setWidth(L"333px");
+    form->setHeight(L"222");
+    RECT r = windowRect(form);
+    EXPECT_EQ(r.left, 100);
+    EXPECT_EQ(r.top, 120);
+    EXPECT_EQ(r.right - r.left, 333);
+    EXPECT_EQ(r.bottom - r.top, 222);
+    EXPECT_EQ(form->getWidth(), 333);
+    EXPECT_EQ(form->getHeight(), 222);
+    form->setHeight(L"abc"); // no digits: 0
+    EXPECT_LE(form->getHeight(), GetSystemMetrics(SM_CYMIN));
+}
+
+// Catches a caption read that overruns or returns more than 2047 characters.
+TEST_F(FormTest, TitleIsCutAt2047Characters) {
+    Form* form = make(1, basicSettings());
+    form->setTitle(std::wstring(3000, L'x'));
+    EXPECT_EQ(form->getTitle().size(), 2047u);
+    form->setTitleUnicode(L"\u00e9t\u00e9");
+    EXPECT_EQ(form->getTitle(), L"\u00e9t\u00e9");
+}
+
+// Catches caption buttons that are not added or removed.
+TEST_F(FormTest, CaptionButtonsToggleTheirStyles) {
+    Form* form = make(1, basicSettings());
+    HWND w = form->getWindow();
+    form->showMaxButton(true);
+    form->showMinButton(true);
+    EXPECT_TRUE(GetWindowLongPtrW(w, GWL_STYLE) & WS_MAXIMIZEBOX);
+    EXPECT_TRUE(GetWindowLongPtrW(w, GWL_STYLE) & WS_MINIMIZEBOX);
+    form->showMaxButton(false);
+    form->showSysMenu(false);
+    EXPECT_FALSE(GetWindowLongPtrW(w, GWL_STYLE) & WS_MAXIMIZEBOX);
+    EXPECT_FALSE(GetWindowLongPtrW(w, GWL_STYLE) & WS_SYSMENU);
+}
+
+// Catches a wrong border change for any name, and an unknown name that changes styles or keeps topmost.
+TEST_F(FormTest, SetStyleChangesBordersAndDropsTopmost) {
+    struct Case {
+        const wchar_t* name;
+        bool tool;
+        bool thick;
+        bool border;
+    };
+    const Case cases[] = {
+        {L"standard", false, false, true}, {L"sizeablestandard", false, true, true},
+        {L"tool", true, false, true},      {L"sizeabletool", true, true, true},
+        {L"dialog", false, false, true},   {L"noborder", false, false, false},
+    };
+    for (const Case& c : cases) {
+        FormSettings s = basicSettings();
+        s.alwaysOnTop = true;
+        Form* form = make(static_cast<std::int32_t>(forms.size()) + 1, s);
+        HWND w = form->getWindow();
+        ASSERT_TRUE(GetWindowLongPtrW(w, GWL_EXSTYLE) & WS_EX_TOPMOST);
+        form->setStyle(c.name);
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ((GetWindowLongPtrW(w, GWL_EXSTYLE) & WS_EX_TOOLWINDOW) != 0, c.tool);
+        EXPECT_EQ((GetWindowLongPtrW(w, GWL_STYLE) & WS_THICKFRAME) != 0, c.thick);
+        EXPECT_EQ((GetWindowLongPtrW(w, GWL_STYLE) & WS_BORDER) != 0, c.border);
+        EXPECT_FALSE(GetWindowLongPtrW(w, GWL_EXSTYLE) & WS_EX_TOPMOST);
+    }
+    FormSettings s = basicSettings();
+    s.alwaysOnTop = true;
+    Form* form = make(50, s);
+    HWND w = form->getWindow();
+    const LONG_PTR before = GetWindowLongPtrW(w, GWL_STYLE);
+    form->setStyle(L"Standard"); // unknown: compare is exact
+    EXPECT_EQ(GetWindowLongPtrW(w, GWL_STYLE), before);
+    EXPECT_FALSE(GetWindowLongPtrW(w, GWL_EXSTYLE) & WS_EX_TOPMOST);
+}
+
+// Catches a status bar that grows the window twice or shrinks it when there is none.
+TEST_F(FormTest, StatusBarGrowsTheWindowOnce) {
+    Form* form = make(1, basicSettings());
+    const int height = form->getHeight();
+    form->hideStatusBar(); // none: nothing happens
+    EXPECT_EQ(form->getHeight(), height);
+    form->showStatusBar();
+    const int grown = form->getHeight();
+    EXPECT_GT(grown, height);
+    form->showStatusBar();
+    EXPECT_EQ(form->getHeight(), grown);
+    ASSERT_TRUE(form->statusBar());
+    form->setStatusText(L"ready");
+    wchar_t text[32] = {};
+    SendMessageW(form->statusBar(), SB_GETTEXTW, 0, reinterpret_cast<LPARAM>(text));
+    EXPECT_STREQ(text, L"ready");
+    // The player is kept above the bar.
+    RECT player{};
+    GetWindowRect(form->playerWindow(), &player);
+    RECT bar{};
+    GetWindowRect(form->statusBar(), &bar);
+    EXPECT_LE(player.bottom, bar.top);
+    form->hideStatusBar();
+    EXPECT_EQ(form->getHeight(), height);
+    EXPECT_EQ(form->statusBar(), nullptr);
+}
+
+// Catches a shake that leaves the window displaced or resized, also for counts of 0 and below.
+TEST_F(FormTest, ShakeEndsWhereItStarted) {
+    Form* form = make(1, basicSettings());
+    for (const wchar_t* count : {L"3", L"0", L"-2", L"x"}) {
+        const RECT before = windowRect(form);
+        form->shake(count);
+        const RECT after = windowRect(form);
+        EXPECT_EQ(after.left, before.left) << count;
+        EXPECT_EQ(after.top, before.top) << count;
+        EXPECT_EQ(after.right - after.left, before.right - before.left) << count;
+    }
+}
+
+// Catches a move for indexes out of range, or a move of the top edge.
+TEST_F(FormTest, MoveToMonitorIgnoresIndexesOutOfRange) {
+    Form* form = make(1, basicSettings());
+    const RECT before = windowRect(form);
+    const int monitors = GetSystemMetrics(SM_CMONITORS);
+    for (const std::wstring& index : {std::to_wstring(monitors), std::wstring(L"-1"), std::wstring(L"0")}) {
+        form->moveToMonitor(index);
+        const RECT after = windowRect(form);
+        EXPECT_EQ(after.left, before.left) << index;
+        EXPECT_EQ(after.top, before.top) << index;
+    }
+}
+
+// Catches visibility texts compared without case, and hide/show that forget the player.
+TEST_F(FormTest, SetVisibleHidesOnlyForExactlyFalse) {
+    Form* form = make(1, basicSettings());
+    form->setVisible(L"false");
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_FALSE(IsWindowVisible(form->playerWindow()));
+    form->setVisible(L"False");
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_TRUE(IsWindowVisible(form->playerWindow()));
+    EXPECT_FALSE(form->isCreated());
+    EXPECT_EQ(form->getWindowState(), L"nor");
+}
+
+// Catches a modal loop that does not disable the other forms, return their state, or the result.
+TEST_F(FormTest, ShowModalDisablesOtherFormsUntilHidden) {
+    Form* other = make(1, basicSettings());
+    FormSettings s = basicSettings();
+    s.visibleAtStart = false;
+    Form* modal = make(2, s);
+    services.windows = {other->getWindow(), modal->getWindow()};
+    struct Probe {
+        HWND other;
+        HWND modal;
+        FakeServices* services;
+        bool otherWasDisabled = false;
+    };
+    static Probe probe;
+    probe = Probe{other->getWindow(), modal->getWindow(), &services};
+    SetTimer(nullptr, 0, 50, [](HWND, UINT, UINT_PTR id, DWORD) {
+        KillTimer(nullptr, id);
+        probe.otherWasDisabled = !IsWindowEnabled(probe.other);
+        probe.services->modal = L"\"done\"";
+        ShowWindow(probe.modal, SW_HIDE);
+    });
+    const std::wstring result = modal->showModal();
+    EXPECT_EQ(result, L"\"done\"");
+    EXPECT_TRUE(probe.otherWasDisabled);
+    EXPECT_TRUE(IsWindowEnabled(other->getWindow()));
+    EXPECT_EQ(services.modalCleared, 1);
+}
+
+// --- opacity and fades ---
+
+// Catches opacity not clamped, not read back, or a normal form that cannot be made translucent.
+TEST_F(FormTest, SetAlphaClampsAndMakesAnyFormLayered) {
+    Form* form = make(1, basicSettings());
+    EXPECT_EQ(form->getAlpha(), 255);
+    struct Case {
+        const wchar_t* text;
+        int expected;
+    };
+    for (const Case& c : {Case{L"300", 255}, Case{L"-5", 0}, Case{L"128", 128}, Case{L"none", 0}}) {
+        form->setAlpha(c.text);
+        EXPECT_TRUE(GetWindowLongPtrW(form->getWindow(), GWL_EXSTYLE) & WS_EX_LAYERED);
+        BYTE alpha = 0;
+        DWORD flags = 0;
+        ASSERT_TRUE(GetLayeredWindowAttributes(form->getWindow(), nullptr, &alpha, &flags));
+        EXPECT_EQ(alpha, c.expected) << c.text;
+        EXPECT_EQ(form->getAlpha(), c.expected) << c.text;
+    }
+}
+
+// Catches a transparent form whose opacity does not go to the player's layer alpha.
+TEST_F(FormTest, TransparentFormOpacityGoesToThePlayer) {
+    FormSettings s = basicSettings();
+    s.windowType = 3;
+    s.alpha = 300;
+    Form* form = make(1, s);
+    EXPECT_TRUE(form->transparent);
+    EXPECT_EQ(form->targetAlpha(), 255); // clamped at creation
+    form->setAlpha(L"77");
+    EXPECT_EQ(form->getAlpha(), 77);
+    EXPECT_EQ(form->getPlayerWindow(), form->playerWindow());
+}
+
+// Catches a transparent form created although the display cannot show one.
+TEST_F(FormTest, TransparentFormFailsWithoutTransparency) {
+    player.transparency = false;
+    FormSettings s = basicSettings();
+    s.windowType = 3;
+    make(1, s, false);
+}
+
+// Catches a fade faster than one unit per step, one that never reaches its target, or fades on
+// forms that are neither layered nor transparent.
+TEST_F(FormTest, FadeInReachesTargetAtOneUnitPer10Ms) {
+    FormSettings plain = basicSettings();
+    plain.fadeIn = 1;
+    Form* normal = make(1, plain);
+    EXPECT_FALSE(normal->fadeInEnabled());
+
+    FormSettings s = basicSettings();
+    s.windowType = 1;
+    s.fadeIn = 1;
+    s.alpha = 60;
+    const DWORD start = GetTickCount();
+    Form* form = make(2, s);
+    ASSERT_TRUE(form->fadeInEnabled());
+    int highest = 0;
+    bool tooFast = false;
+    while (GetTickCount() - start < 10000) {
+        pump(15);
+        BYTE alpha = 0;
+        GetLayeredWindowAttributes(form->getWindow(), nullptr, &alpha, nullptr);
+        const DWORD elapsed = GetTickCount() - start;
+        // The fade cannot be ahead of the clock (one unit per 10 ms, plus timer granularity).
+        if (alpha > elapsed / 10 + 3) {
+            tooFast = true;
+        }
+        highest = std::max<int>(highest, alpha);
+        if (alpha == 60) {
+            break;
+        }
+    }
+    EXPECT_FALSE(tooFast);
+    EXPECT_EQ(highest, 60);
+    EXPECT_EQ(form->currentAlpha(), 60);
+}
+
+// Catches a main form that ends the run before its fade-out, or never ends it.
+TEST_F(FormTest, MainFormFadesOutThenRequestsTheExit) {
+    FormSettings s = basicSettings();
+    s.windowType = 1;
+    s.fadeOut = 1;
+    s.alpha = 20;
+    Form* form = make(0, s);
+    form->closeOrQuit();
+    EXPECT_FALSE(form->exitRequested());
+    EXPECT_TRUE(form->isVisible());
+    const DWORD start = GetTickCount();
+    while (!form->exitRequested() && GetTickCount() - start < 10000) {
+        pump(10);
+    }
+    EXPECT_TRUE(form->exitRequested());
+    pump(50);
+    EXPECT_FALSE(form->isVisible());
+}
+
+// Catches the main form close without fade that does not end the run, and other forms that do.
+TEST_F(FormTest, CloseRequestsEndTheRunOnlyForTheMainForm) {
+    Form* second = make(1, basicSettings());
+    SendMessageW(second->getWindow(), WM_CLOSE, 0, 0);
+    EXPECT_FALSE(second->exitRequested());
+    EXPECT_FALSE(second->isVisible());
+    EXPECT_TRUE(IsWindow(second->getWindow())); // never destroyed by a close request
+    Form* main = make(0, basicSettings());
+    SendMessageW(main->getWindow(), WM_CLOSE, 0, 0);
+    EXPECT_TRUE(main->exitRequested());
+    EXPECT_FALSE(main->isVisible());
+}
+
+// Catches close() that leaves a non-main form reachable or keeps its player.
+TEST_F(FormTest, CloseOfAFormRemovesItsPlayerAndRegistration) {
+    Form* form = make(4, basicSettings());
+    form->close();
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_EQ(form->playerWindow(), nullptr);
+    ASSERT_EQ(services.removed.size(), 1u);
+    EXPECT_EQ(services.removed[0], 4);
+}
+
+// Catches a fade thread stopped through a named event that another process could signal.
+TEST_F(FormTest, FadeQuitEventHasNoName) {
+    Form* form = make(1, basicSettings());
+    ASSERT_NE(form->fadeQuitEvent(), nullptr);
+    wchar_t name[64];
+    swprintf(name, 64, L"FormThreadQuitEvent:%x",
+             static_cast<unsigned>(reinterpret_cast<std::uintptr_t>(form)));
+    HANDLE opened = OpenEventW(EVENT_MODIFY_STATE, FALSE, name);
+    EXPECT_EQ(opened, nullptr);
+    if (opened) {
+        CloseHandle(opened);
+    }
+}
+
+// --- script calls from the player ---
+
+// Catches a call notification that is not answered through the player, or answered for another window.
+TEST_F(FormTest, PlayerCallNotificationIsAnsweredOnlyForItsOwnPlayer) {
+    Form* form = make(1, basicSettings());
+    struct Notice {
+        NMHDR header;
+        const wchar_t* request;
+    } notice{{form->playerWindow(), 0, kPlayerCallNotifyCode}, L"<invoke name=\"x\"/>"};
+    services.answer = std::nullopt; // nothing answers yet: unanswered
+    EXPECT_EQ(SendMessageW(form->getWindow(), WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&notice)), 0);
+    services.answer = L"<string>ok</string>";
+    EXPECT_EQ(SendMessageW(form->getWindow(), WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&notice)), 1);
+    EXPECT_EQ(player.calls.back(), L"return:<string>ok</string>");
+    notice.header.hwndFrom = form->getWindow();
+    EXPECT_EQ(SendMessageW(form->getWindow(), WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&notice)), 0);
+    ASSERT_EQ(services.requests.size(), 2u);
+    EXPECT_EQ(services.requests[0], L"<invoke name=\"x\"/>");
+}
+
+// Catches player operations that report success when the player failed, or wrong arguments.
+TEST_F(FormTest, PlayerOperationsPassThrough) {
+    Form* form = make(1, basicSettings());
+    EXPECT_TRUE(form->trySetMovieVariable(L"a", L"1"));
+    EXPECT_FALSE(form->trySetMovieVariable(L"refuse", L"1"));
+    EXPECT_EQ(form->getMovieVariable(L"v"), L"value of v");
+    EXPECT_EQ(form->getMovieVariable(L"missing"), L"");
+    EXPECT_FALSE(form->setScaleMode(1));
+    EXPECT_TRUE(form->setAlignMode(1));
+    form->gotoFrame(L"12abc");
+    form->gotoLabel(L"intro");
+    EXPECT_TRUE(form->loadMovieIntoLevel(2, L"b.swf"));
+    form->setBgColor(L"#ff0000");
+    const std::vector<std::wstring> tail(player.calls.end() - 5, player.calls.end());
+    EXPECT_EQ(tail, (std::vector<std::wstring>{L"set:refuse=1", L"frame:12", L"label:/:intro",
+                                               L"load:2:b.swf", L"bgtext:#ff0000"}));
+}
+
+// Catches menu mode texts that are not kept, per form and for the application.
+TEST_F(FormTest, MenuModesAreKept) {
+    Form* form = make(1, basicSettings());
+    form->setMenuHandlerMode(L"event");
+    EXPECT_EQ(form->mainMenuMode, L"event");
+    form->setAppTrayMenuMode(L"both");
+    EXPECT_STREQ(form->getAppTrayMenuMode(), L"both");
+    form->setAppContextMenuMode(L"event");
+    EXPECT_STREQ(form->getAppContextMenuMode(), L"event");
+    form->setContextMenuHandlerMode(L"c");
+    form->setTrayMenuHandlerMode(L"t");
+    EXPECT_EQ(form->contextMenuMode(), L"c");
+    EXPECT_EQ(form->trayMenuMode(), L"t");
+}
+
+// --- movie loading ---
+
+// Catches a newer movie written to disk, loaded without the working directory as base, or a
+// scale text that ignores the flags.
+TEST_F(FormTest, Version9LoadsFromMemoryWithoutFiles) {
+    FormSettings s = basicSettings();
+    s.scalingOn = true;
+    services.cwd = L"C:\\work dir";
+    Form* form = make(1, s);
+    EXPECT_TRUE(form->movieLoaded());
+    EXPECT_EQ(player.base, L"C:\\work dir");
+    EXPECT_EQ(player.memoryMovieSize, s.movie.size());
+    EXPECT_EQ(player.scale, L"ExactFit");
+    EXPECT_EQ(player.background, -1); // no background on this path
+    EXPECT_TRUE(fs::is_empty(temp));
+}
+
+// Catches a player base failure that does not fail loading.
+TEST_F(FormTest, Version9FailsWhenTheBaseIsRefused) {
+    player.baseSucceeds = false;
+    Form* form = make(1, basicSettings(), false);
+    EXPECT_FALSE(form->movieLoaded());
+}
+
+// Catches wrong file names, a version not raised to 8, a wrong six-digit id, or a wrong colour.
+TEST_F(FormTest, OlderMoviesAreWrittenBesideTheirBridgeMovie) {
+    struct Case {
+        std::int32_t id;
+        std::uint8_t version;
+        const wchar_t* number;
+        const char* digits;
+    };
+    for (const Case& c :
+         {Case{0, 7, L"1", "000000"}, Case{12, 8, L"13", "000012"}, Case{5, 3, L"6", "000005"}}) {
+        FormSettings s = basicSettings();
+        s.movie = movieOfVersion(c.version, 64);
+        s.backgroundColor = 0x112233;
+        s.scalingOn = true;
+        s.showAllScaling = true;
+        Form* form = make(c.id, s);
+        EXPECT_TRUE(form->movieLoaded());
+        const fs::path dat = temp / (std::wstring(L"~swd") + c.number + L".dat");
+        const fs::path swf = temp / (std::wstring(L"~swd") + c.number + L".swf");
+        std::vector<std::uint8_t> expectedMovie = s.movie;
+        expectedMovie[3] = 8;
+        EXPECT_EQ(readFile(dat), expectedMovie) << c.id;
+        const std::vector<std::uint8_t> bridge = readFile(swf);
+        std::string expectedBridge = "FWS\x08 head ";
+        expectedBridge += c.digits;
+        expectedBridge += " tail !}id}! end";
+        EXPECT_EQ(std::string(bridge.begin(), bridge.end()), expectedBridge);
+        EXPECT_EQ(player.movie, swf.wstring());
+        EXPECT_EQ(player.scale, L"ShowAll");
+        EXPECT_EQ(player.background, 0x332211);
+    }
+}
+
+// Catches a fixed player size that does not force NoScale on the bridge path.
+TEST_F(FormTest, FixedPlayerSizeLoadsOlderMoviesUnscaled) {
+    FormSettings s = basicSettings();
+    s.movie = movieOfVersion(8);
+    s.scalingOn = true;
+    s.fixedPlayerSize = true;
+    s.playerWidth = 100;
+    s.playerHeight = 100;
+    make(1, s);
+    EXPECT_EQ(player.scale, L"NoScale");
+}
+
+// Catches loading that goes on without a version byte, a bridge movie or its placeholder.
+TEST_F(FormTest, LoadingFailuresFailTheForm) {
+    FormSettings shortMovie = basicSettings();
+    shortMovie.movie = {'F', 'W', 'S'};
+    make(1, shortMovie, false);
+
+    FormSettings older = basicSettings();
+    older.movie = movieOfVersion(6);
+    services.bridge.clear();
+    make(2, older, false);
+
+    const std::string noPlaceholder = "FWS\x08 nothing here";
+    services.bridge.assign(noPlaceholder.begin(), noPlaceholder.end());
+    make(3, older, false);
+}
+
+// Catches FlashVars not handed over before the movie, or handed over when empty.
+TEST_F(FormTest, FlashVarsGoToThePlayerBeforeTheMovie) {
+    forms.push_back(std::make_unique<Form>(1, nullptr, GetModuleHandleW(nullptr), nullptr, player, services));
+    forms.back()->setFlashVars(L"a=1&b=2");
+    ASSERT_TRUE(forms.back()->createFromSettings(GetModuleHandleW(nullptr), basicSettings(), temp.wstring()));
+    EXPECT_EQ(player.flashVars, L"a=1&b=2");
+    auto flashVars = std::find(player.calls.begin(), player.calls.end(), L"flashVars");
+    auto movie = std::find(player.calls.begin(), player.calls.end(), L"movieFromMemory");
+    EXPECT_LT(flashVars, movie);
+    player.calls.clear();
+    make(2, basicSettings());
+    EXPECT_EQ(std::count(player.calls.begin(), player.calls.end(), L"flashVars"), 0);
+}
+
+// Catches the resource handler serving a missing file, or losing bytes across its 1 MiB chunks.
+TEST_F(FormTest, ResourceHandlerServesWholeFilesFromTheWorkingDirectory) {
+    services.cwd = temp.wstring();
+    make(1, basicSettings());
+    ASSERT_TRUE(player.handler);
+    fs::create_directories(temp / L"data");
+    std::vector<std::uint8_t> bytes(1048576 * 2 + 17);
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        bytes[i] = static_cast<std::uint8_t>(i * 31 + 7);
+    }
+    {
+        std::ofstream out(temp / L"data" / L"big.bin", std::ios::binary);
+        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    }
+    IStream* stream = player.handler(std::wstring(kLocalHostPrefix) + L"data/big.bin");
+    ASSERT_NE(stream, nullptr);
+    std::vector<std::uint8_t> read(bytes.size() + 10);
+    ULONG got = 0;
+    stream->Read(read.data(), static_cast<ULONG>(read.size()), &got);
+    stream->Release();
+    read.resize(got);
+    EXPECT_EQ(read, bytes);
+    EXPECT_EQ(player.handler(L"file:///data/missing.bin"), nullptr);
+    IStream* viaFile = player.handler(L"file://\\data\\big.bin");
+    ASSERT_NE(viaFile, nullptr);
+    viaFile->Release();
+}
+
+// --- splash and display modes ---
+
+// Catches a splash that shows for non-BMP bytes (and would never close), or never closes.
+TEST(SplashScreenTest, ShowsOnlyBitmapsAndClosesAfterItsTime) {
+    SplashScreen splash;
+    const std::vector<std::uint8_t> notBmp = {'P', 'N', 'G', 0, 1, 2, 3};
+    EXPECT_FALSE(splash.show(GetModuleHandleW(nullptr), notBmp, 50, nullptr, 0, 0, 10, 10, nullptr));
+    // A 2x2 24-bit bitmap file.
+    std::vector<std::uint8_t> bmp(14 + 40 + 16, 0);
+    bmp[0] = 'B';
+    bmp[1] = 'M';
+    bmp[10] = 54;
+    bmp[14] = 40;
+    bmp[18] = 2;
+    bmp[22] = 2;
+    bmp[26] = 1;
+    bmp[28] = 24;
+    ASSERT_TRUE(splash.show(GetModuleHandleW(nullptr), bmp, 60, nullptr, 10, 10, 40, 40, nullptr));
+    EXPECT_TRUE(IsWindowVisible(splash.window()));
+    const DWORD start = GetTickCount();
+    while (!splash.closed() && GetTickCount() - start < 5000) {
+        pump(10);
+    }
+    EXPECT_TRUE(splash.closed());
+    EXPECT_GE(GetTickCount() - start, 50u);
+    splash.destroy();
+    EXPECT_EQ(splash.window(), nullptr);
+}
+
+// Catches modes below the minimum kept, duplicates, or a 16-bit mode not raised to 32 bits.
+TEST(DisplayModeManagerTest, ModeListFiltersAndUpgrades) {
+    std::vector<DisplayMode> modes;
+    DisplayModeManager::addMode(modes, {640, 480, 16, 60});
+    DisplayModeManager::addMode(modes, {639, 480, 32, 60});
+    DisplayModeManager::addMode(modes, {800, 479, 32, 60});
+    DisplayModeManager::addMode(modes, {800, 600, 8, 60});
+    DisplayModeManager::addMode(modes, {640, 480, 32, 60});
+    DisplayModeManager::addMode(modes, {640, 480, 16, 75});
+    ASSERT_EQ(modes.size(), 2u);
+    EXPECT_EQ(modes[0].bitsPerPixel, 32u);
+    EXPECT_EQ(modes[1].refreshRate, 75u);
+}
+
+// Catches a manager that cannot open DirectDraw here (start-up would fail) or keeps it after release.
+TEST(DisplayModeManagerTest, OpensAndReleases) {
+    DisplayModeManager manager;
+    ASSERT_TRUE(manager.initialise(nullptr));
+    EXPECT_TRUE(manager.isOpen());
+    manager.release();
+    EXPECT_FALSE(manager.isOpen());
+    EXPECT_TRUE(manager.modes().empty());
+}
+
+} // namespace
+} // namespace vz
