@@ -541,6 +541,44 @@ TEST_F(PlayerControlTest, TransparentDrawHasPerPixelAlpha) {
     ::DeleteObject(bitmap);
 }
 
+// Catches a control that reads files itself although its container serves the URL (movies held
+// in memory could then never play), or that gives up when the bind host cannot serve a URL.
+TEST_F(PlayerControlTest, MoviesComeFromTheBindHostFirst) {
+    MovieSpec spec;
+    spec.script = "trace from memory\n";
+    spec.compressed = true;
+    const std::vector<uint8_t> bytes = buildMovie(spec);
+    ComPtr<IOleObject> object = createControl();
+    ASSERT_TRUE(object);
+    Site* site = new Site(host_, false);
+    site->offerBindHost = true;
+    site->served[L"vzmem://form0/movie.swf"] = bytes;
+    site->served[L"vzmem://form0/broken.swf"] = std::vector<uint8_t>(bytes.begin(), bytes.begin() + 12);
+    ASSERT_EQ(object->SetClientSite(site), S_OK);
+    ComPtr<IDispatch> d;
+    ASSERT_EQ(object.as(d), S_OK);
+    EXPECT_EQ(put(d.get(), L"Movie", Variant::fromString(L"vzmem://form0/movie.swf")), S_OK);
+    EXPECT_EQ(getLong(d.get(), L"ReadyState"), 4);
+    EXPECT_TRUE(transcriptHas("\"url\":\"vzmem://form0/movie.swf\",\"source\":\"bindhost\",\"ok\":true"));
+    EXPECT_EQ(put(d.get(), L"Movie", Variant::fromString(L"vzmem://form0/broken.swf")), DISP_E_EXCEPTION);
+    EXPECT_EQ(getLong(d.get(), L"ReadyState"), 0);
+    // Not served: the control falls back to the file, relative to Base.
+    const std::wstring file = tempPath(L"beside.swf");
+    ASSERT_TRUE(writeFileBytes(file, bytes));
+    const std::wstring folder = file.substr(0, file.find_last_of(L'\\'));
+    ASSERT_EQ(put(d.get(), L"Base", Variant::fromString(folder)), S_OK);
+    EXPECT_EQ(invoke(d.get(), L"LoadMovie", DISPATCH_METHOD,
+                     {Variant::fromLong(0), Variant::fromString(L"beside.swf")}),
+              S_OK);
+    EXPECT_TRUE(transcriptHas("\"url\":\"beside.swf\",\"source\":\"file\",\"ok\":true"));
+    EXPECT_EQ(getText(d.get(), L"Movie"), L"beside.swf");
+    EXPECT_EQ(site->requestedUrls, (std::vector<std::wstring>{L"vzmem://form0/movie.swf",
+                                                              L"vzmem://form0/broken.swf", L"beside.swf"}));
+    object->Close(OLECLOSE_NOSAVE);
+    object->SetClientSite(nullptr);
+    site->Release();
+}
+
 // Catches a windowed control that does not paint the stage into its window.
 TEST_F(PlayerControlTest, WindowedPaintShowsTheStage) {
     MovieSpec spec;

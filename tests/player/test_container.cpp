@@ -60,6 +60,8 @@ HRESULT STDMETHODCALLTYPE Site::QueryInterface(REFIID riid, void** ppv) {
         *ppv = static_cast<IOleInPlaceSite*>(this);
     } else if (windowless_ && (riid == IID_IOleInPlaceSiteEx || riid == IID_IOleInPlaceSiteWindowless)) {
         *ppv = static_cast<IOleInPlaceSiteWindowless*>(this);
+    } else if (offerBindHost && riid == IID_IServiceProvider) {
+        *ppv = static_cast<IServiceProvider*>(this);
     } else {
         *ppv = nullptr;
         return E_NOINTERFACE;
@@ -74,6 +76,52 @@ ULONG STDMETHODCALLTYPE Site::Release() {
         delete this;
     }
     return left;
+}
+
+HRESULT STDMETHODCALLTYPE Site::QueryService(REFGUID service, REFIID riid, void** ppv) {
+    *ppv = nullptr;
+    if (service == SID_SBindHost && riid == IID_IBindHost) {
+        *ppv = static_cast<IBindHost*>(this);
+        AddRef();
+        return S_OK;
+    }
+    return E_NOINTERFACE;
+}
+
+HRESULT STDMETHODCALLTYPE Site::CreateMoniker(LPOLESTR name, IBindCtx*, IMoniker** moniker, DWORD) {
+    *moniker = nullptr;
+    const std::wstring url = name ? name : L"";
+    requestedUrls.push_back(url);
+    if (FAILED(::CreateItemMoniker(L"!", url.c_str(), moniker))) {
+        return E_FAIL;
+    }
+    monikers[*moniker] = url;
+    return S_OK;
+}
+
+HRESULT STDMETHODCALLTYPE Site::MonikerBindToStorage(IMoniker* moniker, IBindCtx*, IBindStatusCallback*,
+                                                     REFIID riid, void** object) {
+    *object = nullptr;
+    auto name = monikers.find(moniker);
+    if (riid != IID_IStream || name == monikers.end()) {
+        return E_INVALIDARG;
+    }
+    const std::wstring url = name->second;
+    monikers.erase(name);
+    auto it = served.find(url);
+    if (it == served.end()) {
+        return INET_E_RESOURCE_NOT_FOUND;
+    }
+    ComPtr<IStream> stream;
+    if (FAILED(::CreateStreamOnHGlobal(nullptr, TRUE, stream.put()))) {
+        return E_OUTOFMEMORY;
+    }
+    ULONG written = 0;
+    stream->Write(it->second.data(), static_cast<ULONG>(it->second.size()), &written);
+    LARGE_INTEGER zero{};
+    stream->Seek(zero, STREAM_SEEK_SET, nullptr);
+    *object = stream.detach();
+    return S_OK;
 }
 
 HRESULT STDMETHODCALLTYPE EventSink::QueryInterface(REFIID riid, void** ppv) {

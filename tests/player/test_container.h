@@ -9,10 +9,13 @@
 
 #include <ocidl.h>
 #include <olectl.h>
+#include <servprov.h>
+#include <urlmon.h>
 
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -28,7 +31,12 @@ HMODULE playerModule();
 // A new control from DllGetClassObject + IClassFactory::CreateInstance.
 ComPtr<IOleObject> createControl();
 
-class Site final : public IOleClientSite, public IOleInPlaceSiteWindowless {
+// Serves URLs to the control as its bind host (IServiceProvider -> IBindHost) when `served`
+// holds them; every URL asked for is recorded.
+class Site final : public IOleClientSite,
+                   public IOleInPlaceSiteWindowless,
+                   public IServiceProvider,
+                   public IBindHost {
 public:
     Site(HWND window, bool windowless) : window_(window), windowless_(windowless) {}
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override;
@@ -110,7 +118,22 @@ public:
         return S_OK;
     }
 
+    // IServiceProvider
+    HRESULT STDMETHODCALLTYPE QueryService(REFGUID service, REFIID riid, void** ppv) override;
+    // IBindHost
+    HRESULT STDMETHODCALLTYPE CreateMoniker(LPOLESTR name, IBindCtx*, IMoniker** moniker, DWORD) override;
+    HRESULT STDMETHODCALLTYPE MonikerBindToStorage(IMoniker* moniker, IBindCtx*, IBindStatusCallback*,
+                                                   REFIID riid, void** object) override;
+    HRESULT STDMETHODCALLTYPE MonikerBindToObject(IMoniker*, IBindCtx*, IBindStatusCallback*, REFIID,
+                                                  void**) override {
+        return E_NOTIMPL;
+    }
+
     RECT rect{0, 0, 200, 150};
+    bool offerBindHost = false;
+    std::map<std::wstring, std::vector<uint8_t>> served;
+    std::vector<std::wstring> requestedUrls;
+    std::map<IMoniker*, std::wstring> monikers;
     int activations = 0;
     int deactivations = 0;
     int invalidations = 0;
