@@ -198,6 +198,24 @@ TEST(As2cErrors, RefusedProgramsNameFileLineAndColumn) {
     }
 }
 
+// Deeply nested or very long expressions give an error instead of exhausting the stack.
+TEST(As2cErrors, PathologicalSourcesGiveErrors) {
+    std::string deep = "x = " + std::string(1000, '(') + "1" + std::string(1000, ')') + ";";
+    auto r = compile(deep, "t.as");
+    EXPECT_FALSE(r.ok);
+    EXPECT_NE(r.error.find("error: nesting deeper than 300 levels"), std::string::npos) << r.error;
+    std::string longChain = "x = 1";
+    for (int i = 0; i < 100000; ++i)
+        longChain += "+1";
+    r = compile(longChain + ";", "t.as");
+    EXPECT_FALSE(r.ok);
+    EXPECT_NE(r.error.find("error: more than 5000 operators in one expression"), std::string::npos)
+        << r.error;
+    // Within the bounds, the same shapes compile.
+    r = compile("x = " + std::string(100, '(') + "1" + std::string(100, ')') + ";", "t.as");
+    EXPECT_TRUE(r.ok) << r.error;
+}
+
 // The same nesting inside a function has 255 registers and compiles.
 TEST(As2cErrors, FunctionsHaveRoomForDeepExpressions) {
     auto r = compile("function f() { a.b += c.d += e.f += g.h += 1; }", "t.as");

@@ -109,6 +109,13 @@ async function bridgeSuite(opts) {
             'pelk.FTP.create': ['7', '-1', '0'],
         };
 
+        // ---- the file as built: what the runtime patches and writes ----
+        const built = fs.readFileSync(opts.movie);
+        check('movie file: FWS, version 8, length field matches the file',
+            [built.toString('latin1', 0, 3), built[3], built.readUInt32LE(4)], ['FWS', 8, built.length]);
+        check('movie file: the form id placeholder occurs exactly once',
+            built.toString('latin1').split('!}id}!').length - 1, 1);
+
         // ---- form 0: the full round ----
         const s = await startBridge(h, opts, { formId: 0, answers, sequences, project });
         let state = await s.waitFor((st) => st.logs.some((l) => l.text === 'events|ready'), 'the project movie to start', 30000);

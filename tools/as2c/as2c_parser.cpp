@@ -101,6 +101,14 @@ private:
 
     StmtPtr statement() {
         const Token& t = peek();
+        DepthGuard guard(*this, t);
+        // A statement (also one inside a function expression) starts its own count.
+        struct ChainScope {
+            int& chain;
+            int saved;
+            ~ChainScope() { chain = saved; }
+        } scope{chain_, chain_};
+        chain_ = 0;
         if (t.kind == TokenKind::Punct) {
             if (t.text == "{")
                 return block();
@@ -313,6 +321,7 @@ private:
     ExprPtr expression(bool allowIn = true) {
         ExprPtr e = assignment(allowIn);
         while (isPunct(",")) {
+            longChain(peek());
             auto c = std::make_unique<Expr>(ExprKind::Comma, next().pos);
             c->left = std::move(e);
             c->right = assignment(allowIn);
@@ -328,6 +337,7 @@ private:
     }
 
     ExprPtr assignment(bool allowIn = true) {
+        DepthGuard guard(*this, peek());
         ExprPtr left = conditional(allowIn);
         if (isAssignOp(peek())) {
             Token op = next();
@@ -391,6 +401,7 @@ private:
             if (level < minLevel || level < 0)
                 return left;
             Token op = next();
+            longChain(op);
             ExprPtr right = binary(level + 1, allowIn);
             bool logical = op.text == "&&" || op.text == "||";
             auto b = std::make_unique<Expr>(logical ? ExprKind::Logical : ExprKind::Binary, op.pos);
@@ -403,6 +414,7 @@ private:
 
     ExprPtr unaryOrPostfix() {
         const Token& t = peek();
+        DepthGuard guard(*this, t);
         if (t.kind == TokenKind::Punct &&
             (t.text == "!" || t.text == "-" || t.text == "+" || t.text == "~")) {
             auto u = std::make_unique<Expr>(ExprKind::Unary, next().pos);
@@ -490,6 +502,8 @@ private:
             e = primary();
         }
         for (;;) {
+            if (isPunct(".") || isPunct("[") || isPunct("("))
+                longChain(peek());
             if (isPunct(".") || isPunct("[")) {
                 e = memberSuffix(std::move(e));
             } else if (isPunct("(")) {
@@ -589,8 +603,30 @@ private:
         return e;
     }
 
+    // Bounds the recursion of the parser (and of code generation, which follows the tree), so
+    // that a pathological source gives an error instead of exhausting the stack.
+    struct DepthGuard {
+        Parser& p;
+        DepthGuard(Parser& parser, const Token& at) : p(parser) {
+            if (++p.depth_ > kMaxDepth)
+                p.fail(at, "nesting deeper than " + std::to_string(kMaxDepth) + " levels");
+        }
+        ~DepthGuard() { --p.depth_; }
+    };
+    static constexpr int kMaxDepth = 300;
+
+    // Operator chains (a + b + c ..., a.b.c ...) build left-deep trees; their length is bounded
+    // for the same reason as the nesting.
+    void longChain(const Token& at) {
+        if (++chain_ > kMaxChain)
+            fail(at, "more than " + std::to_string(kMaxChain) + " operators in one expression");
+    }
+    static constexpr int kMaxChain = 5000;
+    int chain_ = 0;
+
     std::vector<Token> toks_;
     size_t i_ = 0;
+    int depth_ = 0;
 };
 
 } // namespace
