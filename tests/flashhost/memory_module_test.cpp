@@ -111,6 +111,16 @@ TEST(MemoryModule, FailingEntryPointIsReportedAndFreed) {
     EXPECT_EQ(error, MemoryModuleError::InitFailed);
 }
 
+// Catches: an image needing native TLS blocks mapped anyway (its thread-locals would then overlay
+// another module's).
+TEST(MemoryModule, NativeTlsImageIsRefused) {
+    auto bytes = testDll();
+    ASSERT_TRUE(vz::test::growTlsTemplate(bytes, 4096));
+    MemoryModuleError error = MemoryModuleError::None;
+    EXPECT_FALSE(MemoryModule::load(bytes.data(), bytes.size(), &error));
+    EXPECT_EQ(error, MemoryModuleError::UnsupportedTls);
+}
+
 // Catches: reads past the end of malformed or truncated input, or a wrong image accepted.
 TEST(MemoryModule, MalformedImagesAreRefused) {
     const auto good = testDll();

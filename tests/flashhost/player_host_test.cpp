@@ -500,6 +500,43 @@ TEST(PlayerHostLifetime, LoadFromResourceAndUnloadLeavesNothingBehind) {
     EXPECT_EQ(info.State, static_cast<DWORD>(MEM_FREE));
 }
 
+// Catches: a control that cannot be mapped from memory (native TLS) not loaded through the
+// private-file fallback, or its file and folder left behind after unload.
+TEST(PlayerHostLifetime, NativeTlsControlLoadsFromAPrivateFileAndCleansUp) {
+    auto bytes = vz::test::resourceCopy(135);
+    ASSERT_TRUE(vz::test::growTlsTemplate(bytes, 4096));
+    wchar_t temp[MAX_PATH];
+    GetTempPathW(MAX_PATH, temp);
+    const std::wstring pattern = std::wstring(temp) + L"vzp*.tmp";
+    auto privateFolders = [&] {
+        std::vector<std::wstring> found;
+        WIN32_FIND_DATAW data;
+        HANDLE find = FindFirstFileW(pattern.c_str(), &data);
+        if (find != INVALID_HANDLE_VALUE) {
+            do {
+                found.emplace_back(data.cFileName);
+            } while (FindNextFileW(find, &data));
+            FindClose(find);
+        }
+        return found;
+    };
+    const auto before = privateFolders();
+    {
+        auto host = FlashHost::load(bytes.data(), bytes.size());
+        ASSERT_TRUE(host);
+        EXPECT_EQ(privateFolders().size(), before.size() + 1);
+        TestForm form;
+        HWND player =
+            host->createPlayerWindow(0, WS_CHILD | WS_VISIBLE, 0, 0, 200, 150, form.window, nullptr, nullptr);
+        ASSERT_NE(player, nullptr);
+        const auto movie = makeMovie(MovieSpec{});
+        EXPECT_TRUE(FlashHost::putMovieFromMemory(player, movie.data(), movie.size()));
+        EXPECT_EQ(FlashHost::readyState(player), 4);
+        DestroyWindow(player);
+    }
+    EXPECT_EQ(privateFolders(), before);
+}
+
 // Catches: bytes that are no control accepted, or a crash on them.
 TEST(PlayerHostLifetime, LoadRefusesBytesThatAreNoControl) {
     const unsigned char junk[] = {'M', 'Z', 0, 0, 1, 2, 3};
