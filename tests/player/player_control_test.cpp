@@ -23,13 +23,15 @@ protected:
         transcript_ = tempPath(std::wstring(name.begin(), name.end()) + L".jsonl");
         ::DeleteFileW(transcript_.c_str());
         ::SetEnvironmentVariableW(L"VZ_PLAYER_TRANSCRIPT", transcript_.c_str());
-        host_ = createHostWindow(300, 200);
+        // One host window for the whole run: destroying a visible top-level window costs about two
+        // seconds under Wine/Xvfb. The controls' own windows come and go with each test.
+        static HWND shared = createHostWindow(300, 200);
+        host_ = shared;
         ASSERT_NE(host_, nullptr);
     }
 
     void TearDown() override {
         stop();
-        ::DestroyWindow(host_);
         ::SetEnvironmentVariableW(L"VZ_PLAYER_TRANSCRIPT", nullptr);
     }
 
@@ -577,6 +579,30 @@ TEST_F(PlayerControlTest, MoviesComeFromTheBindHostFirst) {
     object->Close(OLECLOSE_NOSAVE);
     object->SetClientSite(nullptr);
     site->Release();
+}
+
+// Catches a control that keeps references to its site or event sink after the container's
+// teardown (a cycle that leaks both), windowed and windowless, also after scripted calls.
+TEST_F(PlayerControlTest, TeardownReleasesSiteAndSink) {
+    MovieSpec spec;
+    spec.script = "call <invoke name=\"x\"/>\nwait frames 1\ntrace done\n";
+    for (bool transparent : {false, true}) {
+        start(spec, transparent);
+        sink_->answer = [](const std::wstring&) { return std::wstring(L"<string>a</string>"); };
+        ASSERT_TRUE(waitForTranscript("\"ev\":\"script-end\""));
+        Site* site = site_;
+        EventSink* sink = sink_;
+        site->AddRef();
+        sink->AddRef();
+        stop();
+        EXPECT_EQ(site->refs(), 1u) << "transparent=" << transparent;
+        EXPECT_EQ(sink->refs(), 1u) << "transparent=" << transparent;
+        site->Release();
+        sink->Release();
+        ::DeleteFileW(transcript_.c_str());
+    }
+    // Timer and posted messages still queued for the destroyed controls must find nothing to crash on.
+    pumpUntil([] { return false; }, 100);
 }
 
 // Catches a windowed control that does not paint the stage into its window.

@@ -129,6 +129,8 @@ public:
         return E_NOTIMPL;
     }
 
+    ULONG refs() const { return refs_; }
+
     RECT rect{0, 0, 200, 150};
     bool offerBindHost = false;
     std::map<std::wstring, std::vector<uint8_t>> served;
@@ -161,6 +163,8 @@ public:
     }
     HRESULT STDMETHODCALLTYPE Invoke(DISPID id, REFIID, LCID, WORD, DISPPARAMS* params, VARIANT*, EXCEPINFO*,
                                      UINT*) override;
+
+    ULONG refs() const { return refs_; }
 
     IDispatch* control = nullptr; // not owned: the test keeps the control alive
     std::function<std::wstring(const std::wstring&)> answer;
