@@ -54,6 +54,19 @@ std::string boolean(bool b) {
     return b ? "true" : "false";
 }
 
+// "[1, 2, 3]". Built by appending: GCC 12 warns falsely on "[" + std::string (-Wrestrict).
+std::string intArray(std::initializer_list<std::int32_t> values) {
+    std::string out = "[";
+    for (const auto v : values) {
+        if (out.size() > 1) {
+            out += ", ";
+        }
+        out += std::to_string(v);
+    }
+    out += "]";
+    return out;
+}
+
 // Minimal JSON object writer with indentation.
 class Json {
 public:
@@ -163,8 +176,7 @@ void form(Json& j, const container::FormRecord& f) {
     j.value("scale", quote(f.scaleText()));
     j.value("visibleAtStart", boolean(f.visibleAtStart));
     j.value("alwaysOnTop", boolean(f.alwaysOnTop));
-    j.value("reserved13",
-            "[" + std::to_string(f.reserved13[0]) + ", " + std::to_string(f.reserved13[1]) + "]");
+    j.value("reserved13", intArray({f.reserved13[0], f.reserved13[1]}));
     j.value("alpha", std::to_string(f.alpha));
     j.value("reserved15", std::to_string(f.reserved15));
     j.value("fadeIn", std::to_string(f.fadeIn));
@@ -233,9 +245,7 @@ std::string inspectJson(const std::string& fileName, std::uint64_t containerOffs
         j.value("", quote(v.text()));
     }
     j.close(']');
-    j.value("reserved15", "[" + std::to_string(s.reserved15[0]) + ", " + std::to_string(s.reserved15[1]) +
-                              ", " + std::to_string(s.reserved15[2]) + ", " +
-                              std::to_string(s.reserved15[3]) + "]");
+    j.value("reserved15", intArray({s.reserved15[0], s.reserved15[1], s.reserved15[2], s.reserved15[3]}));
     j.value("reserved15Flag", boolean(s.reserved15Flag));
     j.value("reserved15Text", quote(s.reserved15Text));
     j.value("askPassword", boolean(s.askPassword));

@@ -443,7 +443,8 @@ LoadedProject loadProject(const std::filesystem::path& projectFile,
     }
     if (const toml::array* plugins = r.array("plugins")) {
         for (std::size_t i = 0; i < plugins->size(); ++i) {
-            if (auto file = r.fileOf(plugins->get(i), "plugins[" + std::to_string(i + 1) + "]")) {
+            if (auto file = r.fileOf(plugins->get(i),
+                                     std::string("plugins[").append(std::to_string(i + 1)).append("]"))) {
                 s.pluginModules.push_back(container::makeBlob(*file));
             }
         }
