@@ -239,18 +239,28 @@ async function bridgeSuite(opts) {
         await s.close();
 
         // ---- form 12: the form id in the file decides the requests and the project movie's name ----
-        const s12 = await startBridge(h, opts, { formId: 12, answers: handshake(opts, ['--form', '12:twelve', '--caller', '12']), project });
+        const minimal = compile(opts, path.join(here, 'project_minimal.as'), path.join(opts.work, 'project_minimal.swf'));
+        const s12 = await startBridge(h, opts, { formId: 12, answers: handshake(opts, ['--form', '0:main', '--form', '12:twelve', '--caller', '12']), project: minimal });
         state = await s12.waitFor((st) => st.logs.some((l) => l.text === 'events|ready'), 'the project movie of form 12', 30000);
         check('form 12: every request carries 000012',
             [...new Set(state.requests.filter((r) => r.name !== 'pelk.hasEI').map((r) => r.args[0]))], ['000012']);
         check('form 12: the project movie is ~swd13.dat',
             state.fetches.map((f) => f.url).filter((u) => u.includes('.dat')), ['file:///C%7C/Temp/wrd1.~lk/~swd13.dat']);
         check('form 12: formid', logValue(state, 'formid'), '000012');
-        check('form 12: its form is thisForm', logValue(state, 'Forms.thisForm'), 'false');
+        check('form 12: its form is thisForm', logValue(state, 'Forms.thisForm'), 'true');
+        // The runtime's SetVariable of pelk.__callFunction starts at level 0: the project movie's
+        // timeline must get a `pelk` member even when the movie never calls through the tree.
+        let probe = 'false';
+        for (let i = 0; i < 40 && probe !== 'true'; i++) {
+            probe = await s12.callMovie('vzProbe');
+            if (probe !== 'true') await new Promise((r) => setTimeout(r, 50));
+        }
+        check('form 12: _level0.pelk is the tree soon after the project movie loads', probe, 'true');
         await s12.close();
 
         // ---- no ExternalInterface: hasEI answers null ----
         const sNo = await startBridge(h, opts, { answers: { 'pelk.hasEI': null }, project });
+        // (the full project movie: its calls must all stay unsent)
         state = await sNo.waitFor((st) => st.logs.some((l) => l.text === 'events|ready'), 'the project movie without ExternalInterface', 30000);
         check('no ExternalInterface: only pelk.hasEI is sent', state.requests.map((r) => r.name), ['pelk.hasEI']);
         check('no ExternalInterface: __hasEI is false', logValue(state, 'hasEI'), 'false');
