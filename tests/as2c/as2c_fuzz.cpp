@@ -1,0 +1,21 @@
+// Any source text: the compiler gives actions or an error, never crashes or hangs, and what it
+// gives always lists cleanly (every jump inside the code, every action well-formed).
+#include "as2c.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string_view>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    std::string_view source(reinterpret_cast<const char*>(data), size);
+    auto r = vz::as2c::compile(source, "fuzz.as");
+    if (r.ok == r.actions.empty())
+        std::abort(); // success must give actions, failure none
+    if (!r.ok && r.error.rfind("fuzz.as:", 0) != 0)
+        std::abort(); // every error names the file
+    if (r.ok && vz::as2c::disassemble(r.actions).find("error") != std::string::npos)
+        std::abort(); // malformed output
+    vz::as2c::disassemble(std::span<const uint8_t>(data, size)); // the listing of raw bytes must not crash
+    return 0;
+}

@@ -1,0 +1,10 @@
+trace(1 == "1");
+trace(1 === "1");
+trace(2 != 3);
+trace(2 !== 2);
+trace(null == undefined);
+trace(null === undefined);
+trace(3 <= 3);
+trace(4 >= 5);
+trace("b" > "a");
+trace(2 < 1);

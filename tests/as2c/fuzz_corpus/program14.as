@@ -1,0 +1,15 @@
+trace("tab:\t|");
+trace("q\"uote");
+trace('single \'q\'');
+trace("\u0041\x42");
+trace("\u00e9" + "\u00fc".length);
+trace(-0.5 * 4);
+trace(2147483647 + 1);
+trace(0x1F);
+trace(1.5e3);
+var c = (1, 2);
+trace(c);
+trace(void 0);
+trace(NaN);
+trace(isNaN(0 / 0));
+trace(-Infinity);

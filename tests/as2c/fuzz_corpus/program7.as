@@ -1,0 +1,10 @@
+var s = "Hello, World";
+trace(s.length);
+trace(s.toUpperCase());
+trace(s.indexOf("World"));
+trace(s.split(", ").join("|"));
+trace(s.substr(7, 5));
+trace(s.charAt(0) + s.charCodeAt(1));
+trace(s.lastIndexOf("o"));
+trace(s.substring(0, 5).toLowerCase());
+trace(String.fromCharCode(72, 105));

@@ -1,0 +1,13 @@
+var a = [3, 1, 2];
+a.push(4);
+trace(a.length);
+a.sort();
+trace(a.join("-"));
+trace(a.slice(1, 3).join(","));
+a.splice(0, 1);
+trace(a.join(","));
+trace(a.concat([9]).join(","));
+trace(a.reverse().join(""));
+trace(a.pop() + a.shift());
+var grid = [[1, 2], [3, 4]];
+trace(grid[1][0]);
