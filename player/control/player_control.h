@@ -264,7 +264,9 @@ private:
     // Movie state
     std::optional<swf::Movie> movie_;
     std::map<long, std::wstring> levels_; // movies loaded into levels other than 0
-    std::unique_ptr<ScriptRunner> runner_;
+    // Shared: a container may unload the movie from inside a scripted call; the runner on the
+    // stack stays alive (halted) until that call returns.
+    std::shared_ptr<ScriptRunner> runner_;
     int frame_ = 0; // current frame, 1-based; 0 when nothing is loaded
     bool playing_ = false;
     bool started_ = false;

@@ -563,14 +563,16 @@ HRESULT PlayerControl::invokeOp(DISPID id, WORD flags, DISPPARAMS* params, VARIA
     }
 
     switch (id) {
-    case kSetVariable:
-        if (!runner_) {
+    case kSetVariable: {
+        const auto runner = runner_;
+        if (!runner) {
             return fail(args, L"no movie loaded");
         }
-        runner_->setVariable(toUtf8(s0), toUtf8(s1));
+        runner->setVariable(toUtf8(s0), toUtf8(s1));
         scheduleScript();
         logOp(name, kind, args, true, "");
         return S_OK;
+    }
     case kGetVariable: {
         if (!runner_) {
             return fail(args, L"no movie loaded");
@@ -585,14 +587,15 @@ HRESULT PlayerControl::invokeOp(DISPID id, WORD flags, DISPPARAMS* params, VARIA
         return S_OK;
     }
     case kCallFunction: {
-        if (!runner_) {
+        const auto runner = runner_;
+        if (!runner) {
             return fail(args, L"no movie loaded");
         }
         auto request = parseInvokeRequest(toUtf8(s0));
         if (!request) {
             return fail(args, L"not an invoke request");
         }
-        auto answer = runner_->callFunction(request->name, request->args);
+        auto answer = runner->callFunction(request->name, request->args);
         scheduleScript();
         if (!answer) {
             return fail(args, L"no such function");

@@ -117,7 +117,7 @@ bool PlayerControl::loadMovie(const std::wstring& url, std::wstring& error) {
     if (auto blob = movie_->findBinaryData(kScriptCharacterId)) {
         script = parseScript(std::string_view(reinterpret_cast<const char*>(blob->data()), blob->size()));
     }
-    runner_ = std::make_unique<ScriptRunner>(std::move(script), static_cast<ScriptHost&>(*this));
+    runner_ = std::make_shared<ScriptRunner>(std::move(script), static_cast<ScriptHost&>(*this));
     applyFlashVars();
     // The movie starts from the message loop, so the container finishes its own set-up
     // (activation, event advise) before the first frame and the first scripted call.
@@ -159,6 +159,9 @@ void PlayerControl::unloadMovie() {
     }
     ++loadGeneration_; // a start still queued for the old movie is ignored
     movie_.reset();
+    if (runner_) {
+        runner_->halt();
+    }
     runner_.reset();
     levels_.clear();
     frame_ = 0;
@@ -209,7 +212,8 @@ void PlayerControl::startMovie() {
     started_ = true;
     restartFrameTimer();
     enterFrame(1);
-    runner_->resume();
+    const auto runner = runner_;
+    runner->resume();
     scheduleScript();
 }
 
@@ -238,15 +242,17 @@ void PlayerControl::onFrameTimer() {
     if (playing_ && totalFrames() > 1) {
         enterFrame(frame_ >= totalFrames() ? 1 : frame_ + 1);
     }
-    runner_->frameTick();
+    const auto runner = runner_;
+    runner->frameTick();
     scheduleScript();
 }
 
 void PlayerControl::onScriptTimer() {
-    if (!runner_) {
+    const auto runner = runner_;
+    if (!runner) {
         return;
     }
-    runner_->resume();
+    runner->resume();
     scheduleScript();
 }
 

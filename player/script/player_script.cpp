@@ -476,7 +476,7 @@ void ScriptRunner::resume() {
         return; // the outer step re-checks its wait when the nested call returns
     }
     running_ = true;
-    while (true) {
+    while (!halted_) {
         if (waiting_) {
             if (!waitSatisfied()) {
                 break;
@@ -507,7 +507,7 @@ void ScriptRunner::resume() {
 }
 
 std::optional<uint64_t> ScriptRunner::wakeTime() const {
-    if (!waiting_) {
+    if (!waiting_ || halted_) {
         return std::nullopt;
     }
     const Command& c = script_.commands[pc_];

@@ -92,7 +92,9 @@ public:
     void resume();
     // When the runner wants `resume` again (nullopt: only after an event or never).
     std::optional<uint64_t> wakeTime() const;
-    bool finished() const { return pc_ >= script_.commands.size() && !waiting_; }
+    bool finished() const { return halted_ || (pc_ >= script_.commands.size() && !waiting_); }
+    // Stops the script for good (its movie was unloaded); commands in progress finish, none follow.
+    void halt() { halted_ = true; }
 
     // Called once per frame tick of the movie (whether or not the frame changed).
     void frameTick();
@@ -121,6 +123,7 @@ private:
     bool waiting_ = false;
     bool running_ = false;
     bool started_ = false;
+    bool halted_ = false;
     bool endLogged_ = false;
     // The current wait (pc_ points at it while waiting_).
     uint64_t waitUntil_ = 0;

@@ -453,6 +453,24 @@ TEST_F(PlayerControlTest, ScriptedCallsFireFlashCallAndReceiveAnswers) {
     EXPECT_TRUE(transcriptHas("\"ev\":\"call\",\"request\":\"<invoke name=\\\"pelk.hasEI\\\""));
 }
 
+// Catches a use-after-free when the container unloads the movie from inside a scripted call
+// (the script must stop there, the control must stay usable).
+TEST_F(PlayerControlTest, UnloadFromInsideAScriptedCall) {
+    MovieSpec spec;
+    spec.script = "call <invoke name=\"unload\"/>\ntrace after\n";
+    start(spec);
+    sink_->answer = [this](const std::wstring&) {
+        put(dispatch_.get(), L"Movie", Variant::fromString(L""));
+        return std::wstring(L"<string>x</string>");
+    };
+    ASSERT_TRUE(waitForTranscript("\"ev\":\"call\""));
+    pumpUntil([] { return false; }, 100);
+    EXPECT_FALSE(transcriptHas("\"text\":\"after\""));
+    EXPECT_EQ(getLong(dispatch_.get(), L"ReadyState"), 0);
+    EXPECT_EQ(put(dispatch_.get(), L"Movie", Variant::fromString(moviePath_)), S_OK);
+    EXPECT_EQ(getLong(dispatch_.get(), L"ReadyState"), 4);
+}
+
 // Catches a crash or a half-loaded state on bad movie bytes: each must be refused, leave
 // ReadyState at 0 and let a good movie load afterwards.
 TEST_F(PlayerControlTest, MalformedMoviesAreRefused) {

@@ -319,6 +319,19 @@ TEST(PlayerScriptRun, ReentrantSetVariableDuringCall) {
     EXPECT_TRUE(r.finished());
 }
 
+// Catches a script that goes on after its movie was unloaded from inside one of its calls.
+TEST(PlayerScriptRun, HaltInsideACallStopsTheScript) {
+    FakeHost host;
+    ScriptRunner* runner = nullptr;
+    host.onCall = [&](const std::string&) { runner->halt(); };
+    ScriptRunner r(parseScript("call <invoke name=\"x\"/>\ntrace after\nwait 10\n"), host);
+    runner = &r;
+    r.resume();
+    EXPECT_FALSE(host.logged("after"));
+    EXPECT_TRUE(r.finished());
+    EXPECT_FALSE(r.wakeTime());
+}
+
 // Catches expect results logged wrongly, goto/play/stop/fscommand/quit not reaching the host,
 // bad lines not reported when the script starts, and `end` not stopping the script.
 TEST(PlayerScriptRun, ExpectGotoQuitAndEnd) {
