@@ -15,7 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!r.ok && r.error.rfind("fuzz.as:", 0) != 0)
         std::abort(); // every error names the file
     if (r.ok && vz::as2c::disassemble(r.actions).find("error") != std::string::npos)
-        std::abort(); // malformed output
+        std::abort();                                            // malformed output
     vz::as2c::disassemble(std::span<const uint8_t>(data, size)); // the listing of raw bytes must not crash
     return 0;
 }
