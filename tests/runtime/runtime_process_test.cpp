@@ -1,0 +1,207 @@
+// The real runtime executable, started with projects and driven from outside through Win32.
+#include "process_driver.h"
+
+#include <gtest/gtest.h>
+
+namespace vz::test {
+namespace {
+
+constexpr wchar_t kFormClass[] = L"PELKLOAM3WINDOW";
+constexpr wchar_t kDialogClass[] = L"#32770";
+constexpr DWORD kFailed = static_cast<DWORD>(-1);
+
+class RuntimeProcessTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        root = systemTempPath() /
+               (L"vzrt" + std::to_wstring(GetCurrentProcessId()) + L"_" + std::to_wstring(counter++));
+        fs::create_directories(root);
+        runtime = readAll(runtimeExecutable());
+        ASSERT_GT(runtime.size(), 100000u) << runtimeExecutable();
+        before = runtimeFolders();
+    }
+    void TearDown() override {
+        std::error_code ignored;
+        fs::remove_all(root, ignored);
+    }
+    // A copy of the runtime carrying `settings`, in its own folder.
+    fs::path packedApp(const container::ProjectSettings& settings, const std::wstring& name = L"app") {
+        fs::path dir = root / name;
+        fs::create_directories(dir);
+        fs::path exe = dir / (name + L".exe");
+        writeAll(exe, withContainer(runtime, settings));
+        return exe;
+    }
+    std::set<fs::path> newFolders() const {
+        std::set<fs::path> now = runtimeFolders();
+        std::set<fs::path> fresh;
+        for (const fs::path& p : now) {
+            if (!before.count(p)) {
+                fresh.insert(p);
+            }
+        }
+        return fresh;
+    }
+    // Closes the main form as a user would and returns the exit code.
+    std::optional<DWORD> closeMainForm(RuntimeProcess& process, HWND main) {
+        PostMessageW(main, WM_CLOSE, 0, 0);
+        return process.waitForExit();
+    }
+
+    static inline int counter = 0;
+    fs::path root;
+    Bytes runtime;
+    std::set<fs::path> before;
+};
+
+// Catches a start without a project that hangs, shows something, or leaves a folder behind.
+TEST_F(RuntimeProcessTest, NoContainerEndsWithMinusOne) {
+    fs::create_directories(root / L"bare");
+    const fs::path exe = root / L"bare" / L"bare.exe";
+    writeAll(exe, runtime);
+    RuntimeProcess process(exe, root / L"bare");
+    ASSERT_TRUE(process.started());
+    EXPECT_EQ(process.waitForExit(), kFailed);
+    EXPECT_TRUE(windowsOf(process.id(), nullptr, true).empty());
+    EXPECT_TRUE(newFolders().empty());
+}
+
+// Catches a fallback file that is not read, or read relative to the executable's folder.
+TEST_F(RuntimeProcessTest, FallbackFileInTheWorkingDirectoryIsUsed) {
+    fs::create_directories(root / L"bin");
+    fs::create_directories(root / L"work");
+    const fs::path exe = root / L"bin" / L"plain.exe";
+    writeAll(exe, runtime);
+    writeAll(root / L"work" / L"~~~~,~q5.exe", withContainer(Bytes{'M', 'Z', 0, 0}, project()));
+    RuntimeProcess process(exe, root / L"work");
+    HWND main = process.waitForWindow(kFormClass, true);
+    ASSERT_NE(main, nullptr);
+    EXPECT_EQ(windowText(main), L"Runtime test form");
+    EXPECT_EQ(closeMainForm(process, main), 0u);
+}
+
+// Catches the folder's name or life being wrong, plug-in blocks written out of order or not at
+// all, or the folder surviving a normal exit.
+TEST_F(RuntimeProcessTest, TemporaryFolderHoldsPluginBlocksWhileRunning) {
+    container::ProjectSettings settings = project();
+    const std::vector<Bytes> blocks = {Bytes{1, 2, 3}, Bytes(70000, 0x5A), Bytes{9}};
+    for (const Bytes& b : blocks) {
+        settings.pluginModules.push_back(container::makeBlob(b));
+    }
+    RuntimeProcess process(packedApp(settings), root / L"app");
+    HWND main = process.waitForWindow(kFormClass, true);
+    ASSERT_NE(main, nullptr);
+    const std::set<fs::path> folders = newFolders();
+    ASSERT_EQ(folders.size(), 1u);
+    const fs::path folder = *folders.begin();
+    for (std::size_t i = 0; i < blocks.size(); ++i) {
+        EXPECT_EQ(readAll(folder / (std::to_wstring(i) + L".pelkd")), blocks[i]) << i;
+    }
+    EXPECT_EQ(closeMainForm(process, main), 0u);
+    EXPECT_FALSE(fs::exists(folder));
+}
+
+// Catches an older movie not written beside its bridge movie in the temporary folder.
+TEST_F(RuntimeProcessTest, OlderMovieIsWrittenIntoTheTemporaryFolder) {
+    container::ProjectSettings settings = project();
+    settings.forms[0].movie = container::scrambleMovie(minimalSwf(7));
+    RuntimeProcess process(packedApp(settings), root / L"app");
+    HWND main = process.waitForWindow(kFormClass, true);
+    ASSERT_NE(main, nullptr);
+    const std::set<fs::path> folders = newFolders();
+    ASSERT_EQ(folders.size(), 1u);
+    const Bytes dat = readAll(*folders.begin() / L"~swd1.dat");
+    ASSERT_GE(dat.size(), 4u);
+    EXPECT_EQ(dat[3], 8);
+    const Bytes swf = readAll(*folders.begin() / L"~swd1.swf");
+    EXPECT_NE(std::search(swf.begin(), swf.end(), std::begin("000000"), std::end("000000") - 1), swf.end());
+    EXPECT_EQ(closeMainForm(process, main), 0u);
+}
+
+// Catches a failed start-up (a form whose movie has no version byte) that leaves its folder.
+TEST_F(RuntimeProcessTest, FailedStartUpRemovesTheFolder) {
+    container::ProjectSettings settings = project();
+    settings.forms[0].movie = container::scrambleMovie(Bytes{'F', 'W', 'S'});
+    RuntimeProcess process(packedApp(settings), root / L"app");
+    EXPECT_EQ(process.waitForExit(), kFailed);
+    EXPECT_TRUE(newFolders().empty());
+}
+
+// Catches the taskbar flag ignored: clear gives the main form an invisible tool-window owner,
+// set gives it none.
+TEST_F(RuntimeProcessTest, TaskbarFlagDecidesTheMainFormsOwner) {
+    for (const bool taskbar : {false, true}) {
+        container::ProjectSettings settings = project();
+        settings.taskbar = taskbar;
+        RuntimeProcess process(packedApp(settings, taskbar ? L"withbar" : L"nobar"),
+                               root / (taskbar ? L"withbar" : L"nobar"));
+        HWND main = process.waitForWindow(kFormClass, true);
+        ASSERT_NE(main, nullptr);
+        HWND owner = GetWindow(main, GW_OWNER);
+        if (taskbar) {
+            EXPECT_EQ(owner, nullptr);
+        } else {
+            ASSERT_NE(owner, nullptr);
+            EXPECT_FALSE(IsWindowVisible(owner));
+            EXPECT_TRUE(GetWindowLongPtrW(owner, GWL_EXSTYLE) & WS_EX_TOOLWINDOW);
+        }
+        EXPECT_EQ(closeMainForm(process, main), 0u);
+    }
+}
+
+// Catches the password dialog: a right text refused, a wrong one accepted or told without the
+// message, Cancel that starts anyway, or an empty password that refuses an empty field.
+TEST_F(RuntimeProcessTest, PasswordDialogDecidesTheStart) {
+    struct Case {
+        const wchar_t* password;
+        const wchar_t* typed; // null: press Cancel
+        bool starts;
+        bool wrongMessage;
+    };
+    const Case cases[] = {
+        {L"s3cret", L"s3cret", true, false},
+        {L"s3cret", L"S3cret", false, true},
+        {L"s3cret", nullptr, false, false},
+        {L"", L"", true, false},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(n);
+        container::ProjectSettings settings = project();
+        settings.askPassword = true;
+        settings.password = c.password;
+        const std::wstring name = L"pw" + std::to_wstring(n++);
+        RuntimeProcess process(packedApp(settings, name), root / name);
+        HWND dialog = process.waitForWindow(kDialogClass, true);
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(windowText(dialog), L"Runtime Test");
+        EXPECT_TRUE(GetWindowLongPtrW(GetDlgItem(dialog, 1000), GWL_STYLE) & ES_PASSWORD);
+        if (c.typed) {
+            SendMessageW(GetDlgItem(dialog, 1000), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(c.typed));
+            PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
+                         reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDOK)));
+        } else {
+            PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED),
+                         reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDCANCEL)));
+        }
+        if (c.wrongMessage) {
+            HWND box = process.waitForWindow(kDialogClass, true, 30000, [dialog](HWND w) {
+                return w != dialog && childWithText(w, L"Password is incorrect!") != nullptr;
+            });
+            ASSERT_NE(box, nullptr);
+            EXPECT_EQ(windowText(box), L"Runtime Test");
+            PostMessageW(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+        }
+        if (c.starts) {
+            HWND main = process.waitForWindow(kFormClass, true);
+            ASSERT_NE(main, nullptr);
+            EXPECT_EQ(closeMainForm(process, main), 0u);
+        } else {
+            EXPECT_EQ(process.waitForExit(), kFailed);
+        }
+    }
+    EXPECT_TRUE(newFolders().empty());
+}
+
+} // namespace
+} // namespace vz::test
