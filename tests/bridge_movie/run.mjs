@@ -235,6 +235,9 @@ async function bridgeSuite(opts) {
                 'handler.global|end,1',
             ]);
         check('calls into the movie send no requests to the runtime', (await s.state()).requests.length, 21);
+        check('the resolver of a tree object writes its trace line',
+            s.traces.filter((t) => t.startsWith('[Subclass resolver]')).slice(0, 2),
+            ['[Subclass resolver] Application', '[Subclass resolver] Application']);
         check('the player reported no script errors', s.errors, []);
         await s.close();
 
