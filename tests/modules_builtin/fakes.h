@@ -7,6 +7,7 @@
 
 #include <windows.h>
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -30,6 +31,8 @@ public:
     std::wstring windowState = L"nor";
 
     void setWindow(HWND window) { window_ = window; }
+    // Called with every recorded call as it happens (benchmarks stamp the time here).
+    std::function<void(const Call&)> onCall;
 
     // The calls into the movie, in order ("invoke" or "variable" with their texts).
     std::vector<Call> movieCalls() const {
@@ -172,6 +175,9 @@ public:
 private:
     void record(const wchar_t* operation, std::vector<std::wstring> arguments = {}) {
         calls.push_back({operation, std::move(arguments)});
+        if (onCall) {
+            onCall(calls.back());
+        }
     }
 
     std::int32_t id_;
