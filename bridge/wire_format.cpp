@@ -81,37 +81,6 @@ std::wstring escapeQuotedResult(std::wstring_view text) {
     return std::wstring(text);
 }
 
-std::int32_t decimalToInt(std::wstring_view text) {
-    std::size_t i = 0;
-    // The white space `iswspace` accepts in the C locale.
-    while (i < text.size() && (text[i] == L' ' || (text[i] >= L'\t' && text[i] <= L'\r'))) {
-        ++i;
-    }
-    bool negative = false;
-    if (i < text.size() && (text[i] == L'+' || text[i] == L'-')) {
-        negative = text[i] == L'-';
-        ++i;
-    }
-    // Accumulate as a negative number so that INT32_MIN needs no special case.
-    std::int64_t value = 0;
-    bool saturated = false;
-    for (; i < text.size() && text[i] >= L'0' && text[i] <= L'9'; ++i) {
-        if (!saturated) {
-            value = value * 10 - (text[i] - L'0');
-            if (value < -static_cast<std::int64_t>(INT32_MAX) - 1) {
-                saturated = true;
-            }
-        }
-    }
-    if (saturated) {
-        return negative ? INT32_MIN : INT32_MAX;
-    }
-    if (negative) {
-        return static_cast<std::int32_t>(value);
-    }
-    return value < -static_cast<std::int64_t>(INT32_MAX) ? INT32_MAX : static_cast<std::int32_t>(-value);
-}
-
 bool mentionsPelk(std::wstring_view request) {
     return request.find(L"pelk.") != std::wstring_view::npos;
 }
@@ -176,6 +145,10 @@ std::vector<std::wstring> decodeArguments(std::wstring_view paramText) {
     std::wstring rest = replaceAll(std::wstring(paramText.substr(marker + markerSize)), L"&quot;", L"");
     std::vector<std::wstring> arguments = splitText(rest, L",");
     for (std::wstring& a : arguments) {
+        // Every token starts with '&' or '@': a piece without either needs no pass at all.
+        if (a.find_first_of(L"&@") == std::wstring::npos) {
+            continue;
+        }
         a = replaceAll(std::move(a), L"&apos;", L"'");
         a = replaceAll(std::move(a), L"@co@", L",");
         a = replaceAll(std::move(a), L"@dq@", L"\"");

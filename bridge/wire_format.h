@@ -4,6 +4,8 @@
 // nothing here looks inside them.
 #pragma once
 
+#include "platform/text_conversion.h" // decimalToInt: the number reading every call uses
+
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -33,10 +35,6 @@ std::wstring unquoteArgument(std::wstring_view text);
 // A text enclosed in double quotes gets every double quote (the enclosing two too) as "@q@".
 std::wstring escapeQuotedResult(std::wstring_view text);
 
-// Base-10 conversion with the rules of `wcstol`: leading white space and a sign accepted, reading
-// stops at the first non-digit, no digit gives 0. Out-of-range values saturate at the 32-bit
-// limits (as `wcstol` does where long is 32 bits), on every platform.
-std::int32_t decimalToInt(std::wstring_view text);
 
 // The pieces cut out of the player's request text.
 struct CallRequest {

@@ -22,6 +22,11 @@ else()
 endif()
 
 add_compile_options(-Wall -Wextra -Werror)
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  # GCC 12 reports impossible memcpy overlaps inside std::string at -O2/-O3 (a known false
+  # positive of its -Wrestrict); it fires on plain string concatenation.
+  add_compile_options(-Wno-restrict)
+endif()
 
 # Sanitizer flags for the host build's fuzz targets (clang only).
 set(VZ_FUZZ_FLAGS -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined)
