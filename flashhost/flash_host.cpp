@@ -222,7 +222,7 @@ void FlashHost::forget(PlayerSite* site) noexcept {
 }
 
 HWND FlashHost::createPlayerWindow(DWORD exStyle, DWORD style, int x, int y, int width, int height,
-                                   HWND formWindow, HINSTANCE instance, const void* context) noexcept {
+                                   HWND formWindow, HINSTANCE, const void* context) noexcept {
     if (!factory_ || !formWindow || !::IsWindow(formWindow)) {
         return nullptr;
     }
@@ -253,9 +253,8 @@ HWND FlashHost::createPlayerWindow(DWORD exStyle, DWORD style, int x, int y, int
     owner.attach(site);
     // A layered window stays invisible until it has been drawn once; show it after activation.
     const DWORD visible = style & WS_VISIBLE;
-    HWND window =
-        ::CreateWindowExW(exStyle, kPlayerWindowClass, L"", style & ~(transparent ? WS_VISIBLE : 0), x, y,
-                          width, height, formWindow, nullptr, instance ? instance : classInstance_, site);
+    HWND window = ::CreateWindowExW(exStyle, kPlayerWindowClass, L"", style & ~(transparent ? WS_VISIBLE : 0),
+                                    x, y, width, height, formWindow, nullptr, classInstance_, site);
     if (!window) {
         sites_.erase(site);
         return nullptr;

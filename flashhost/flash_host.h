@@ -83,7 +83,8 @@ public:
     // Create player window. `style` with kPlayerTransparentStyle gives a transparent player: a
     // layered pop-up (WS_POPUP, WS_EX_LAYERED) owned by `formWindow` at the screen rectangle
     // (x, y, width, height); otherwise a child of `formWindow` at that client rectangle
-    // (WS_CHILD added). The control is created and activated; null on any failure.
+    // (WS_CHILD added). The control is created and activated; null on any failure. `instance` is
+    // not used: the window belongs to the host's own class, registered for the host's module.
     HWND createPlayerWindow(DWORD exStyle, DWORD style, int x, int y, int width, int height, HWND formWindow,
                             HINSTANCE instance, const void* context) noexcept;
 
