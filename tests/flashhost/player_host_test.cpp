@@ -285,6 +285,23 @@ TEST_P(PlayerHost, UnansweredCallGivesTheMovieAnEmptyResult) {
     EXPECT_EQ(FlashHost::getVariable(player, L"second"), L"");
 }
 
+// Catches: a crash or a dangling site when the form destroys the player while answering its call.
+TEST_P(PlayerHost, FormMayDestroyThePlayerDuringACall) {
+    MovieSpec spec;
+    spec.script = "call bye\ncall after\n";
+    HWND victim = player;
+    form->answerFor = [victim](const std::wstring&) -> std::optional<std::wstring> {
+        DestroyWindow(victim);
+        return std::nullopt;
+    };
+    ASSERT_TRUE(load(spec));
+    EXPECT_TRUE(pumpUntil([&] { return !IsWindow(victim); }));
+    pumpFor(100);
+    EXPECT_EQ(form->requests.size(), 1u);
+    EXPECT_TRUE(IsWindow(form->window));
+    player = nullptr;
+}
+
 // Catches: resources not asked of the form's handler, the URL altered, a failing handler
 // reported as success, or another form's handler consulted.
 TEST_P(PlayerHost, ResourcesComeFromTheFormsHandler) {
@@ -388,6 +405,15 @@ TEST_P(PlayerHost, ScreenShowsTheStage) {
     }
     ReleaseDC(nullptr, screen);
     EXPECT_GE(red, 4) << seen;
+    if (transparent) {
+        // Layer alpha 0 leaves only the (white) form behind the player visible.
+        ASSERT_TRUE(FlashHost::setLayerAlpha(player, 0));
+        pumpFor(100);
+        HDC again = GetDC(nullptr);
+        const COLORREF c = GetPixel(again, r.left + 20, r.top + 20);
+        ReleaseDC(nullptr, again);
+        EXPECT_FALSE(isRed(c)) << GetRValue(c) << "," << GetGValue(c) << "," << GetBValue(c);
+    }
 }
 
 // Catches: input to a transparent player not forwarded to the windowless control.
