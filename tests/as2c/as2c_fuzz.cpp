@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <string>
 #include <string_view>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -14,8 +15,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         std::abort(); // success must give actions, failure none
     if (!r.ok && r.error.rfind("fuzz.as:", 0) != 0)
         std::abort(); // every error names the file
-    if (r.ok && vz::as2c::disassemble(r.actions).find("error") != std::string::npos)
-        std::abort();                                            // malformed output
-    vz::as2c::disassemble(std::span<const uint8_t>(data, size)); // the listing of raw bytes must not crash
+    if (r.ok) {
+        // The listing reports damage on a line of its own starting "error:" (quoted strings never do).
+        std::string text = vz::as2c::disassemble(r.actions);
+        if (text.rfind("error:", 0) == 0 || text.find("\nerror:") != std::string::npos)
+            std::abort(); // malformed output
+    }
+    // The listing of raw bytes must not crash either.
+    vz::as2c::disassemble(std::span<const uint8_t>(data, size));
     return 0;
 }
