@@ -432,6 +432,11 @@ LRESULT PlayerControl::onInnerMessage(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
             break;
         }
         return 0;
+    case WM_CONTEXTMENU:
+        // The player's own menu: the stand-in shows none, and the request is not passed on to the
+        // parent (a container that wants right clicks subclasses this window).
+        logInput(msg, wp, lp);
+        return 0;
     default:
         logInput(msg, wp, lp);
         break;

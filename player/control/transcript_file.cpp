@@ -1,5 +1,7 @@
 #include "player/control/transcript_file.h"
 
+#include <cstdint>
+
 namespace vz::player {
 
 TranscriptFile::TranscriptFile() {
@@ -17,8 +19,14 @@ void TranscriptFile::write(const std::string& json, unsigned playerId) {
     if (!file_.valid() || json.size() < 2 || json.back() != '}') {
         return;
     }
+    // Wall-clock milliseconds since 1970, so that measurements can line up transcript events
+    // with their own clocks.
+    FILETIME ft;
+    ::GetSystemTimeAsFileTime(&ft);
+    const uint64_t ticks = (static_cast<uint64_t>(ft.dwHighDateTime) << 32) | ft.dwLowDateTime;
+    const uint64_t unixMs = ticks / 10000 - 11644473600000ULL;
     std::string line = json.substr(0, json.size() - 1);
-    line += ",\"player\":" + std::to_string(playerId) + "}\n";
+    line += ",\"player\":" + std::to_string(playerId) + ",\"t\":" + std::to_string(unixMs) + "}\n";
     DWORD written = 0;
     ::WriteFile(file_.get(), line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
 }

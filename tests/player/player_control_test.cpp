@@ -623,6 +623,45 @@ TEST_F(PlayerControlTest, TeardownReleasesSiteAndSink) {
     pumpUntil([] { return false; }, 100);
 }
 
+// Catches a transcript written although VZ_PLAYER_TRANSCRIPT is unset, and lines without the
+// player id and time stamp that tests and measurements rely on.
+TEST_F(PlayerControlTest, TranscriptOnlyWhenAskedAndStamped) {
+    MovieSpec spec;
+    start(spec);
+    ASSERT_TRUE(waitForTranscript("{\"ev\":\"frame\",\"frame\":1,\"player\":"));
+    for (const std::string& line : readLines(transcript_)) {
+        EXPECT_EQ(line.front(), '{') << line;
+        EXPECT_NE(line.find(",\"t\":1"), std::string::npos) << line; // milliseconds since 1970 (13 digits)
+        EXPECT_EQ(line.back(), '}') << line;
+    }
+    stop();
+    // A control created after the variable was unset writes nothing (the old file stays as it was).
+    const size_t before = readLines(transcript_).size();
+    ::SetEnvironmentVariableW(L"VZ_PLAYER_TRANSCRIPT", nullptr);
+    start(spec);
+    EXPECT_EQ(put(dispatch_.get(), L"Base", Variant::fromString(L"C:\\")), S_OK);
+    pumpUntil([] { return false; }, 100);
+    stop();
+    EXPECT_EQ(readLines(transcript_).size(), before);
+}
+
+// Catches input to the windowed control's own window that is not seen by the control, and a
+// context-menu request passed on to the container's window.
+TEST_F(PlayerControlTest, WindowedInputReachesTheControl) {
+    MovieSpec spec;
+    start(spec);
+    ComPtr<IOleWindow> window;
+    ASSERT_EQ(object_.as(window), S_OK);
+    HWND inner = nullptr;
+    ASSERT_EQ(window->GetWindow(&inner), S_OK);
+    ::SendMessageW(inner, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 6));
+    ::SendMessageW(inner, WM_KEYDOWN, 'A', 0);
+    EXPECT_EQ(::SendMessageW(inner, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(inner), MAKELPARAM(20, 30)), 0);
+    EXPECT_TRUE(transcriptHas("{\"ev\":\"input\",\"msg\":\"lbuttondown\",\"x\":5,\"y\":6"));
+    EXPECT_TRUE(transcriptHas("{\"ev\":\"input\",\"msg\":\"keydown\",\"key\":65"));
+    EXPECT_TRUE(transcriptHas("{\"ev\":\"input\",\"msg\":\"contextmenu\""));
+}
+
 // Catches a windowed control that does not paint the stage into its window.
 TEST_F(PlayerControlTest, WindowedPaintShowsTheStage) {
     MovieSpec spec;
