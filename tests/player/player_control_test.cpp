@@ -552,10 +552,27 @@ TEST_F(PlayerControlTest, TransparentDrawHasPerPixelAlpha) {
     RECTL bounds{0, 0, w, h};
     EXPECT_EQ(view->Draw(DVASPECT_CONTENT, -1, nullptr, nullptr, nullptr, dc, &bounds, nullptr, nullptr, 0),
               S_OK);
-    const auto* px = static_cast<const uint32_t*>(bits);
+    const uint32_t* px = static_cast<const uint32_t*>(bits);
     EXPECT_EQ(px[(h - 20) * w + (w - 20)], 0xFF20C040u); // stage: opaque movie background
     EXPECT_EQ(px[0], 0x80808080u);                       // border corner: half-covered white
     EXPECT_EQ(px[(h / 2) * w + 2], 0x80808080u);         // left border
+    ::SelectObject(dc, old);
+    ::DeleteObject(bitmap);
+    // A bottom-up DIB, drawn at an offset: rows must land the right way up, alpha intact.
+    info.bmiHeader.biHeight = h;
+    bitmap = ::CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    ASSERT_NE(bitmap, nullptr);
+    old = ::SelectObject(dc, bitmap);
+    std::fill_n(static_cast<uint32_t*>(bits), w * h, 0u);
+    RECTL shifted{10, 0, w, h / 2};
+    EXPECT_EQ(view->Draw(DVASPECT_CONTENT, -1, nullptr, nullptr, nullptr, dc, &shifted, nullptr, nullptr, 0),
+              S_OK);
+    px = static_cast<const uint32_t*>(bits);
+    const auto at = [&](int x, int y) { return px[(h - 1 - y) * w + x]; }; // bottom-up rows
+    EXPECT_EQ(at(10, 0), 0x80808080u);              // top-left of the drawn area: border
+    EXPECT_EQ(at(w - 20, h / 2 - 12), 0xFF20C040u); // inside its stage
+    EXPECT_EQ(at(5, 5), 0u);                        // left of the drawn area: untouched
+    EXPECT_EQ(at(w / 2, h - 5), 0u);                // below it: untouched
     ::SelectObject(dc, old);
     ::DeleteDC(dc);
     ::DeleteObject(bitmap);
@@ -660,6 +677,53 @@ TEST_F(PlayerControlTest, WindowedInputReachesTheControl) {
     EXPECT_TRUE(transcriptHas("{\"ev\":\"input\",\"msg\":\"lbuttondown\",\"x\":5,\"y\":6"));
     EXPECT_TRUE(transcriptHas("{\"ev\":\"input\",\"msg\":\"keydown\",\"key\":65"));
     EXPECT_TRUE(transcriptHas("{\"ev\":\"input\",\"msg\":\"contextmenu\""));
+}
+
+// Catches state shared between two players of one process (variables, frames, transcript ids),
+// as a runtime with several forms has.
+TEST_F(PlayerControlTest, PlayersAreIndependent) {
+    MovieSpec spec;
+    spec.frames = 4;
+    const std::wstring path = tempPath(L"second.swf");
+    ASSERT_TRUE(writeFileBytes(path, buildMovie(spec)));
+    ComPtr<IOleObject> a = createControl();
+    ComPtr<IOleObject> b = createControl();
+    ASSERT_TRUE(a && b);
+    ComPtr<IDispatch> da, db;
+    ASSERT_EQ(a.as(da), S_OK);
+    ASSERT_EQ(b.as(db), S_OK);
+    ASSERT_EQ(put(da.get(), L"Movie", Variant::fromString(path)), S_OK);
+    ASSERT_EQ(put(db.get(), L"Movie", Variant::fromString(path)), S_OK);
+    ASSERT_EQ(invoke(da.get(), L"SetVariable", DISPATCH_METHOD,
+                     {Variant::fromString(L"v"), Variant::fromString(L"a")}),
+              S_OK);
+    ASSERT_EQ(invoke(db.get(), L"SetVariable", DISPATCH_METHOD,
+                     {Variant::fromString(L"v"), Variant::fromString(L"b")}),
+              S_OK);
+    ASSERT_EQ(invoke(da.get(), L"GotoFrame", DISPATCH_METHOD, {Variant::fromLong(2)}), S_OK);
+    ASSERT_EQ(invoke(db.get(), L"Stop", DISPATCH_METHOD, {}), S_OK);
+    ASSERT_EQ(invoke(da.get(), L"Stop", DISPATCH_METHOD, {}), S_OK);
+    Variant va, vb;
+    ASSERT_EQ(invoke(da.get(), L"GetVariable", DISPATCH_METHOD, {Variant::fromString(L"v")}, &va), S_OK);
+    ASSERT_EQ(invoke(db.get(), L"GetVariable", DISPATCH_METHOD, {Variant::fromString(L"v")}, &vb), S_OK);
+    std::wstring ta, tb;
+    va.toString(ta);
+    vb.toString(tb);
+    EXPECT_EQ(ta, L"a");
+    EXPECT_EQ(tb, L"b");
+    EXPECT_EQ(getLong(da.get(), L"CurrentFrame"), 2);
+    EXPECT_EQ(getLong(db.get(), L"CurrentFrame"), 0);
+    // Each player's lines carry its own id.
+    std::vector<std::string> ids;
+    for (const std::string& line : readLines(transcript_)) {
+        if (line.find("\"ev\":\"create\"") != std::string::npos) {
+            ids.push_back(line.substr(line.find("\"player\":")));
+        }
+    }
+    ASSERT_EQ(ids.size(), 2u);
+    EXPECT_NE(ids[0].substr(0, 12), ids[1].substr(0, 12));
+    a->Close(OLECLOSE_NOSAVE);
+    b->Close(OLECLOSE_NOSAVE);
 }
 
 // Catches a windowed control that does not paint the stage into its window.
