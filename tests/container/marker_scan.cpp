@@ -1,8 +1,9 @@
 // Scans built executables for the container marker: the runtime finds its container by the first
 // marker in its own file, so no binary we build may hold the eight bytes in a row.
-//   container_marker_scan LIST_FILE [OTHER_TREE...]
+//   container_marker_scan LIST_FILE [--name NAME...] [OTHER_TREE...]
 // LIST_FILE names this tree's executables and libraries (one a line). In each other tree, files
-// with the same names (plus .exe / .dll) are scanned too. Exit 0 when none holds the marker.
+// with the same names, or a --name (plus .exe / .dll), are scanned too. Exit 0 when none holds
+// the marker.
 #include "core/container/marker.h"
 #include "platform/read_file.h"
 
@@ -32,9 +33,16 @@ int main(int argc, char** argv) {
             names.insert(stem.replace_extension().string());
         }
     }
+    std::vector<fs::path> roots;
     for (int i = 2; i < argc; ++i) {
+        if (std::string(argv[i]) == "--name" && i + 1 < argc) {
+            names.insert(argv[++i]);
+        } else {
+            roots.emplace_back(argv[i]);
+        }
+    }
+    for (const auto& root : roots) {
         std::error_code ec;
-        const fs::path root(argv[i]);
         if (!fs::is_directory(root, ec)) {
             continue;
         }
