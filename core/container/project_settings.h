@@ -113,6 +113,9 @@ struct FormRecord {
     bool operator==(const FormRecord&) const = default;
 };
 
+// Named tables, ordered by name. On Windows this is UTF-16 code-unit order; where wchar_t is 32-bit
+// (native builds) names outside the BMP sort by code point instead, which only changes the order
+// in which a writer stores them, never a lookup.
 using ValueTable = std::map<std::wstring, ProtectedValue>;
 using BlobTable = std::map<std::wstring, EmbeddedBlob>;
 
