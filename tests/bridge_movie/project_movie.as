@@ -144,6 +144,9 @@ _global.both = function (a) {
 _global.onlyGlobal = function (a) {
     log("handler.global", a + "," + arguments.length);
 };
+var holder = {v: "H", m: function (a) {
+    log("handler.dotted", this.v + a);
+}};
 var app = pelk.Application;
 app.FormResizeHandler = function (e) {
     log("ev", "Handler:" + e.type + ":" + (e.target === app));
