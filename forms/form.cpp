@@ -8,6 +8,10 @@
 
 #include <cwchar>
 
+#if VZ_HAVE_BRIDGE
+#include "bridge/movie_delivery.h"
+#endif
+
 namespace vz {
 
 namespace {
@@ -121,9 +125,50 @@ const wchar_t* Form::getInitialTitle() {
     return title_.c_str();
 }
 
-// --- movie calls (the script bridge delivers these) ---
+// --- movie calls: delivered on the movie's route by the script bridge ---
 
+#if VZ_HAVE_BRIDGE
+namespace {
+
+// The form's player as the bridge's channel into the movie.
+class PlayerChannel final : public MovieChannel {
+public:
+    PlayerChannel(PlayerHost& player, HWND window) : player_(player), window_(window) {}
+    bool hasPlayer() override { return window_ != nullptr; }
+    void callFunction(const std::wstring& invokeText) override { player_.callFunction(window_, invokeText); }
+    void setVariable(const std::wstring& name, const std::wstring& value) override {
+        player_.setVariable(window_, name, value);
+    }
+
+private:
+    PlayerHost& player_;
+    HWND window_;
+};
+
+} // namespace
+
+void Form::callMovieFunction(const std::wstring& functionName, const std::wstring& arguments,
+                             const std::wstring& delimiter) {
+    PlayerChannel channel(player_, playerWindow_);
+    vz::callMovieFunction(channel, flash9Ready, functionName, arguments, delimiter);
+}
+
+bool Form::invokeMovieCallback(const std::wstring& invokeText) {
+    PlayerChannel channel(player_, playerWindow_);
+    return vz::invokeMovieCallback(channel, invokeText);
+}
+
+void Form::setCallFunctionVariable(const std::wstring& functionName, const std::wstring& joinedArguments) {
+    PlayerChannel channel(player_, playerWindow_);
+    vz::setCallFunctionVariable(channel, functionName, joinedArguments);
+}
+#else
 void Form::callMovieFunction(const std::wstring&, const std::wstring&, const std::wstring&) {}
+bool Form::invokeMovieCallback(const std::wstring&) {
+    return false;
+}
+void Form::setCallFunctionVariable(const std::wstring&, const std::wstring&) {}
+#endif
 
 void Form::forwardMovieCall(const std::wstring& functionName, const std::wstring& arguments,
                             const std::wstring& delimiter) {
@@ -131,11 +176,6 @@ void Form::forwardMovieCall(const std::wstring& functionName, const std::wstring
     FormInterface& self = *this;
     self.callMovieFunction(functionName, arguments, delimiter);
 }
-
-bool Form::invokeMovieCallback(const std::wstring&) {
-    return false;
-}
-void Form::setCallFunctionVariable(const std::wstring&, const std::wstring&) {}
 
 // --- size limits, dropped files, frames ---
 
