@@ -726,6 +726,61 @@ TEST_F(PlayerControlTest, PlayersAreIndependent) {
     b->Close(OLECLOSE_NOSAVE);
 }
 
+// Catches windows leaked by activation and teardown (the hidden timer window, the inner window):
+// after many player lifetimes, windowed and windowless, the process has the windows it had.
+// (GDI object counts cannot be read under Wine: GetGuiResources reports 0.)
+TEST_F(PlayerControlTest, NoWindowsLeakOverManyPlayers) {
+    MovieSpec spec;
+    spec.frames = 2;
+    spec.fps = 100;
+    spec.script = "call <invoke name=\"x\"/>\n";
+    auto counts = [this] {
+        int messageOnly = 0;
+        for (HWND w = nullptr; (w = ::FindWindowExW(HWND_MESSAGE, w, nullptr, nullptr)) != nullptr;) {
+            ++messageOnly;
+        }
+        int children = 0;
+        for (HWND w = nullptr; (w = ::FindWindowExW(host_, w, nullptr, nullptr)) != nullptr;) {
+            ++children;
+        }
+        return std::make_pair(messageOnly, children);
+    };
+    auto cycle = [&](int i) {
+        const bool transparent = i % 2 == 1;
+        start(spec, transparent, L"leak.swf");
+        pumpUntil([] { return false; }, 40);
+        if (transparent) {
+            ComPtr<IViewObject> view;
+            ASSERT_EQ(object_.as(view), S_OK);
+            HDC dc = ::CreateCompatibleDC(nullptr);
+            HDC screen = ::GetDC(nullptr);
+            HBITMAP bitmap = ::CreateCompatibleBitmap(screen, 50, 50);
+            ::ReleaseDC(nullptr, screen);
+            HGDIOBJ old = ::SelectObject(dc, bitmap);
+            RECTL bounds{0, 0, 50, 50};
+            view->Draw(DVASPECT_CONTENT, -1, nullptr, nullptr, nullptr, dc, &bounds, nullptr, nullptr, 0);
+            ::SelectObject(dc, old);
+            ::DeleteObject(bitmap);
+            ::DeleteDC(dc);
+        }
+        stop();
+    };
+    cycle(0);
+    cycle(1);
+    const auto before = counts();
+    EXPECT_EQ(before.second, 0);
+    for (int i = 0; i < 10; ++i) {
+        cycle(i);
+        if (i == 4) {
+            // While a player lives its windows are there (so the count can see a leak).
+            start(spec, false, L"leak.swf");
+            EXPECT_EQ(counts(), std::make_pair(before.first + 1, 1));
+            stop();
+        }
+    }
+    EXPECT_EQ(counts(), before);
+}
+
 // Catches a windowed control that does not paint the stage into its window.
 TEST_F(PlayerControlTest, WindowedPaintShowsTheStage) {
     MovieSpec spec;
