@@ -42,7 +42,7 @@ std::string urlDecode(const std::wstring& text) {
     for (size_t i = 0; i < utf8.size(); ++i) {
         if (utf8[i] == '+') {
             bytes += ' ';
-        } else if (utf8[i] == '%' && i + 2 < utf8.size() + 0 && hexDigit(utf8[i + 1]) >= 0 &&
+        } else if (utf8[i] == '%' && i + 2 < utf8.size() && hexDigit(utf8[i + 1]) >= 0 &&
                    hexDigit(utf8[i + 2]) >= 0) {
             bytes += static_cast<char>(hexDigit(utf8[i + 1]) * 16 + hexDigit(utf8[i + 2]));
             i += 2;
