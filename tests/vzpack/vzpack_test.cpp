@@ -352,7 +352,11 @@ TEST_F(VzpackTest, FormatVersionWritesOlderSettings) {
         "password = \"pw\"\n[global-variables]\na = \"1\"\n[[form]]\nmovie = \"main.swf\"\n";
     for (const int v : {1, 4, 8, 9}) {
         SCOPED_TRACE(v);
-        ASSERT_EQ(build(toml, {"--format-version", std::to_string(v)}).code, 0);
+        const Result r = build(toml, {"--format-version", std::to_string(v)});
+        ASSERT_EQ(r.code, 0);
+        // Fields the version cannot store are named in a warning, never dropped silently.
+        EXPECT_EQ(r.err.find("does not store password") != std::string::npos, v < 7) << r.err;
+        EXPECT_EQ(r.err.find("does not store global-variables") != std::string::npos, v < 9) << r.err;
         const auto s = readBack();
         EXPECT_EQ(s.formatVersion, v);
         EXPECT_EQ(s.password.empty(), v < 7);

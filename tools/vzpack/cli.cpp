@@ -61,6 +61,30 @@ bool writeAtomically(const std::filesystem::path& target, std::span<const std::u
     return true;
 }
 
+// Names the fields a project sets that its settings version does not store (they are left out).
+std::vector<std::string> droppedFields(const container::ProjectSettings& s) {
+    const std::int32_t v = s.formatVersion;
+    struct Row {
+        std::int32_t since;
+        bool used;
+        const char* key;
+    };
+    const Row rows[] = {
+        {2, !s.pluginModules.empty(), "plugins"},         {3, !s.secureVariables.empty(), "secure-variables"},
+        {4, !s.libraryFiles.empty(), "library"},          {5, s.askPassword, "ask-password"},
+        {6, !s.splashImage.empty(), "splash.image"},      {7, !s.password.empty(), "password"},
+        {8, !s.trayIconImage.empty(), "tray-icon-image"}, {9, !s.globalVariables.empty(), "global-variables"},
+    };
+    std::vector<std::string> dropped;
+    for (const auto& row : rows) {
+        if (row.used && v < row.since) {
+            dropped.push_back(std::string(row.key) + " (needs settings version " + std::to_string(row.since) +
+                              ")");
+        }
+    }
+    return dropped;
+}
+
 int build(const std::vector<std::string>& args, const std::filesystem::path& selfPath, std::ostream& out,
           std::ostream& err) {
     std::optional<std::string> project;
@@ -142,6 +166,10 @@ int build(const std::vector<std::string>& args, const std::filesystem::path& sel
             << " already holds a container marker at byte offset " << (found - runtimeBytes->begin())
             << " (is it a packed project?)\n";
         return 2;
+    }
+    for (const auto& field : droppedFields(loaded.settings)) {
+        err << "vzpack: warning: settings version " << loaded.settings.formatVersion << " does not store "
+            << field << "; it is left out\n";
     }
     const container::Bytes containerBytes = container::buildContainer(loaded.settings, loaded.valueStorage);
     // Read it back before writing anything: what we write must be what the runtime will read.
