@@ -50,6 +50,10 @@ LRESULT CALLBACK Form::formWindowProc(HWND window, UINT message, WPARAM wParam, 
     }
     auto* form = reinterpret_cast<Form*>(GetWindowLongPtrW(window, GWLP_USERDATA));
     if (!form) {
+        // The hidden owner window has no form; closing it would destroy the main form it owns.
+        if (message == WM_CLOSE) {
+            return 0;
+        }
         return DefWindowProcW(window, message, wParam, lParam);
     }
     return form->onMessage(message, wParam, lParam);
@@ -61,6 +65,8 @@ LRESULT Form::onMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_DESTROY:
         if (id_ == 0) {
             services_.mainWindowDestroyed();
+            // However the main window goes, the run ends after this message.
+            exitRequested_.store(true);
         }
         // Messages after this one go to the default procedure.
         SetWindowLongPtrW(window, GWLP_USERDATA, 0);

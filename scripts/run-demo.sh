@@ -1,0 +1,98 @@
+#!/usr/bin/env bash
+# Packs the demo project (scripts/pack-demo.sh) onto the win64 runtime and runs it under Wine,
+# headless on a private Xvfb display when there is no DISPLAY. Prints a short summary of the
+# player transcript and the exit code, and saves a screenshot to build/demo/screenshot.png.
+#   VZ_RUNTIME=...   the runtime to pack (default: build/win64/core/app/VerudevIZ.exe)
+#   VZ_DEMO_SECONDS  how long the demo runs before it is asked to close (default 6)
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+out="$root/build/demo"
+mkdir -p "$out"
+
+runtime="${VZ_RUNTIME:-$root/build/win64/core/app/VerudevIZ.exe}"
+if [[ ! -f "$runtime" ]]; then
+  echo "run-demo: no runtime at $runtime (build the win64 tree first)" >&2
+  exit 1
+fi
+VZ_RUNTIME="$runtime" "$root/scripts/pack-demo.sh" >"$out/pack.log"
+echo "run-demo: packed $out/demo.exe"
+
+# One display for the demo, the close request and the screenshot.
+xvfb_pid=""
+cleanup() {
+  if [[ -n "$xvfb_pid" ]]; then
+    kill "$xvfb_pid" 2>/dev/null || true
+    wait "$xvfb_pid" 2>/dev/null || true
+  fi
+}
+trap cleanup EXIT
+if [[ -z "${DISPLAY:-}" ]]; then
+  fdfile="$(mktemp)"
+  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$fdfile" >/dev/null 2>&1 &
+  xvfb_pid=$!
+  for _ in $(seq 1 100); do
+    [[ -s "$fdfile" ]] && break
+    sleep 0.05
+  done
+  export DISPLAY=":$(head -n1 "$fdfile" | tr -dc '0-9')"
+  rm -f "$fdfile"
+fi
+
+wine_run=("$root/tools/wine-run" --prefix "$out/wineprefix")
+transcript="$out/transcript.jsonl"
+rm -f "$transcript" "$out/screenshot.png"
+# The player inside Wine names files by Windows paths: Z: is the root of the Unix tree.
+export VZ_PLAYER_TRANSCRIPT="Z:${transcript//\//\\}"
+
+cd "$out"
+"${wine_run[@]}" ./demo.exe &
+demo_pid=$!
+
+# Wait for the first frame of a movie (or the end of the run).
+for _ in $(seq 1 600); do
+  if grep -q '"ev":"frame","frame":1' "$transcript" 2>/dev/null || ! kill -0 "$demo_pid" 2>/dev/null; then
+    break
+  fi
+  sleep 0.1
+done
+sleep "${VZ_DEMO_SECONDS:-6}"
+if import -window root "$out/screenshot.png" 2>/dev/null; then
+  echo "run-demo: screenshot saved to $out/screenshot.png"
+else
+  echo "run-demo: no screenshot (import failed)"
+fi
+
+# Still running: ask its windows to close, as the system does at log-off.
+if kill -0 "$demo_pid" 2>/dev/null; then
+  "${wine_run[@]}" taskkill /im demo.exe >/dev/null 2>&1 || true
+fi
+code=""
+for _ in $(seq 1 300); do
+  if ! kill -0 "$demo_pid" 2>/dev/null; then
+    set +e
+    wait "$demo_pid"
+    code=$?
+    set -e
+    break
+  fi
+  sleep 0.1
+done
+if [[ -z "$code" ]]; then
+  echo "run-demo: the demo did not end; stopping it"
+  "${wine_run[@]}" taskkill /f /im demo.exe >/dev/null 2>&1 || true
+  wait "$demo_pid" 2>/dev/null || true
+  code="(killed)"
+elif (( code > 127 )); then
+  code=$(( code - 256 )) # Wine hands back the low byte of the Windows exit code
+fi
+
+echo "run-demo: transcript summary ($transcript)"
+if [[ -s "$transcript" ]]; then
+  jq -r '.ev' "$transcript" | sort | uniq -c | sed 's/^/  events: /'
+  jq -r 'select(.ev=="load") | "  load: \(.url) ok=\(.ok) version=\(.version // "-") \(.width // "-")x\(.height // "-")"' "$transcript"
+  jq -r 'select(.ev=="call") | "  call: \(.request[0:100]) -> \(.answer[0:80])"' "$transcript" | head -n 12
+  jq -r 'select(.ev=="frame" and .frame==1) | "  first frame: player \(.player)"' "$transcript"
+else
+  echo "  (no transcript written)"
+fi
+echo "run-demo: exit code $code"
