@@ -14,8 +14,8 @@ inline constexpr unsigned kFlashCallNotificationCode = 5114;
 
 // Answers a movie's call through the process-wide module registry: "<string>", the encoded
 // result, "</string>". Runs start-up requests and module methods on the calling (user-interface)
-// thread, writes the debugger traces, never throws. `form` is the form whose player sent the
-// request; the request's own form id text decides which form the call acts for.
+// thread, writes the debugger traces, never throws (a failure inside answers the empty result). `form` is the
+// form whose player sent the request; the request's own form id text decides which form the call acts for.
 std::wstring handleFlashCall(FormInterface& form, const std::wstring& request);
 
 } // namespace vz
