@@ -152,6 +152,18 @@ TEST_P(PlayerHost, WindowShapeFollowsTheMode) {
     EXPECT_EQ(FlashHost::innerWindow(form->window), nullptr);
 }
 
+// Catches: a resized player window not passing its new rectangle to the control (the inner
+// window keeps its old size).
+TEST_P(PlayerHost, ControlFollowsThePlayerWindowsSize) {
+    ASSERT_TRUE(load(MovieSpec{}));
+    SetWindowPos(player, nullptr, 0, 0, 150, 100, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    pumpFor(50);
+    RECT client;
+    GetClientRect(FlashHost::innerWindow(player), &client);
+    EXPECT_EQ(client.right, 150);
+    EXPECT_EQ(client.bottom, 100);
+}
+
 // Catches: an operation sent under a wrong name, with wrong arguments, or not at all.
 TEST_P(PlayerHost, EveryOperationReachesTheControl) {
     MovieSpec spec;
