@@ -16,8 +16,6 @@ namespace {
 using GetClassObjectFn = HRESULT(WINAPI*)(REFCLSID, REFIID, void**);
 using CanUnloadNowFn = HRESULT(WINAPI*)();
 
-constexpr UINT kSetAlphaMessage = WM_USER + 0x302;
-
 // One window class for every host of the process (normally there is one host).
 int classUsers = 0;
 
@@ -406,8 +404,8 @@ bool FlashHost::setLayerAlpha(HWND player, int alpha) noexcept {
     }
     if (::GetWindowThreadProcessId(player, nullptr) != ::GetCurrentThreadId()) {
         // Drawing belongs to the window's thread (a fade thread calls from elsewhere).
-        return ::SendMessageW(player, kSetAlphaMessage, static_cast<WPARAM>(std::clamp(alpha, 0, 255)), 0) !=
-               0;
+        return ::SendMessageW(player, kSetLayerAlphaMessage, static_cast<WPARAM>(std::clamp(alpha, 0, 255)),
+                              0) != 0;
     }
     site->setLayerAlpha(alpha);
     return true;

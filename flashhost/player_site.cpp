@@ -24,7 +24,6 @@ constexpr HRESULT kResourceNotFound = static_cast<HRESULT>(0x800C0005L); // INET
 
 constexpr DISPID kFlashCallEvent = 0xC5;
 constexpr UINT kRedrawMessage = WM_USER + 0x301;
-constexpr UINT kSetAlphaMessage = WM_USER + 0x302;
 
 std::atomic<unsigned> memoryMovieCounter{0};
 
@@ -124,7 +123,7 @@ LRESULT PlayerSite::handle(UINT message, WPARAM wp, LPARAM lp) {
         redrawPending_ = false;
         render();
         return 0;
-    case kSetAlphaMessage:
+    case kSetLayerAlphaMessage:
         setLayerAlpha(static_cast<int>(wp));
         return 1;
     default:

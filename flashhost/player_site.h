@@ -23,6 +23,9 @@ namespace vz {
 extern const CLSID kPlayerClassId;
 extern const IID kPlayerEventsId;
 
+// Sent to a transparent player window by threads other than its own: wParam = layer alpha.
+constexpr UINT kSetLayerAlphaMessage = WM_USER + 0x302;
+
 class PlayerSite final : public IOleClientSite,
                          public IOleInPlaceSiteWindowless,
                          public IOleInPlaceFrame,
