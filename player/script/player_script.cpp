@@ -12,6 +12,8 @@ namespace {
 // Longest wait a script may ask for (a day): keeps clock arithmetic far from overflow.
 constexpr int64_t kMaxWaitMs = 24LL * 60 * 60 * 1000;
 constexpr int64_t kMaxFrames = 1000000;
+// Bounds the work one line can cause (a repeat cannot nest, nor be a reaction).
+constexpr int64_t kMaxRepeat = 10000;
 
 bool isSpace(char c) {
     return c == ' ' || c == '\t';
@@ -192,8 +194,8 @@ bool parseReaction(std::string_view rest, Command& c, std::string& error) {
         return false;
     }
     if (isWait(reaction->op) || reaction->op == Op::OnSet || reaction->op == Op::OnCall ||
-        reaction->op == Op::End) {
-        error = "a reaction cannot wait, register a reaction or end the script";
+        reaction->op == Op::End || reaction->op == Op::Repeat) {
+        error = "a reaction cannot wait, register a reaction, repeat or end the script";
         return false;
     }
     c.reaction = std::move(reaction);
@@ -298,6 +300,25 @@ bool parseLine(std::string_view line, Command& c, std::string& error) {
         }
     } else if (word == "on") {
         return parseReaction(rest, c, error);
+    } else if (word == "repeat") {
+        c.op = Op::Repeat;
+        auto n = parseInteger(takeWord(rest), 1, kMaxRepeat);
+        if (!n || rest.empty()) {
+            error = "expected 'repeat N COMMAND' with N from 1 to 10000";
+            return false;
+        }
+        c.number = *n;
+        auto body = std::make_shared<Command>();
+        body->line = c.line;
+        if (!parseLine(rest, *body, error)) {
+            return false;
+        }
+        if (isWait(body->op) || body->op == Op::OnSet || body->op == Op::OnCall || body->op == Op::End ||
+            body->op == Op::Repeat) {
+            error = "a repeated command cannot wait, register a reaction, repeat or end the script";
+            return false;
+        }
+        c.reaction = std::move(body);
     } else if (word == "goto") {
         c.op = Op::Goto;
         const std::string_view target = takeWord(rest);
@@ -606,6 +627,11 @@ void ScriptRunner::execute(const Command& c) {
         }
         break;
     }
+    case Op::Repeat:
+        for (int64_t i = 0; i < c.number && !halted_; ++i) {
+            execute(*c.reaction);
+        }
+        break;
     case Op::Play:
         host_.setPlaying(true);
         break;

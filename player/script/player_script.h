@@ -33,6 +33,7 @@ enum class Op {
     Function,   // function NAME ANSWER
     OnSet,      // on set NAME COMMAND
     OnCall,     // on call NAME COMMAND
+    Repeat,     // repeat N COMMAND
     Goto,       // goto FRAME|LABEL
     Play,       // play
     Stop,       // stop

@@ -123,6 +123,13 @@ TEST(PlayerScriptParse, AcceptsAndRefusesLines) {
         {"stop now", false, Op::Trace},
         {"end", true, Op::End},
         {"jump 3", false, Op::Trace},
+        {"repeat 3 call <invoke name=\"b\"/>", true, Op::Repeat},
+        {"repeat 0 trace x", false, Op::Trace},
+        {"repeat 2", false, Op::Trace},
+        {"repeat 2 wait 5", false, Op::Trace},
+        {"repeat 2 repeat 2 trace x", false, Op::Trace},
+        {"repeat 10001 trace x", false, Op::Trace},
+        {"on set a repeat 2 trace x", false, Op::Trace},
     };
     for (const Case& c : cases) {
         Script s = parseScript(std::string("# comment\n\n") + c.line + "\r\n");
@@ -317,6 +324,21 @@ TEST(PlayerScriptRun, ReentrantSetVariableDuringCall) {
     EXPECT_EQ(host.calls.size(), 1u);
     EXPECT_TRUE(host.logged("\"text\":\"after\""));
     EXPECT_TRUE(r.finished());
+}
+
+// Catches `repeat` running its command the wrong number of times or not stopping on halt.
+TEST(PlayerScriptRun, RepeatRunsItsCommand) {
+    FakeHost host;
+    ScriptRunner* runner = nullptr;
+    ScriptRunner r(parseScript("repeat 3 call <invoke name=\"n\"/>\nrepeat 5 invoke stop\n"), host);
+    runner = &r;
+    host.onCall = [&](const std::string& request) {
+        if (host.calls.size() == 5 && request.find("stop") != std::string::npos) {
+            runner->halt();
+        }
+    };
+    r.resume();
+    EXPECT_EQ(host.calls.size(), 5u); // three, then two before the halt
 }
 
 // Catches a script that goes on after its movie was unloaded from inside one of its calls.
