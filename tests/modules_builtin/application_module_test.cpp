@@ -37,6 +37,15 @@ HWND makeWindow() {
                            nullptr, GetModuleHandleW(nullptr), nullptr);
 }
 
+// Answers every box this thread opens with `boxAnswer` as soon as it is activated.
+int boxAnswer = IDCANCEL;
+LRESULT CALLBACK answerQuestionBox(int code, WPARAM wParam, LPARAM lParam) {
+    if (code == HCBT_ACTIVATE) {
+        PostMessageW(reinterpret_cast<HWND>(wParam), WM_COMMAND, boxAnswer, 0);
+    }
+    return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
 class ApplicationModuleTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
@@ -241,22 +250,12 @@ TEST_F(ApplicationModuleTest, ExitAsksOnlyForExactAsk) {
     EXPECT_EQ(quits(), 3u);
 
     // Answer the real question box automatically: Cancel keeps running, OK quits.
-    static int answer = IDCANCEL;
-    static HHOOK hook = nullptr;
-    hook = SetWindowsHookExW(
-        WH_CBT,
-        [](int code, WPARAM wParam, LPARAM lParam) -> LRESULT {
-            if (code == HCBT_ACTIVATE) {
-                PostMessageW(reinterpret_cast<HWND>(wParam), WM_COMMAND, answer, 0);
-            }
-            return CallNextHookEx(hook, code, wParam, lParam);
-        },
-        nullptr, GetCurrentThreadId());
+    HHOOK hook = SetWindowsHookExW(WH_CBT, answerQuestionBox, nullptr, GetCurrentThreadId());
     ASSERT_NE(hook, nullptr);
-    answer = IDCANCEL;
+    boxAnswer = IDCANCEL;
     call(L"exit", {L"ask", L"Quit now?"});
     EXPECT_EQ(quits(), 3u);
-    answer = IDOK;
+    boxAnswer = IDOK;
     call(L"exit", {L"ask", L"Quit now?"});
     EXPECT_EQ(quits(), 4u);
     UnhookWindowsHookEx(hook);
