@@ -73,12 +73,12 @@ double scriptedRoundTrips(FlashHost& host, int calls) {
         ++seen;
         return std::wstring(L"<string>ok</string>");
     };
-    vz::test::MovieSpec spec;
+    vz::test::MovieRecipe recipe;
     for (int i = 0; i < calls + 1; ++i) {
-        spec.script += "call bench\n";
+        recipe.script += "call bench\n";
     }
-    spec.script += "set done yes\n";
-    const auto movie = vz::test::makeMovie(spec);
+    recipe.script += "set done yes\n";
+    const auto movie = vz::test::makeMovie(recipe);
     if (!FlashHost::putMovieFromMemory(player, movie.data(), movie.size()) ||
         !vz::test::pumpUntil([&] { return FlashHost::getVariable(player, L"done") == L"yes"; }, 60000) ||
         seen != calls + 1 || !form.answered) {

@@ -110,7 +110,7 @@ inline void pumpFor(int ms) {
     pumpUntil([] { return false; }, ms);
 }
 
-struct MovieSpec {
+struct MovieRecipe {
     std::string script;           // empty: no script
     swf::Rgb background{0, 0, 0}; // stage colour
     bool hasBackground = true;
@@ -122,22 +122,22 @@ struct MovieSpec {
     std::vector<std::string> labels; // label of frame i (empty: none)
 };
 
-inline std::vector<unsigned char> makeMovie(const MovieSpec& spec) {
+inline std::vector<unsigned char> makeMovie(const MovieRecipe& recipe) {
     swf::MovieHeader header;
-    header.version = spec.version;
-    header.stage = swf::stageFromPixels(spec.width, spec.height);
-    header.frameRateFixed88 = swf::frameRateToFixed(spec.fps).value_or(30 * 256);
+    header.version = recipe.version;
+    header.stage = swf::stageFromPixels(recipe.width, recipe.height);
+    header.frameRateFixed88 = swf::frameRateToFixed(recipe.fps).value_or(30 * 256);
     std::vector<swf::Tag> tags;
-    if (spec.hasBackground) {
-        tags.push_back(swf::tags::setBackgroundColor(spec.background));
+    if (recipe.hasBackground) {
+        tags.push_back(swf::tags::setBackgroundColor(recipe.background));
     }
-    if (!spec.script.empty()) {
-        std::vector<uint8_t> text(spec.script.begin(), spec.script.end());
+    if (!recipe.script.empty()) {
+        std::vector<uint8_t> text(recipe.script.begin(), recipe.script.end());
         tags.push_back(swf::tags::defineBinaryData(1, text));
     }
-    for (unsigned i = 0; i < spec.frames; ++i) {
-        if (i < spec.labels.size() && !spec.labels[i].empty()) {
-            tags.push_back(*swf::tags::frameLabel(spec.labels[i]));
+    for (unsigned i = 0; i < recipe.frames; ++i) {
+        if (i < recipe.labels.size() && !recipe.labels[i].empty()) {
+            tags.push_back(*swf::tags::frameLabel(recipe.labels[i]));
         }
         tags.push_back(swf::tags::showFrame());
     }

@@ -19,7 +19,7 @@ namespace {
 using vz::FlashHost;
 using vz::test::jsonString;
 using vz::test::makeMovie;
-using vz::test::MovieSpec;
+using vz::test::MovieRecipe;
 using vz::test::pumpFor;
 using vz::test::pumpUntil;
 using vz::test::TestForm;
@@ -105,14 +105,14 @@ protected:
         pumpFor(20);
     }
 
-    bool load(const MovieSpec& spec) {
-        const auto bytes = makeMovie(spec);
+    bool load(const MovieRecipe& recipe) {
+        const auto bytes = makeMovie(recipe);
         return !bytes.empty() && FlashHost::putMovieFromMemory(player, bytes.data(), bytes.size());
     }
     // Loads and lets the script run up to its end (functions are registered as it runs).
-    bool loadAndRun(MovieSpec spec) {
-        spec.script += "set script.ready yes\n";
-        return load(spec) &&
+    bool loadAndRun(MovieRecipe recipe) {
+        recipe.script += "set script.ready yes\n";
+        return load(recipe) &&
                pumpUntil([&] { return FlashHost::getVariable(player, L"script.ready") == L"yes"; });
     }
 
@@ -155,7 +155,7 @@ TEST_P(PlayerHost, WindowShapeFollowsTheMode) {
 // Catches: a resized player window not passing its new rectangle to the control (the inner
 // window keeps its old size).
 TEST_P(PlayerHost, ControlFollowsThePlayerWindowsSize) {
-    ASSERT_TRUE(load(MovieSpec{}));
+    ASSERT_TRUE(load(MovieRecipe{}));
     SetWindowPos(player, nullptr, 0, 0, 150, 100, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     pumpFor(50);
     RECT client;
@@ -166,11 +166,11 @@ TEST_P(PlayerHost, ControlFollowsThePlayerWindowsSize) {
 
 // Catches: an operation sent under a wrong name, with wrong arguments, or not at all.
 TEST_P(PlayerHost, EveryOperationReachesTheControl) {
-    MovieSpec spec;
-    spec.frames = 4;
-    spec.labels = {"", "second", "", ""};
-    spec.script = "function echo got-${_arg1}\n";
-    ASSERT_TRUE(loadAndRun(spec));
+    MovieRecipe recipe;
+    recipe.frames = 4;
+    recipe.labels = {"", "second", "", ""};
+    recipe.script = "function echo got-${_arg1}\n";
+    ASSERT_TRUE(loadAndRun(recipe));
     const std::string loaded = transcript.fresh();
     EXPECT_TRUE(opLogged(loaded, "Movie")) << loaded;
 
@@ -232,7 +232,7 @@ TEST_P(PlayerHost, EveryOperationReachesTheControl) {
 // Catches: values lost or mangled between SetVariable and GetVariable (non-ASCII included), or
 // a missing variable reported as an empty value.
 TEST_P(PlayerHost, VariablesRoundTrip) {
-    ASSERT_TRUE(load(MovieSpec{}));
+    ASSERT_TRUE(load(MovieRecipe{}));
     const std::wstring values[] = {L"hello", L"", L"gr\u00fc\u00dfe \u2713 \"quoted\" <x/>"};
     for (const auto& value : values) {
         EXPECT_TRUE(FlashHost::setVariable(player, L"pelk.value", value));
@@ -243,9 +243,9 @@ TEST_P(PlayerHost, VariablesRoundTrip) {
 
 // Catches: CallFunction's answer not returned, or not cut to 1023 characters.
 TEST_P(PlayerHost, CallFunctionReturnsTheScriptsAnswer) {
-    MovieSpec spec;
-    spec.script = "function echo got-${_arg1}\nfunction big " + std::string(2000, 'z') + "\n";
-    ASSERT_TRUE(loadAndRun(spec));
+    MovieRecipe recipe;
+    recipe.script = "function echo got-${_arg1}\nfunction big " + std::string(2000, 'z') + "\n";
+    ASSERT_TRUE(loadAndRun(recipe));
     auto answer = FlashHost::callFunction(
         player,
         L"<invoke name=\"echo\" returntype=\"xml\"><arguments><string>abc</string></arguments></invoke>");
@@ -264,10 +264,10 @@ TEST_P(PlayerHost, CallFunctionReturnsTheScriptsAnswer) {
 TEST_P(PlayerHost, ScriptedCallReachesTheFormAndItsAnswerTheMovie) {
     const std::string request = "<invoke name=\"pelk.hasEI\" returntype=\"xml\"><arguments><string>a &amp; "
                                 "b</string></arguments></invoke>";
-    MovieSpec spec;
-    spec.script = "call >reply " + request + "\nset done yes\n";
+    MovieRecipe recipe;
+    recipe.script = "call >reply " + request + "\nset done yes\n";
     form->answer = L"<string>world &quot;1&quot;</string>";
-    ASSERT_TRUE(load(spec));
+    ASSERT_TRUE(load(recipe));
     ASSERT_TRUE(pumpUntil([&] { return FlashHost::getVariable(player, L"done") == L"yes"; }));
     ASSERT_EQ(form->requests.size(), 1u);
     EXPECT_EQ(form->requests[0], std::wstring(request.begin(), request.end()));
@@ -283,15 +283,15 @@ TEST_P(PlayerHost, ScriptedCallReachesTheFormAndItsAnswerTheMovie) {
 // Catches: a form that does not answer making the movie see a stale answer instead of the empty
 // result.
 TEST_P(PlayerHost, UnansweredCallGivesTheMovieAnEmptyResult) {
-    MovieSpec spec;
-    spec.script = "set reply stale\ncall >reply first\ncall >second second\nset done yes\n";
+    MovieRecipe recipe;
+    recipe.script = "set reply stale\ncall >reply first\ncall >second second\nset done yes\n";
     form->answerFor = [](const std::wstring& request) -> std::optional<std::wstring> {
         if (request == L"first") {
             return L"one";
         }
         return std::nullopt; // no SetReturnValue at all
     };
-    ASSERT_TRUE(load(spec));
+    ASSERT_TRUE(load(recipe));
     ASSERT_TRUE(pumpUntil([&] { return FlashHost::getVariable(player, L"done") == L"yes"; }));
     EXPECT_EQ(FlashHost::getVariable(player, L"reply"), L"one");
     EXPECT_EQ(FlashHost::getVariable(player, L"second"), L"");
@@ -299,14 +299,14 @@ TEST_P(PlayerHost, UnansweredCallGivesTheMovieAnEmptyResult) {
 
 // Catches: a crash or a dangling site when the form destroys the player while answering its call.
 TEST_P(PlayerHost, FormMayDestroyThePlayerDuringACall) {
-    MovieSpec spec;
-    spec.script = "call bye\ncall after\n";
+    MovieRecipe recipe;
+    recipe.script = "call bye\ncall after\n";
     HWND victim = player;
     form->answerFor = [victim](const std::wstring&) -> std::optional<std::wstring> {
         DestroyWindow(victim);
         return std::nullopt;
     };
-    ASSERT_TRUE(load(spec));
+    ASSERT_TRUE(load(recipe));
     EXPECT_TRUE(pumpUntil([&] { return !IsWindow(victim); }));
     pumpFor(100);
     EXPECT_EQ(form->requests.size(), 1u);
@@ -317,9 +317,9 @@ TEST_P(PlayerHost, FormMayDestroyThePlayerDuringACall) {
 // Catches: resources not asked of the form's handler, the URL altered, a failing handler
 // reported as success, or another form's handler consulted.
 TEST_P(PlayerHost, ResourcesComeFromTheFormsHandler) {
-    MovieSpec spec;
-    spec.frames = 5;
-    const auto movie = makeMovie(spec);
+    MovieRecipe recipe;
+    recipe.frames = 5;
+    const auto movie = makeMovie(recipe);
     std::vector<std::wstring> asked;
     handlerId = host->addResourceRequestHandler(
         [&](const std::wstring& url) -> vz::ComPtr<IStream> {
@@ -354,7 +354,7 @@ TEST_P(PlayerHost, ResourcesComeFromTheFormsHandler) {
 
 // Catches: malformed or truncated movie bytes crashing the player or being reported as loaded.
 TEST_P(PlayerHost, MalformedMoviesAreRefused) {
-    const auto good = makeMovie(MovieSpec{});
+    const auto good = makeMovie(MovieRecipe{});
     ASSERT_FALSE(good.empty());
     struct Case {
         const char* name;
@@ -393,11 +393,11 @@ bool isRed(COLORREF c) {
 // Catches: nothing drawn on screen (no in-place window, no layered update), or the stage drawn in
 // the wrong colour or place.
 TEST_P(PlayerHost, ScreenShowsTheStage) {
-    MovieSpec spec;
-    spec.background = {255, 0, 0};
-    spec.width = 240;
-    spec.height = 180;
-    ASSERT_TRUE(load(spec));
+    MovieRecipe recipe;
+    recipe.background = {255, 0, 0};
+    recipe.width = 240;
+    recipe.height = 180;
+    ASSERT_TRUE(load(recipe));
     pumpFor(300);
     RECT r;
     GetWindowRect(player, &r);
@@ -433,7 +433,7 @@ TEST_P(PlayerHost, TransparentPlayerForwardsInput) {
     if (!transparent) {
         GTEST_SKIP() << "a windowed control receives its input in its own window";
     }
-    ASSERT_TRUE(load(MovieSpec{}));
+    ASSERT_TRUE(load(MovieRecipe{}));
     transcript.fresh();
     SendMessageW(player, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(10, 12));
     SendMessageW(player, WM_LBUTTONUP, 0, MAKELPARAM(10, 12));
@@ -450,7 +450,7 @@ TEST_P(PlayerHost, LayerAlphaIsClampedAndWorksFromAnotherThread) {
         EXPECT_FALSE(FlashHost::layerAlpha(player).has_value());
         return;
     }
-    ASSERT_TRUE(load(MovieSpec{}));
+    ASSERT_TRUE(load(MovieRecipe{}));
     EXPECT_TRUE(FlashHost::setLayerAlpha(player, 128));
     EXPECT_EQ(FlashHost::layerAlpha(player), 128);
     EXPECT_TRUE(FlashHost::setLayerAlpha(player, -5));
@@ -470,7 +470,7 @@ TEST_P(PlayerHost, LayerAlphaIsClampedAndWorksFromAnotherThread) {
 // Catches: a player window destroyed with its form leaving the control active (the host must
 // tear it down on WM_DESTROY).
 TEST_P(PlayerHost, DestroyingTheFormTearsThePlayerDown) {
-    ASSERT_TRUE(load(MovieSpec{}));
+    ASSERT_TRUE(load(MovieRecipe{}));
     transcript.fresh();
     DestroyWindow(form->window);
     EXPECT_FALSE(IsWindow(player));
@@ -524,7 +524,7 @@ TEST(PlayerHostLifetime, LoadFromResourceAndUnloadLeavesNothingBehind) {
         HWND player =
             host->createPlayerWindow(0, WS_CHILD | WS_VISIBLE, 0, 0, 200, 150, form.window, nullptr, nullptr);
         ASSERT_NE(player, nullptr);
-        const auto movie = makeMovie(MovieSpec{});
+        const auto movie = makeMovie(MovieRecipe{});
         EXPECT_TRUE(FlashHost::putMovieFromMemory(player, movie.data(), movie.size()));
         pumpFor(100);
         EXPECT_GT(windowCount(), windowsBefore);
@@ -567,7 +567,7 @@ TEST(PlayerHostLifetime, NativeTlsControlLoadsFromAPrivateFileAndCleansUp) {
         HWND player =
             host->createPlayerWindow(0, WS_CHILD | WS_VISIBLE, 0, 0, 200, 150, form.window, nullptr, nullptr);
         ASSERT_NE(player, nullptr);
-        const auto movie = makeMovie(MovieSpec{});
+        const auto movie = makeMovie(MovieRecipe{});
         EXPECT_TRUE(FlashHost::putMovieFromMemory(player, movie.data(), movie.size()));
         EXPECT_EQ(FlashHost::readyState(player), 4);
         DestroyWindow(player);
