@@ -324,7 +324,8 @@ TEST_F(ApplicationModuleTest, BringToFrontAndSendToBack) {
     EXPECT_EQ(call(L"getisMinimized", {}, 1), L"");
 }
 
-// Catches window-state commands that act on the wrong form or skip the application events.
+// Catches window-state commands that act on the wrong form, skip the application events, or show
+// a closed form again.
 TEST_F(ApplicationModuleTest, WindowStates) {
     call(L"maximize", {}, 1);
     EXPECT_EQ(second.count(L"maximize"), 1u);
@@ -343,6 +344,13 @@ TEST_F(ApplicationModuleTest, WindowStates) {
                                   {L"pelk.__dispatchEvent",
                                    L"AppRestore!}}v{}!Application!}}v{}!!}}v{}!status<{z}>true"}}}));
     EXPECT_TRUE(second.movieCalls().empty());
+
+    // A closed form (left the registry, still in the list) is not shown again.
+    ModuleRegistry::instance().removeForm(1);
+    call(L"restore");
+    EXPECT_EQ(second.count(L"restore"), 1u);
+    EXPECT_EQ(main.count(L"restore"), 2u);
+    ModuleRegistry::instance().addForm(1, &second);
 
     // Direct route: the handler call goes through the event callback.
     main.calls.clear();
