@@ -134,6 +134,12 @@ TEST_F(TempDir, FindContainerAfterRuntimeBytes) {
     ReadError error;
     EXPECT_TRUE(loadContainer(p, s, &error, &offset));
     EXPECT_EQ(offset, runtimeSize + 8);
+    // A runtime started from a folder with non-ASCII characters must still find its container.
+    const fs::path wide = dir_ / pathFromWide(L"\u00e9t\u00e9-\u4e2d.exe");
+    ASSERT_TRUE(writeWholeFile(wide, file));
+    ProjectSettings t;
+    EXPECT_TRUE(findContainer(wide, t));
+    EXPECT_EQ(t, fullProject());
 }
 
 // Catches partly read data left behind for the fallback file, and failures reported as success.
