@@ -72,6 +72,23 @@ std::vector<std::uint8_t> readFile(const fs::path& path) {
     return std::vector<std::uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
+// State and timer procedure of the modal test: records whether the other form was disabled
+// while the modal loop ran, sets the result and hides the modal form to end the loop.
+struct Probe {
+    HWND other;
+    HWND modal;
+    FakeServices* services;
+    bool otherWasDisabled;
+};
+Probe probe{};
+
+void CALLBACK hideModalLater(HWND, UINT, UINT_PTR id, DWORD) {
+    KillTimer(nullptr, id);
+    probe.otherWasDisabled = !IsWindowEnabled(probe.other);
+    probe.services->modal = L"\"done\"";
+    ShowWindow(probe.modal, SW_HIDE);
+}
+
 class FormTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
@@ -131,14 +148,14 @@ TEST_F(FormTest, ClientAreaHasTheRecordSizeAtTheRecordPosition) {
 
 // Catches a wrong style for any border style, with or without the popup frame.
 TEST_F(FormTest, WindowStylesFollowBorderStyleAndPopupFrame) {
-    const LONG_PTR caption = WS_CLIPCHILDREN | WS_CAPTION;
-    const LONG_PTR buttons = WS_MINIMIZEBOX | WS_MAXIMIZEBOX | WS_SYSMENU;
-    const LONG_PTR popup = WS_POPUP | WS_CLIPCHILDREN | WS_BORDER | WS_SYSMENU;
+    const DWORD caption = WS_CLIPCHILDREN | WS_CAPTION;
+    const DWORD buttons = WS_MINIMIZEBOX | WS_MAXIMIZEBOX | WS_SYSMENU;
+    const DWORD popup = WS_POPUP | WS_CLIPCHILDREN | WS_BORDER | WS_SYSMENU;
     struct Case {
         int border;
         bool popupFrame;
-        LONG_PTR style;
-        LONG_PTR exStyle;
+        DWORD style;
+        DWORD exStyle;
     };
     const Case cases[] = {
         {0, false, caption | buttons, 0},
@@ -154,8 +171,8 @@ TEST_F(FormTest, WindowStylesFollowBorderStyleAndPopupFrame) {
         {4, true, WS_POPUP | WS_CLIPCHILDREN | WS_DLGFRAME, 0},
         {5, true, WS_POPUP | WS_CLIPCHILDREN | WS_SYSMENU, 0},
     };
-    const LONG_PTR mask = WS_POPUP | WS_CLIPCHILDREN | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME |
-                          WS_MINIMIZEBOX | WS_MAXIMIZEBOX;
+    const DWORD mask = WS_POPUP | WS_CLIPCHILDREN | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_MINIMIZEBOX |
+                       WS_MAXIMIZEBOX;
     for (const Case& c : cases) {
         FormSettings s = basicSettings();
         s.borderStyle = c.border;
@@ -163,8 +180,9 @@ TEST_F(FormTest, WindowStylesFollowBorderStyleAndPopupFrame) {
         s.minimizeBox = s.maximizeBox = s.systemMenu = true;
         Form* form = make(static_cast<std::int32_t>(forms.size()) + 1, s);
         SCOPED_TRACE(testing::Message() << "border " << c.border << " popup " << c.popupFrame);
-        EXPECT_EQ(GetWindowLongPtrW(form->getWindow(), GWL_STYLE) & mask, c.style);
-        EXPECT_EQ(GetWindowLongPtrW(form->getWindow(), GWL_EXSTYLE) & (WS_EX_TOOLWINDOW | WS_EX_LAYERED),
+        EXPECT_EQ(static_cast<DWORD>(GetWindowLongPtrW(form->getWindow(), GWL_STYLE)) & mask, c.style);
+        EXPECT_EQ(static_cast<DWORD>(GetWindowLongPtrW(form->getWindow(), GWL_EXSTYLE)) &
+                      static_cast<DWORD>(WS_EX_TOOLWINDOW | WS_EX_LAYERED),
                   c.exStyle);
         RECT client{};
         GetClientRect(form->getWindow(), &client);
@@ -374,20 +392,8 @@ TEST_F(FormTest, ShowModalDisablesOtherFormsUntilHidden) {
     s.visibleAtStart = false;
     Form* modal = make(2, s);
     services.windows = {other->getWindow(), modal->getWindow()};
-    struct Probe {
-        HWND other;
-        HWND modal;
-        FakeServices* services;
-        bool otherWasDisabled = false;
-    };
-    static Probe probe;
-    probe = Probe{other->getWindow(), modal->getWindow(), &services};
-    SetTimer(nullptr, 0, 50, [](HWND, UINT, UINT_PTR id, DWORD) {
-        KillTimer(nullptr, id);
-        probe.otherWasDisabled = !IsWindowEnabled(probe.other);
-        probe.services->modal = L"\"done\"";
-        ShowWindow(probe.modal, SW_HIDE);
-    });
+    probe = Probe{other->getWindow(), modal->getWindow(), &services, false};
+    SetTimer(nullptr, 0, 50, &hideModalLater);
     const std::wstring result = modal->showModal();
     EXPECT_EQ(result, L"\"done\"");
     EXPECT_TRUE(probe.otherWasDisabled);

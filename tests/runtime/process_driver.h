@@ -135,27 +135,29 @@ inline std::set<fs::path> runtimeFolders() {
     return found;
 }
 
+struct WindowSearch {
+    DWORD pid = 0;
+    const wchar_t* className = nullptr;
+    bool visibleOnly = false;
+    std::vector<HWND> found;
+};
+
+inline BOOL CALLBACK collectWindow(HWND w, LPARAM p) {
+    auto* s = reinterpret_cast<WindowSearch*>(p);
+    DWORD pid = 0;
+    GetWindowThreadProcessId(w, &pid);
+    wchar_t cls[64] = {};
+    GetClassNameW(w, cls, 64);
+    if (pid == s->pid && (!s->className || std::wstring(cls) == s->className) &&
+        (!s->visibleOnly || IsWindowVisible(w))) {
+        s->found.push_back(w);
+    }
+    return TRUE;
+}
+
 inline std::vector<HWND> windowsOf(DWORD processId, const wchar_t* className, bool visibleOnly) {
-    struct Search {
-        DWORD pid;
-        const wchar_t* className;
-        bool visibleOnly;
-        std::vector<HWND> found;
-    } search{processId, className, visibleOnly, {}};
-    EnumWindows(
-        [](HWND w, LPARAM p) -> BOOL {
-            auto* s = reinterpret_cast<Search*>(p);
-            DWORD pid = 0;
-            GetWindowThreadProcessId(w, &pid);
-            wchar_t cls[64] = {};
-            GetClassNameW(w, cls, 64);
-            if (pid == s->pid && (!s->className || std::wstring(cls) == s->className) &&
-                (!s->visibleOnly || IsWindowVisible(w))) {
-                s->found.push_back(w);
-            }
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&search));
+    WindowSearch search{processId, className, visibleOnly, {}};
+    EnumWindows(collectWindow, reinterpret_cast<LPARAM>(&search));
     return search.found;
 }
 
@@ -165,23 +167,24 @@ inline std::wstring windowText(HWND w) {
     return buffer;
 }
 
+struct TextSearch {
+    const std::wstring* text = nullptr;
+    HWND found = nullptr;
+};
+
+inline BOOL CALLBACK findText(HWND w, LPARAM p) {
+    auto* s = reinterpret_cast<TextSearch*>(p);
+    if (windowText(w) == *s->text) {
+        s->found = w;
+        return FALSE;
+    }
+    return TRUE;
+}
+
 // A child window of `parent` whose text is `text`, or null.
 inline HWND childWithText(HWND parent, const std::wstring& text) {
-    struct Search {
-        const std::wstring* text;
-        HWND found = nullptr;
-    } search{&text};
-    EnumChildWindows(
-        parent,
-        [](HWND w, LPARAM p) -> BOOL {
-            auto* s = reinterpret_cast<Search*>(p);
-            if (windowText(w) == *s->text) {
-                s->found = w;
-                return FALSE;
-            }
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&search));
+    TextSearch search{&text, nullptr};
+    EnumChildWindows(parent, findText, reinterpret_cast<LPARAM>(&search));
     return search.found;
 }
 

@@ -43,6 +43,11 @@ protected:
         return fresh;
     }
     // Closes the main form as a user would and returns the exit code.
+    // The main form once it is complete (its caption is set after its player exists).
+    static HWND waitForMainForm(const RuntimeProcess& process) {
+        return process.waitForWindow(kFormClass, true, 30000,
+                                     [](HWND w) { return windowText(w) == L"Runtime test form"; });
+    }
     std::optional<DWORD> closeMainForm(RuntimeProcess& process, HWND main) {
         PostMessageW(main, WM_CLOSE, 0, 0);
         return process.waitForExit();
@@ -74,7 +79,7 @@ TEST_F(RuntimeProcessTest, FallbackFileInTheWorkingDirectoryIsUsed) {
     writeAll(exe, runtime);
     writeAll(root / L"work" / L"~~~~,~q5.exe", withContainer(Bytes{'M', 'Z', 0, 0}, project()));
     RuntimeProcess process(exe, root / L"work");
-    HWND main = process.waitForWindow(kFormClass, true);
+    HWND main = waitForMainForm(process);
     ASSERT_NE(main, nullptr);
     EXPECT_EQ(windowText(main), L"Runtime test form");
     EXPECT_EQ(closeMainForm(process, main), 0u);
@@ -89,7 +94,7 @@ TEST_F(RuntimeProcessTest, TemporaryFolderHoldsPluginBlocksWhileRunning) {
         settings.pluginModules.push_back(container::makeBlob(b));
     }
     RuntimeProcess process(packedApp(settings), root / L"app");
-    HWND main = process.waitForWindow(kFormClass, true);
+    HWND main = waitForMainForm(process);
     ASSERT_NE(main, nullptr);
     const std::set<fs::path> folders = newFolders();
     ASSERT_EQ(folders.size(), 1u);
@@ -106,10 +111,15 @@ TEST_F(RuntimeProcessTest, OlderMovieIsWrittenIntoTheTemporaryFolder) {
     container::ProjectSettings settings = project();
     settings.forms[0].movie = container::scrambleMovie(minimalSwf(7));
     RuntimeProcess process(packedApp(settings), root / L"app");
-    HWND main = process.waitForWindow(kFormClass, true);
+    HWND main = waitForMainForm(process);
     ASSERT_NE(main, nullptr);
     const std::set<fs::path> folders = newFolders();
     ASSERT_EQ(folders.size(), 1u);
+    // The movie is loaded just after the caption is set: wait for the bridge movie, written last.
+    for (int i = 0; i < 200 && !fs::exists(*folders.begin() / L"~swd1.swf"); ++i) {
+        Sleep(50);
+    }
+    Sleep(100);
     const Bytes dat = readAll(*folders.begin() / L"~swd1.dat");
     ASSERT_GE(dat.size(), 4u);
     EXPECT_EQ(dat[3], 8);
@@ -135,7 +145,7 @@ TEST_F(RuntimeProcessTest, TaskbarFlagDecidesTheMainFormsOwner) {
         settings.taskbar = taskbar;
         RuntimeProcess process(packedApp(settings, taskbar ? L"withbar" : L"nobar"),
                                root / (taskbar ? L"withbar" : L"nobar"));
-        HWND main = process.waitForWindow(kFormClass, true);
+        HWND main = waitForMainForm(process);
         ASSERT_NE(main, nullptr);
         HWND owner = GetWindow(main, GW_OWNER);
         if (taskbar) {
@@ -144,6 +154,10 @@ TEST_F(RuntimeProcessTest, TaskbarFlagDecidesTheMainFormsOwner) {
             ASSERT_NE(owner, nullptr);
             EXPECT_FALSE(IsWindowVisible(owner));
             EXPECT_TRUE(GetWindowLongPtrW(owner, GWL_EXSTYLE) & WS_EX_TOOLWINDOW);
+            // A close request to the hidden owner (as at log-off) must not take the main form.
+            SendMessageW(owner, WM_CLOSE, 0, 0);
+            EXPECT_TRUE(IsWindow(main));
+            EXPECT_TRUE(process.running());
         }
         EXPECT_EQ(closeMainForm(process, main), 0u);
     }
@@ -193,7 +207,7 @@ TEST_F(RuntimeProcessTest, PasswordDialogDecidesTheStart) {
             PostMessageW(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
         }
         if (c.starts) {
-            HWND main = process.waitForWindow(kFormClass, true);
+            HWND main = waitForMainForm(process);
             ASSERT_NE(main, nullptr);
             EXPECT_EQ(closeMainForm(process, main), 0u);
         } else {
