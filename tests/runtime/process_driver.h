@@ -24,7 +24,8 @@ namespace fs = std::filesystem;
 using container::Bytes;
 
 // A minimal uncompressed SWF of the given version: stage 200 x 100, one frame, a background.
-inline Bytes minimalSwf(std::uint8_t version) {
+// With a script for the stand-in player (DefineBinaryData, id 1) when one is given.
+inline Bytes minimalSwf(std::uint8_t version, const std::string& script = {}) {
     // Stage rectangle with 13-bit fields: 0..4000 x 0..2000 twips.
     Bytes body;
     const int nbits = 13;
@@ -43,10 +44,25 @@ inline Bytes minimalSwf(std::uint8_t version) {
             b = static_cast<std::uint8_t>((b << 1) | (bits[i + j] ? 1 : 0));
         body.push_back(b);
     }
-    const Bytes rest = {0x00, 0x0C, 0x01, 0x00,       // 12 fps, 1 frame
-                        0x43, 0x02, 0x20, 0x40, 0x60, // SetBackgroundColor
-                        0x40, 0x00,                   // ShowFrame
-                        0x00, 0x00};                  // End
+    const Bytes head = {0x00, 0x0C, 0x01, 0x00,        // 12 fps, 1 frame
+                        0x43, 0x02, 0x20, 0x40, 0x60}; // SetBackgroundColor
+    for (const std::uint8_t byte : head)
+        body.push_back(byte);
+    if (!script.empty()) {
+        // DefineBinaryData (87), long form: id 1, reserved 0, the script's bytes.
+        const std::uint32_t length = static_cast<std::uint32_t>(6 + script.size());
+        const std::uint16_t code = (87 << 6) | 63;
+        body.push_back(static_cast<std::uint8_t>(code));
+        body.push_back(static_cast<std::uint8_t>(code >> 8));
+        for (int i = 0; i < 4; ++i)
+            body.push_back(static_cast<std::uint8_t>(length >> (8 * i)));
+        for (const std::uint8_t byte : Bytes{1, 0, 0, 0, 0, 0})
+            body.push_back(byte);
+        for (const char c : script)
+            body.push_back(static_cast<std::uint8_t>(c));
+    }
+    const Bytes rest = {0x40, 0x00,  // ShowFrame
+                        0x00, 0x00}; // End
     for (const std::uint8_t byte : rest)
         body.push_back(byte);
     Bytes swf = {'F', 'W', 'S', version, 0, 0, 0, 0};

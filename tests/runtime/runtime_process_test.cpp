@@ -1,6 +1,8 @@
 // The real runtime executable, started with projects and driven from outside through Win32.
 #include "process_driver.h"
 
+#include "vz/format_settings.h"
+
 #include <gtest/gtest.h>
 
 namespace vz::test {
@@ -215,6 +217,43 @@ TEST_F(RuntimeProcessTest, PasswordDialogDecidesTheStart) {
         }
     }
     EXPECT_TRUE(newFolders().empty());
+}
+
+// Catches a movie's exit code lost on the way out, or the folder kept after a scripted exit.
+TEST_F(RuntimeProcessTest, ExitWithCodeBecomesTheProcessExitCode) {
+    container::ProjectSettings settings = project();
+    settings.forms[0].movie = container::scrambleMovie(minimalSwf(9, "wait 300\nquit 5\n"));
+    RuntimeProcess process(packedApp(settings), root / L"app");
+    EXPECT_EQ(process.waitForExit(60000), 5u);
+    EXPECT_TRUE(newFolders().empty());
+}
+
+// Catches a start-up that hangs on a splash that cannot be shown, or never ends a shown one.
+TEST_F(RuntimeProcessTest, SplashNeverBlocksStartUp) {
+    Bytes bmp(14 + 40 + 16, 0); // 2 x 2 pixels, 24 bits
+    bmp[0] = 'B';
+    bmp[1] = 'M';
+    bmp[10] = 54;
+    bmp[14] = 40;
+    bmp[18] = 2;
+    bmp[22] = 2;
+    bmp[26] = 1;
+    bmp[28] = 24;
+    const Bytes notBmp = {'G', 'I', 'F', '8', '9', 'a', 0, 0, 0, 0};
+    int n = 0;
+    for (const Bytes& image : {bmp, notBmp}) {
+        container::ProjectSettings settings = project();
+        settings.splash = true;
+        settings.splashWidth = 80;
+        settings.splashHeight = 60;
+        settings.splashTime = 300;
+        settings.splashImage = *container::packImage(image, format::kAddendSplash);
+        const std::wstring name = L"splash" + std::to_wstring(n++);
+        RuntimeProcess process(packedApp(settings, name), root / name);
+        HWND main = waitForMainForm(process);
+        ASSERT_NE(main, nullptr) << n;
+        EXPECT_EQ(closeMainForm(process, main), 0u);
+    }
 }
 
 } // namespace
