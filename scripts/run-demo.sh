@@ -91,7 +91,7 @@ if [[ -s "$transcript" ]]; then
   jq -r '.ev' "$transcript" | sort | uniq -c | sed 's/^/  events: /'
   jq -r 'select(.ev=="load") | "  load: \(.url) ok=\(.ok) version=\(.version // "-") \(.width // "-")x\(.height // "-")"' "$transcript"
   jq -r 'select(.ev=="call") | "  call: \(.request[0:100]) -> \(.answer[0:80])"' "$transcript" | head -n 12
-  jq -r 'select(.ev=="frame" and .frame==1) | "  first frame: player \(.player)"' "$transcript"
+  jq -rs '[.[] | select(.ev=="frame" and .frame==1)] | unique_by(.player) | .[] | "  first frame: player \(.player)"' "$transcript"
 else
   echo "  (no transcript written)"
 fi
