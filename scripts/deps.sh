@@ -5,7 +5,7 @@
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 
-mapfile -t wanted < <(sed -e 's/#.*//' -e '/^[[:space:]]*$/d' "$root/scripts/apt-packages.txt")
+mapfile -t wanted < <(sed -e 's/#.*//' -e 's/[[:space:]]*$//' -e '/^[[:space:]]*$/d' "$root/scripts/apt-packages.txt")
 missing=()
 for pkg in "${wanted[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "install ok installed"; then
@@ -21,6 +21,10 @@ if ((${#missing[@]})); then
 fi
 
 # npm-based tools (each keeps its own package.json and lock file).
+if ! command -v npm >/dev/null 2>&1; then
+  echo "deps: npm is missing (it comes with Node.js); the tests in the independent player need it" >&2
+  exit 1
+fi
 while IFS= read -r pkgjson; do
   dir="$(dirname "$pkgjson")"
   if [[ ! -d "$dir/node_modules" || "$pkgjson" -nt "$dir/node_modules" ]]; then
