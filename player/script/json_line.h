@@ -1,6 +1,8 @@
 // Builds the one-line JSON objects of the player transcript (UTF-8, no trailing newline).
 #pragma once
 
+#include "platform/json_text.h"
+
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -10,7 +12,7 @@ namespace vz::player {
 
 // Appends `text` as a JSON string literal. Invalid UTF-8 bytes become U+FFFD so that a line
 // is always valid JSON whatever bytes a script or a host sent.
-void appendJsonString(std::string& out, std::string_view text);
+using vz::appendJsonString;
 
 class JsonLine {
 public:

@@ -382,16 +382,14 @@ TEST(PlayerScriptRun, ExpectGotoQuitAndEnd) {
     EXPECT_TRUE(r.finished());
 }
 
-// Catches transcript lines that are not valid JSON for control characters or invalid UTF-8.
-TEST(PlayerScriptJson, EscapesEverything) {
-    EXPECT_EQ(JsonLine().field("s", std::string_view("a\"\\\n\r\t\x01 \xC3\xA9")).str(),
-              "{\"s\":\"a\\\"\\\\\\n\\r\\t\\u0001 \xC3\xA9\"}");
-    // A stray continuation byte, a truncated sequence, an overlong form and a surrogate.
-    EXPECT_EQ(JsonLine().field("s", std::string_view("\x80|\xE2\x82|\xC0\xAF|\xED\xA0\x80")).str(),
-              "{\"s\":\"\xEF\xBF\xBD|\xEF\xBF\xBD\xEF\xBF\xBD|\xEF\xBF\xBD\xEF\xBF\xBD|"
-              "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\"}");
-    EXPECT_EQ(JsonLine().field("n", 5).field("b", false).field("l", std::vector<std::string>{"x", ""}).str(),
-              "{\"n\":5,\"b\":false,\"l\":[\"x\",\"\"]}");
+// Catches transcript lines with unescaped keys or texts (invalid JSON for quotes, controls or bad
+// UTF-8 bytes), and numbers, booleans or lists written in the wrong form.
+TEST(PlayerScriptJson, FieldsAreValidJson) {
+    EXPECT_EQ(JsonLine().field("k\"", std::string_view("a\n\x01\x80 \xC3\xA9")).str(),
+              "{\"k\\\"\":\"a\\n\\u0001\\ufffd \xC3\xA9\"}");
+    EXPECT_EQ(
+        JsonLine().field("n", 5).field("b", false).field("l", std::vector<std::string>{"x", "\\"}).str(),
+        "{\"n\":5,\"b\":false,\"l\":[\"x\",\"\\\\\"]}");
 }
 
 } // namespace

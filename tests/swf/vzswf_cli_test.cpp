@@ -238,20 +238,14 @@ TEST_F(VzswfCli, InfoPrintsTheParsedMovie) {
     EXPECT_EQ(run({"info", path("missing.swf")}), kExitFailure);
 }
 
-// Catches JSON strings that are invalid JSON for control characters, quotes or bad UTF-8 bytes.
-TEST(VzswfJson, StringEscaping) {
-    struct Case {
-        std::string in;
-        std::string out;
-    };
-    for (const Case& c :
-         {Case{"plain", "\"plain\""}, Case{"a\"b\\c", "\"a\\\"b\\\\c\""},
-          Case{std::string("\n\t\x01\x7f", 4), "\"\\n\\t\\u0001\\u007f\""}, Case{"\xc3\xa9", "\"\xc3\xa9\""},
-          Case{"\xf0\x9f\x98\x80", "\"\xf0\x9f\x98\x80\""}, Case{"\xff", "\"\\ufffd\""},
-          Case{"\xc3", "\"\\ufffd\""}, Case{"\xc0\xaf", "\"\\ufffd\\ufffd\""},
-          Case{"\xed\xa0\x80", "\"\\ufffd\\ufffd\\ufffd\""}}) {
-        EXPECT_EQ(jsonString(c.in), c.out);
-    }
+// Catches info JSON that writes a label's control characters or invalid UTF-8 bytes raw (which
+// makes the whole document unreadable) instead of escaping them.
+TEST(VzswfJson, LabelNamesAreEscaped) {
+    Movie movie;
+    movie.labels.push_back({std::string("a\x01\"\xff\xc3\xa9", 6), 2, false});
+    const std::string json = movieInfoJson(movie);
+    EXPECT_NE(json.find("{\"frame\": 2, \"name\": \"a\\u0001\\\"\\ufffd\xc3\xa9\"}"), std::string::npos)
+        << json;
 }
 
 } // namespace

@@ -287,6 +287,14 @@ TEST_F(VzpackTest, InspectShowsFields) {
     }
 }
 
+// Catches inspect JSON made invalid by a file name (command-line bytes) with control characters,
+// quotes or bytes that are not UTF-8: they must be escaped, and bad bytes written as U+FFFD.
+TEST(VzpackInspectJson, FileNameIsEscaped) {
+    const std::string json =
+        inspectJson(std::string("a\"\x01\xff\xc3\xa9.exe"), 7, container::ProjectSettings{});
+    EXPECT_NE(json.find("\"file\": \"a\\\"\\u0001\\ufffd\xc3\xa9.exe\""), std::string::npos) << json;
+}
+
 struct ErrorCase {
     const char* what;
     std::string toml;

@@ -3,9 +3,9 @@
 
 #include "core/container/crypto/sha2.h"
 #include "core/container/scramble.h"
+#include "platform/json_text.h"
 #include "platform/text_conversion.h"
 
-#include <cstdio>
 #include <vector>
 
 namespace vz::vzpack {
@@ -14,36 +14,7 @@ namespace {
 using container::Bytes;
 
 std::string quote(std::string_view utf8) {
-    std::string out = "\"";
-    for (const char ch : utf8) {
-        const auto c = static_cast<unsigned char>(ch);
-        switch (c) {
-        case '"':
-            out += "\\\"";
-            break;
-        case '\\':
-            out += "\\\\";
-            break;
-        case '\n':
-            out += "\\n";
-            break;
-        case '\r':
-            out += "\\r";
-            break;
-        case '\t':
-            out += "\\t";
-            break;
-        default:
-            if (c < 0x20) {
-                char buf[8];
-                std::snprintf(buf, sizeof buf, "\\u%04x", c);
-                out += buf;
-            } else {
-                out.push_back(ch);
-            }
-        }
-    }
-    return out + "\"";
+    return jsonQuoted(utf8);
 }
 
 std::string quote(const std::wstring& text) {
