@@ -15,7 +15,8 @@
 //     --invoke TEXT                 answer this raw request text instead of the handshake
 //     --result NAME                 print only the answer of one start-up request
 // Output: one line per request, "NAME<TAB>ANSWER" (or the bare answer with --invoke/--result),
-// in UTF-8.
+// in UTF-8. Arguments are UTF-8 too: a value that is not is refused (exit code 2, like a usage
+// error).
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -28,47 +29,9 @@
 #include "bridge/call_execution.h"
 #include "bridge/handshake.h"
 #include "bridge/wire_format.h"
+#include "platform/text_conversion.h"
 
 namespace {
-
-std::wstring widen(const char* text) {
-    // Arguments are taken as UTF-8.
-    std::wstring out;
-    const unsigned char* p = reinterpret_cast<const unsigned char*>(text);
-    while (*p != 0) {
-        unsigned c = *p++;
-        int extra = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : 0;
-        unsigned value = extra == 3 ? c & 0x07 : extra == 2 ? c & 0x0F : extra == 1 ? c & 0x1F : c;
-        for (int i = 0; i < extra && (*p & 0xC0) == 0x80; ++i) {
-            value = (value << 6) | (*p++ & 0x3F);
-        }
-        out.push_back(static_cast<wchar_t>(value));
-    }
-    return out;
-}
-
-std::string narrow(std::wstring_view text) {
-    std::string out;
-    for (wchar_t wc : text) {
-        auto c = static_cast<std::uint32_t>(wc);
-        if (c < 0x80) {
-            out.push_back(static_cast<char>(c));
-        } else if (c < 0x800) {
-            out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-        } else if (c < 0x10000) {
-            out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-            out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-        } else {
-            out.push_back(static_cast<char>(0xF0 | (c >> 18)));
-            out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-        }
-    }
-    return out;
-}
 
 // The runtime's start-up answers over plain data instead of live forms and modules.
 class DescribedEnvironment : public vz::CallEnvironment {
@@ -99,7 +62,7 @@ public:
     }
     std::wstring dispatch(const vz::CallRequest& call) override {
         std::fprintf(stderr, "vzbridge-texts: no module methods here; %s answers empty\n",
-                     narrow(call.name).c_str());
+                     vz::wideToUtf8(call.name).c_str());
         return {};
     }
     bool usesBridgeRoute(std::int32_t formId) override {
@@ -122,7 +85,7 @@ private:
 std::wstring handshakeRequest(const std::wstring& name, std::int32_t caller) {
     char id[16];
     std::snprintf(id, sizeof id, "%.6d", static_cast<int>(caller));
-    return L"<invoke name=\"" + name + L"\" returntype=\"xml\"><arguments><string>" + widen(id) +
+    return L"<invoke name=\"" + name + L"\" returntype=\"xml\"><arguments><string>" + vz::narrowToWide(id) +
            L"</string><string>&lt;{loam}&gt;&quot;&quot;</string></arguments></invoke>";
 }
 
@@ -152,7 +115,13 @@ int main(int argc, char** argv) {
         if (i + 1 >= argc) {
             return usage();
         }
-        const std::wstring value = widen(argv[++i]);
+        // Arguments are UTF-8; anything else is refused rather than guessed at.
+        const auto decoded = vz::utf8ToWide(argv[++i]);
+        if (!decoded) {
+            std::fprintf(stderr, "vzbridge-texts: the value of %s is not valid UTF-8\n", option.c_str());
+            return 2;
+        }
+        const std::wstring& value = *decoded;
         if (option == "--form") {
             const auto parts = vz::splitText(value, L":");
             if (parts.size() < 2 || parts.size() > 3 || (parts.size() == 3 && parts[2] != L"transparent")) {
@@ -200,7 +169,7 @@ int main(int argc, char** argv) {
     env.values.exeFile = vz::fileNameFromPath(exe);
 
     if (!invoke.empty()) {
-        std::printf("%s\n", narrow(vz::answerCallRequest(invoke, env)).c_str());
+        std::printf("%s\n", vz::wideToUtf8(vz::answerCallRequest(invoke, env)).c_str());
         return 0;
     }
     const wchar_t* names[] = {L"pelk.hasEI", L"pelk.initialise", L"pelk.initforms", L"pelk.initppsv"};
@@ -214,15 +183,15 @@ int main(int argc, char** argv) {
         }
         const std::wstring answer = vz::answerCallRequest(request, env);
         if (onlyResult.empty()) {
-            std::printf("%s\t%s\n", narrow(name).c_str(), narrow(answer).c_str());
+            std::printf("%s\t%s\n", vz::wideToUtf8(name).c_str(), vz::wideToUtf8(answer).c_str());
             printed = true;
         } else if (onlyResult == name) {
-            std::printf("%s\n", narrow(answer).c_str());
+            std::printf("%s\n", vz::wideToUtf8(answer).c_str());
             printed = true;
         }
     }
     if (!printed) {
-        std::fprintf(stderr, "vzbridge-texts: unknown request %s\n", narrow(onlyResult).c_str());
+        std::fprintf(stderr, "vzbridge-texts: unknown request %s\n", vz::wideToUtf8(onlyResult).c_str());
         return 2;
     }
     return 0;
