@@ -1,6 +1,7 @@
 // Form construction and destruction, and the operations of FormInterface that act on the
-// windows directly. Slots whose behaviour belongs to menus, the tray, shapes, events or calls
-// into the movie do nothing yet (see docs/runtime.md).
+// windows directly, and the calls into the movie (through the script bridge's delivery
+// functions). Slots whose behaviour belongs to menus or the tray do nothing yet (see
+// docs/runtime.md).
 #include "forms/form.h"
 
 #include <commctrl.h>
@@ -8,9 +9,7 @@
 
 #include <cwchar>
 
-#if VZ_HAVE_BRIDGE
 #include "bridge/movie_delivery.h"
-#endif
 
 namespace vz {
 
@@ -127,7 +126,6 @@ const wchar_t* Form::getInitialTitle() {
 
 // --- movie calls: delivered on the movie's route by the script bridge ---
 
-#if VZ_HAVE_BRIDGE
 namespace {
 
 // The form's player as the bridge's channel into the movie.
@@ -162,13 +160,6 @@ void Form::setCallFunctionVariable(const std::wstring& functionName, const std::
     PlayerChannel channel(player_, playerWindow_);
     vz::setCallFunctionVariable(channel, functionName, joinedArguments);
 }
-#else
-void Form::callMovieFunction(const std::wstring&, const std::wstring&, const std::wstring&) {}
-bool Form::invokeMovieCallback(const std::wstring&) {
-    return false;
-}
-void Form::setCallFunctionVariable(const std::wstring&, const std::wstring&) {}
-#endif
 
 void Form::forwardMovieCall(const std::wstring& functionName, const std::wstring& arguments,
                             const std::wstring& delimiter) {

@@ -236,7 +236,7 @@ void Form::onNotify(const NMHDR* header, LRESULT& result, bool& handled) {
     const std::wstring request = notice->request ? notice->request : L"";
     std::optional<std::wstring> answer = services_.handleFlashCall(*this, request);
     if (!answer) {
-        // Nothing answers script calls yet: the player sees no result.
+        // No answer for this request: the player sees no result.
         return;
     }
     player_.setReturnValue(playerWindow_, *answer);

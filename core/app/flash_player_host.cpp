@@ -2,7 +2,6 @@
 // player window, made before the window so the control can ask for resources while it starts.
 #include "core/app/runtime_app.h"
 
-#if VZ_HAVE_FLASHHOST
 #include "flashhost/flash_host.h"
 
 #include <map>
@@ -150,16 +149,3 @@ std::unique_ptr<PlayerCode> loadPlayerCode(const void* bytes, std::size_t size) 
 }
 
 } // namespace vz
-
-#else
-
-namespace vz {
-
-// Built without the player host: no player can be loaded, so start-up ends at that step.
-std::unique_ptr<PlayerCode> loadPlayerCode(const void*, std::size_t) {
-    return nullptr;
-}
-
-} // namespace vz
-
-#endif

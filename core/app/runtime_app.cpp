@@ -6,13 +6,9 @@
 
 #include <shobjidl.h>
 
-#if VZ_HAVE_MODULES
+#include "bridge/flash_call.h"
 #include "modules/builtin/application_module.h"
 #include "modules/module_registry.h"
-#endif
-#if VZ_HAVE_BRIDGE
-#include "bridge/flash_call.h"
-#endif
 
 namespace vz {
 
@@ -174,10 +170,8 @@ bool RuntimeApp::startUp(HINSTANCE instance) {
         return false;
     }
     // 16. Hand it to the registry; modules may tick from now on.
-#if VZ_HAVE_MODULES
     ModuleRegistry::instance().setDisplayManager(&DisplayModeManager::instance());
     ModuleRegistry::instance().tickEnabled.store(true);
-#endif
     return true;
 }
 
@@ -255,11 +249,7 @@ bool RuntimeApp::createMenuBars() {
 }
 
 bool RuntimeApp::registerBuiltInModules() {
-#if VZ_HAVE_MODULES
     return ModuleRegistry::instance().registerBuiltInModules(kioskMode_, screensaverMode_);
-#else
-    return true;
-#endif
 }
 
 std::wstring RuntimeApp::flashVarsText() const {
@@ -327,9 +317,7 @@ Form* RuntimeApp::createForm(const FormSettings& settings, HWND owner) {
     auto form = std::make_unique<Form>(id, owner, instance_, nullptr, playerCode_->host(), *this);
     Form* raw = form.get();
     forms_.push_back(std::move(form));
-#if VZ_HAVE_MODULES
     ModuleRegistry::instance().addForm(id, raw);
-#endif
     raw->setFlashVars(flashVarsText());
     if (id == 0) {
         mainForm_ = raw;
@@ -337,9 +325,7 @@ Form* RuntimeApp::createForm(const FormSettings& settings, HWND owner) {
     if (!raw->createFromSettings(instance_, settings, tempFolder_)) {
         // Movies can no longer reach it. A failed main form ends start-up and is destroyed by
         // clean-up; any other form is discarded now.
-#if VZ_HAVE_MODULES
         ModuleRegistry::instance().removeForm(id);
-#endif
         if (id != 0) {
             forms_.pop_back();
         }
@@ -491,11 +477,7 @@ std::vector<std::uint8_t> RuntimeApp::bridgeMovie() {
 }
 
 void RuntimeApp::removeFormFromRegistry(std::int32_t formId) {
-#if VZ_HAVE_MODULES
     ModuleRegistry::instance().removeForm(formId);
-#else
-    (void)formId;
-#endif
 }
 
 std::vector<HWND> RuntimeApp::allFormWindows() {
@@ -507,36 +489,20 @@ std::vector<HWND> RuntimeApp::allFormWindows() {
 }
 
 void RuntimeApp::clearModalResult() {
-#if VZ_HAVE_MODULES
     ApplicationModule::instance().clearModalResult();
-#else
-    modalResultFallback_.clear();
-#endif
 }
 
 std::wstring RuntimeApp::modalResult() {
-#if VZ_HAVE_MODULES
     return ApplicationModule::instance().modalResult();
-#else
-    return modalResultFallback_;
-#endif
 }
 
 std::optional<std::wstring> RuntimeApp::handleFlashCall(FormInterface& form, const std::wstring& request) {
-#if VZ_HAVE_BRIDGE
     return vz::handleFlashCall(form, request);
-#else
-    (void)form;
-    (void)request;
-    return std::nullopt;
-#endif
 }
 
 void RuntimeApp::mainWindowDestroyed() {
-#if VZ_HAVE_MODULES
     ModuleRegistry::instance().stopCommandThread();
     ModuleRegistry::instance().shutdown();
-#endif
 }
 
 } // namespace vz

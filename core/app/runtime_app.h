@@ -140,7 +140,6 @@ private:
     std::unique_ptr<PlayerCode> playerCode_;
     HMODULE freeImage_ = nullptr;
     bool comInitialised_ = false;
-    std::wstring modalResultFallback_;
 };
 
 } // namespace vz
