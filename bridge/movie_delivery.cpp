@@ -38,4 +38,13 @@ void deliverToMovie(FormInterface& form, const std::wstring& functionName, const
     }
 }
 
+void raiseMovieEvent(FormInterface& form, const std::wstring& handlerName,
+                     const std::wstring& handlerArguments, const std::wstring& handlerDelimiter,
+                     const std::wstring& eventType, const std::wstring& eventObject,
+                     const std::vector<EventField>& fields) {
+    deliverToMovie(form, handlerName, handlerArguments, handlerDelimiter);
+    deliverToMovie(form, std::wstring(kDispatchEventFunction),
+                   buildEventString(eventType, eventObject, fields), std::wstring(kEventFieldDelimiter));
+}
+
 } // namespace vz

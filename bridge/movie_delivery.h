@@ -3,7 +3,10 @@
 // movie variable `pelk.__callFunction` that the bridge movie watches.
 #pragma once
 
+#include "bridge/event_string.h"
+
 #include <string>
+#include <vector>
 
 namespace vz {
 
@@ -38,5 +41,12 @@ void setCallFunctionVariable(MovieChannel& channel, const std::wstring& function
 // everything else sets the variable (the form's `setCallFunctionVariable`).
 void deliverToMovie(FormInterface& form, const std::wstring& functionName, const std::wstring& argumentText,
                     const std::wstring& delimiter);
+
+// `raiseMovieEvent`, how every event is raised: the handler call first, then the structured event
+// to `pelk.__dispatchEvent` (fields joined with the event delimiter), both through `deliverToMovie`.
+void raiseMovieEvent(FormInterface& form, const std::wstring& handlerName,
+                     const std::wstring& handlerArguments, const std::wstring& handlerDelimiter,
+                     const std::wstring& eventType, const std::wstring& eventObject,
+                     const std::vector<EventField>& fields);
 
 } // namespace vz

@@ -1,9 +1,9 @@
 #include "modules/builtin/application_module.h"
 
+#include "bridge/movie_delivery.h"
 #include "bridge/wire_format.h"
 #include "modules/builtin/builtin_host.h"
 #include "modules/builtin/builtin_method.h"
-#include "modules/builtin/module_events.h"
 #include "modules/builtin/print_layout.h"
 #include "modules/builtin/speech.h"
 #include "platform/message_box.h"
@@ -259,8 +259,8 @@ std::wstring ApplicationModule::restore(FormInterface&, const Arguments&) {
         }
     }
     if (FormInterface* main = host->mainForm()) {
-        builtin::raiseMovieEvent(*main, L"onAppRestore", L"true", L"", L"AppRestore", L"Application",
-                                 {{L"status", L"true"}});
+        vz::raiseMovieEvent(*main, L"onAppRestore", L"true", L"", L"AppRestore", L"Application",
+                            {{L"status", L"true"}});
     }
     return {};
 }

@@ -1,8 +1,8 @@
 #include "modules/builtin/runtime_host.h"
 
+#include "bridge/movie_delivery.h"
 #include "core/app/runtime_app.h"
 #include "forms/form_settings.h"
-#include "modules/builtin/module_events.h"
 #include "modules/module_registry.h"
 
 namespace vz {
@@ -77,8 +77,8 @@ public:
             }
         }
         if (FormInterface* main = app().mainForm()) {
-            builtin::raiseMovieEvent(*main, L"onAppMinimize", L"true", L"@", L"AppMinimize", L"Application",
-                                     {{L"status", L"true"}});
+            vz::raiseMovieEvent(*main, L"onAppMinimize", L"true", L"@", L"AppMinimize", L"Application",
+                                {{L"status", L"true"}});
         }
     }
 

@@ -1,8 +1,8 @@
 #include "modules/builtin/timer_module.h"
 
+#include "bridge/movie_delivery.h"
 #include "bridge/wire_format.h"
 #include "modules/builtin/builtin_method.h"
-#include "modules/builtin/module_events.h"
 #include "modules/module_registry.h"
 #include "sdk/form_interface.h"
 
@@ -282,8 +282,8 @@ void TimerModule::deliverTick(std::int32_t timerId, std::int32_t formId, std::in
     const std::wstring idText = builtin::decimalText(timerId);
     const std::wstring countText = builtin::decimalText(count);
     // The count never holds the handler delimiter, so the call has exactly one argument.
-    builtin::raiseMovieEvent(*form, L"onAppTimer" + idText, countText, L"@~~@}{~@~@}{~", L"Timer" + idText,
-                             L"Application.Timer", {{L"count", countText}});
+    vz::raiseMovieEvent(*form, L"onAppTimer" + idText, countText, L"@~~@}{~@~@}{~", L"Timer" + idText,
+                        L"Application.Timer", {{L"count", countText}});
 }
 
 std::wstring TimerModule::start(FormInterface& form, const Arguments& arguments) {
