@@ -8,6 +8,7 @@
 
 #include "bridge/flash_call.h"
 #include "modules/builtin/application_module.h"
+#include "modules/builtin/runtime_host.h"
 #include "modules/module_registry.h"
 
 namespace vz {
@@ -249,6 +250,10 @@ bool RuntimeApp::createMenuBars() {
 }
 
 bool RuntimeApp::registerBuiltInModules() {
+    // The modules reach the application through this host: it is in place before the first one
+    // is registered. The registry registers them in their order, the screensaver module only in
+    // screensaver mode.
+    installRuntimeBuiltinHost();
     return ModuleRegistry::instance().registerBuiltInModules(kioskMode_, screensaverMode_);
 }
 

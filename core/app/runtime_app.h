@@ -75,6 +75,10 @@ public:
     HINSTANCE instanceHandle() const noexcept { return instance_; }
     bool freeImageLoaded() const noexcept { return freeImage_ != nullptr; }
 
+    // Start-up step 12: makes this application the built-in modules' host, then registers the
+    // built-in modules in their order (the screensaver module only in screensaver mode).
+    bool registerBuiltInModules();
+
     // Form creation shared by start-up and run-time forms: constructs the form with the next id,
     // registers it, and creates its windows and movie. Null (and nothing left registered) on
     // failure.
@@ -103,7 +107,6 @@ private:
     bool extractPluginModules();
     bool startModuleRegistry();
     bool createMenuBars();
-    bool registerBuiltInModules();
     bool createForms();
     void setModeFlags();
     FormSettings formSettingsFor(container::FormRecord& record) const;

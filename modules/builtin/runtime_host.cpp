@@ -112,11 +112,4 @@ void installRuntimeBuiltinHost() {
     setBuiltinHost(&host);
 }
 
-namespace {
-// The runtime executable links this file's object directly (see CMakeLists.txt), so the host is
-// in place before main runs and start-up needs no call of its own. The host only reaches
-// RuntimeApp when a module calls it.
-const bool installedAtStart = (installRuntimeBuiltinHost(), true);
-} // namespace
-
 } // namespace vz
