@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Packs examples/demo/project.toml with vzpack (host build) into build/demo/demo.exe and prints
-# `vzpack inspect` of the result.
+# `vzpack inspect` of the result. The main form's movie is rebuilt with vzswf around
+# examples/demo/main-script.txt (the stand-in player's script: handshake, a few calls, exit code 0).
 #   VZPACK=...   the packer to use (default: build/host/bin/vzpack, built when missing)
+#   VZSWF=...    the movie writer to use (default: build/host/bin/vzswf, built when missing)
 #   VZ_RUNTIME=  the runtime to pack (default: VerudevIZ.exe of the win64 tree when built,
 #                otherwise a placeholder file, since the packer accepts any runtime file)
 set -euo pipefail
@@ -10,21 +12,28 @@ out="$root/build/demo"
 project="$out/project"
 
 vzpack="${VZPACK:-$root/build/host/bin/vzpack}"
-if [[ ! -x "$vzpack" ]]; then
-  echo "pack-demo: building vzpack (host)"
-  (cd "$root" && cmake --preset host -G Ninja >/dev/null && cmake --build --preset host --target vzpack -j 2 >/dev/null)
+vzswf="${VZSWF:-$root/build/host/bin/vzswf}"
+missing=()
+[[ -x "$vzpack" ]] || missing+=(vzpack)
+[[ -x "$vzswf" ]] || missing+=(vzswf)
+if (( ${#missing[@]} > 0 )); then
+  echo "pack-demo: building ${missing[*]} (host)"
+  (cd "$root" && cmake --preset host -G Ninja >/dev/null && cmake --build --preset host --target "${missing[@]}" -j 2 >/dev/null)
+fi
+if [[ ! -x "$vzpack" || ! -x "$vzswf" ]]; then
+  echo "pack-demo: no $vzpack or $vzswf after the build" >&2
+  exit 1
 fi
 
 rm -rf "$project"
 mkdir -p "$project"
 cp "$root"/examples/demo/* "$project"/
+rm "$project/main-script.txt"
 
-# Rebuild the movies with the current vzswf when it is there; the committed ones otherwise.
-vzswf="$root/build/host/bin/vzswf"
-if [[ -x "$vzswf" ]]; then
-  "$vzswf" -o "$project/main.swf" --version 9 --size 640x480 --background 336699 --label 0:start
-  "$vzswf" -o "$project/second.swf" --version 8 --size 320x240 --background 993333
-fi
+# The movies, from the current vzswf and script (examples/demo holds the same two, made this way).
+"$vzswf" -o "$project/main.swf" --version 9 --size 640x480 --background 336699 --label 0:start \
+  --script "$root/examples/demo/main-script.txt"
+"$vzswf" -o "$project/second.swf" --version 8 --size 320x240 --background 993333
 
 runtime="${VZ_RUNTIME:-}"
 if [[ -z "$runtime" ]]; then

@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <map>
 
 namespace vz::player {
@@ -390,6 +392,54 @@ TEST(PlayerScriptJson, FieldsAreValidJson) {
     EXPECT_EQ(
         JsonLine().field("n", 5).field("b", false).field("l", std::vector<std::string>{"x", "\\"}).str(),
         "{\"n\":5,\"b\":false,\"l\":[\"x\",\"\\\\\"]}");
+}
+
+// The name of each `<invoke name="...">` request, in order.
+std::vector<std::string> invokedNames(const std::vector<std::string>& calls) {
+    std::vector<std::string> names;
+    const std::string prefix = "<invoke name=\"";
+    for (const auto& c : calls) {
+        const auto end = c.find('"', prefix.size());
+        names.push_back(c.rfind(prefix, 0) == 0 && end != std::string::npos
+                            ? c.substr(prefix.size(), end - prefix.size())
+                            : c);
+    }
+    return names;
+}
+
+// Catches a demo main movie that would not end the demo by itself: a refused line, a missing
+// handshake step or call, an event callback left unregistered, a wait that never ends, or no
+// exitWithCode(0) at the end.
+TEST(DemoMainScript, HandshakeCallsTimerThenExitCodeZero) {
+    std::ifstream in(VZ_DEMO_MAIN_SCRIPT, std::ios::binary);
+    ASSERT_TRUE(in) << VZ_DEMO_MAIN_SCRIPT;
+    const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    Script script = parseScript(text);
+    EXPECT_TRUE(script.errors.empty()) << script.errors.front().line << ": " << script.errors.front().message;
+
+    FakeHost host;
+    ScriptRunner r(std::move(script), host);
+    r.resume();
+    EXPECT_EQ(invokedNames(host.calls),
+              (std::vector<std::string>{"pelk.hasEI", "pelk.initialise", "pelk.flash9ready",
+                                        "pelk.Application.getGlobalVar", "pelk.Application.getFormNames",
+                                        "pelk.Application.Timer.start"}));
+    EXPECT_FALSE(r.finished());
+    // On the direct route the timer's handler call arrives through the event callback.
+    EXPECT_TRUE(r.callFunction("PELKAS3EVENTCALLBACK", {"onAppTimer1!}}v{}!0"}).has_value());
+    EXPECT_TRUE(host.logged("\"text\":\"event: onAppTimer1"));
+    for (int step = 0; step < 10 && !r.finished(); ++step) {
+        const auto wake = r.wakeTime();
+        ASSERT_TRUE(wake.has_value()) << "the script waits for something that never comes";
+        host.now = *wake;
+        r.resume();
+    }
+    EXPECT_TRUE(r.finished());
+    ASSERT_FALSE(host.calls.empty());
+    EXPECT_EQ(host.calls.back(),
+              "<invoke name=\"pelk.Application.exitWithCode\" returntype=\"xml\"><arguments>"
+              "<string>000000</string><string>&lt;{loam}&gt;0</string></arguments></invoke>");
+    EXPECT_FALSE(host.logged("\"ev\":\"timeout\""));
 }
 
 } // namespace
