@@ -55,12 +55,19 @@ for _ in $(seq 1 600); do
   fi
   sleep 0.1
 done
-sleep "${VZ_DEMO_SECONDS:-6}"
+# The demo movie quits by itself about 1.5 s after it starts: take the picture while it plays.
+sleep "${VZ_DEMO_SHOT_DELAY:-0.8}"
 if import -window root "$out/screenshot.png" 2>/dev/null; then
   echo "run-demo: screenshot saved to $out/screenshot.png"
 else
   echo "run-demo: no screenshot (import failed)"
 fi
+
+# Give the demo time to end by itself.
+for _ in $(seq 1 $(( ${VZ_DEMO_SECONDS:-20} * 10 ))); do
+  kill -0 "$demo_pid" 2>/dev/null || break
+  sleep 0.1
+done
 
 # Still running: ask its windows to close, as the system does at log-off.
 if kill -0 "$demo_pid" 2>/dev/null; then
