@@ -3,6 +3,7 @@
 // answers them, scripted test movies, and the control's transcript.
 #pragma once
 
+#include "platform/json_text.h"
 #include "flashhost/flash_host.h"
 #include "test_support.h"
 #include "tools/swf/swf_writer.h"
@@ -191,21 +192,9 @@ private:
 };
 
 // A JSON string literal, as the transcript writes it (quotes, backslashes and controls escaped).
+// The transcript's JSON form of a text, written by the same escaper the player uses.
 inline std::string jsonString(const std::string& text) {
-    std::string out = "\"";
-    for (char c : text) {
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += c;
-        } else if (static_cast<unsigned char>(c) < 0x20) {
-            char buf[8];
-            snprintf(buf, sizeof buf, "\\u%04x", c);
-            out += buf;
-        } else {
-            out += c;
-        }
-    }
-    return out + "\"";
+    return vz::jsonQuoted(text);
 }
 
 inline std::unique_ptr<FlashHost> loadHostFromResource() {
