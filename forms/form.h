@@ -235,6 +235,9 @@ private:
     // form_window.cpp
     LRESULT onMessage(UINT message, WPARAM wParam, LPARAM lParam);
     LRESULT onPlayerMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    // Screensaver mode: key down, mouse move and a left press sent to the player may notify the
+    // embedding parent (mouseMoveExits, keyPressExits, the first cursor position).
+    void applyScreensaverRules(UINT message);
     bool onSize(WPARAM wParam);
     void onPaint();
     void onClose();
@@ -289,6 +292,9 @@ private:
     std::uint32_t savedStyle_ = 0;
     bool keyPressExits_ = false;
     bool mouseMoveExits_ = true;
+    // Cursor position at the first movement the player window saw in screensaver mode (0, 0: none).
+    int firstCursorX_ = 0;
+    int firstCursorY_ = 0;
     HWND embeddingParent_ = nullptr;
     std::wstring contextMenuMode_ = L"function";
     std::wstring trayMenuMode_ = L"function";

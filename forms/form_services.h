@@ -21,6 +21,8 @@ public:
     virtual HWND hiddenOwnerWindow() = 0;
     // Kiosk run mode: the main form is created full screen.
     virtual bool kioskMode() = 0;
+    // Screensaver run mode: the player windows apply the screensaver input rules.
+    virtual bool screensaverMode() = 0;
     // Shows the splash screen and waits for it; called while the main form is created.
     virtual void showSplash() = 0;
     // The working directory: base of movies and of the resource request handler.

@@ -3,6 +3,8 @@
 // player's script calls.
 #include "forms/form.h"
 
+#include "modules/builtin/screensaver_rules.h"
+
 #include <map>
 
 namespace vz {
@@ -275,7 +277,42 @@ LRESULT CALLBACK Form::playerWindowProc(HWND window, UINT message, WPARAM wParam
     return it->second->onPlayerMessage(window, message, wParam, lParam);
 }
 
+void Form::applyScreensaverRules(UINT message) {
+    builtin::ScreensaverInput input = builtin::ScreensaverInput::KeyDown;
+    POINT cursor{};
+    switch (message) {
+    case WM_KEYDOWN:
+        input = builtin::ScreensaverInput::KeyDown;
+        break;
+    case WM_MOUSEMOVE:
+        input = builtin::ScreensaverInput::MouseMove;
+        if (!GetCursorPos(&cursor)) {
+            // No position to compare: the movement is not counted.
+            return;
+        }
+        break;
+    case WM_LBUTTONDOWN:
+        // Only a press the player receives (send mode) counts.
+        if (leftButtonMode_ != 0) {
+            return;
+        }
+        input = builtin::ScreensaverInput::LeftButtonDown;
+        break;
+    default:
+        return;
+    }
+    const builtin::ScreensaverOptions options{mouseMoveExits_, keyPressExits_, firstCursorX_, firstCursorY_};
+    if (builtin::screensaverInputEnds(options, input, cursor.x, cursor.y)) {
+        builtin::notifyEmbeddingParent(embeddingParent_);
+    }
+}
+
 LRESULT Form::onPlayerMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    // In screensaver mode key presses and mouse input may end the screen saver, before the
+    // ordinary handling of the same message.
+    if (services_.screensaverMode()) {
+        applyScreensaverRules(message);
+    }
     switch (message) {
     case WM_MOVE:
         if (transparent && formWindow_) {

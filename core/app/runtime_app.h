@@ -87,6 +87,7 @@ public:
     // FormServices.
     HWND hiddenOwnerWindow() override { return hiddenOwnerWindow_; }
     bool kioskMode() override { return kioskMode_; }
+    bool screensaverMode() override { return screensaverMode_; }
     void showSplash() override;
     std::wstring workingDirectory() override { return workingDirectory_; }
     std::vector<std::uint8_t> bridgeMovie() override;

@@ -139,6 +139,7 @@ class FakeServices final : public FormServices {
 public:
     HWND hiddenOwner = nullptr;
     bool kiosk = false;
+    bool screensaver = false;
     int splashCount = 0;
     std::wstring cwd = L"C:\\app";
     std::vector<std::uint8_t> bridge;
@@ -153,6 +154,7 @@ public:
     int mainDestroyed = 0;
 
     HWND hiddenOwnerWindow() override { return hiddenOwner; }
+    bool screensaverMode() override { return screensaver; }
     bool kioskMode() override { return kiosk; }
     void showSplash() override { ++splashCount; }
     std::wstring workingDirectory() override { return cwd; }

@@ -717,6 +717,154 @@ TEST_F(FormTest, ResourceHandlerServesWholeFilesFromTheWorkingDirectory) {
 
 // --- splash and display modes ---
 
+// --- screensaver input rules in the player window ---
+
+// A hidden window standing in for the program that embeds a screen saver: counts the
+// WM_MOUSEMOVE (0, 0) notifications it receives.
+class EmbeddingParent {
+public:
+    EmbeddingParent() {
+        WNDCLASSW wc{};
+        wc.lpfnWndProc = &EmbeddingParent::proc;
+        wc.hInstance = GetModuleHandleW(nullptr);
+        wc.lpszClassName = L"VzTestEmbeddingParent";
+        RegisterClassW(&wc);
+        window = CreateWindowExW(0, L"VzTestEmbeddingParent", L"", WS_OVERLAPPED, 0, 0, 100, 100, nullptr,
+                                 nullptr, GetModuleHandleW(nullptr), nullptr);
+        notified = 0;
+    }
+    ~EmbeddingParent() { DestroyWindow(window); }
+    EmbeddingParent(const EmbeddingParent&) = delete;
+    EmbeddingParent& operator=(const EmbeddingParent&) = delete;
+
+    HWND window = nullptr;
+    static inline int notified = 0;
+
+private:
+    static LRESULT CALLBACK proc(HWND w, UINT message, WPARAM wParam, LPARAM lParam) {
+        if (message == WM_MOUSEMOVE && wParam == 0 && lParam == 0) {
+            ++notified;
+        }
+        return DefWindowProcW(w, message, wParam, lParam);
+    }
+};
+
+class ScreensaverInputTest : public FormTest {
+protected:
+    // A form embedded in `parent` (or in none) whose player window has been subclassed.
+    Form* makeEmbedded(HWND parent, int leftButton) {
+        FormSettings s = basicSettings();
+        s.leftButton = leftButton;
+        forms.push_back(std::make_unique<Form>(static_cast<std::int32_t>(forms.size()) + 1, nullptr,
+                                               GetModuleHandleW(nullptr), parent, player, services));
+        Form* form = forms.back().get();
+        EXPECT_TRUE(form->createFromSettings(GetModuleHandleW(nullptr), s, temp.wstring()));
+        return form;
+    }
+    // The window whose procedure the form replaced (the player's inner window).
+    HWND subclassed(Form* form) { return player.innerWindow(form->playerWindow()); }
+};
+
+// Catches key presses and left-button presses that end the screen saver against the form's
+// options, outside screensaver mode, or for a press the player never gets (ignore, drag).
+TEST_F(ScreensaverInputTest, KeyAndLeftButtonNotifyOnlyAsTheOptionsSay) {
+    struct Case {
+        const char* what;
+        bool screensaverMode;
+        bool keyPressExits;
+        bool mouseMoveExits;
+        int leftButton; // 0 send, 1 ignore, 2 drag
+        UINT message;
+        int expected;
+    };
+    const Case cases[] = {
+        {"key with keyPressExits", true, true, true, 0, WM_KEYDOWN, 1},
+        {"key without keyPressExits", true, false, true, 0, WM_KEYDOWN, 0},
+        {"key outside screensaver mode", false, true, true, 0, WM_KEYDOWN, 0},
+        {"left press sent to the player", true, false, true, 0, WM_LBUTTONDOWN, 1},
+        {"left press without mouseMoveExits", true, true, false, 0, WM_LBUTTONDOWN, 0},
+        {"left press ignored", true, false, true, 1, WM_LBUTTONDOWN, 0},
+        {"left press dragging", true, false, true, 2, WM_LBUTTONDOWN, 0},
+        {"left press outside screensaver mode", false, false, true, 0, WM_LBUTTONDOWN, 0},
+        {"key up is no input", true, true, true, 0, WM_KEYUP, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EmbeddingParent parent;
+        services.screensaver = c.screensaverMode;
+        Form* form = makeEmbedded(parent.window, c.leftButton);
+        form->setKeyPressExits(c.keyPressExits);
+        form->setMouseMoveExits(c.mouseMoveExits);
+        HWND target = subclassed(form);
+        ASSERT_NE(target, nullptr);
+        SendMessageW(target, c.message, c.message == WM_KEYDOWN || c.message == WM_KEYUP ? 'A' : MK_LBUTTON,
+                     MAKELPARAM(5, 5));
+        EXPECT_EQ(EmbeddingParent::notified, c.expected);
+    }
+}
+
+// Catches a first movement that notifies instead of storing the cursor, a movement along one
+// axis that notifies, a stored position that is reset, and movements counted when the option is off.
+TEST_F(ScreensaverInputTest, MouseMoveNotifiesOnlyWhenBothCoordinatesLeftTheFirstPosition) {
+    const int right = GetSystemMetrics(SM_CXSCREEN) - 20;
+    const int bottom = GetSystemMetrics(SM_CYSCREEN) - 20;
+    if (!SetCursorPos(right - 100, bottom - 100)) {
+        GTEST_SKIP() << "the cursor cannot be placed on this display";
+    }
+    POINT check{};
+    GetCursorPos(&check);
+    if (check.x != right - 100 || check.y != bottom - 100) {
+        GTEST_SKIP() << "the cursor cannot be placed on this display";
+    }
+    EmbeddingParent parent;
+    services.screensaver = true;
+    Form* form = makeEmbedded(parent.window, 0);
+    HWND target = subclassed(form);
+    ASSERT_NE(target, nullptr);
+    auto moveTo = [&](int x, int y) {
+        SetCursorPos(x, y);
+        SendMessageW(target, WM_MOUSEMOVE, 0, MAKELPARAM(1, 1));
+    };
+    moveTo(right - 100, bottom - 100); // the first movement only stores the position
+    EXPECT_EQ(EmbeddingParent::notified, 0);
+    moveTo(right - 50, bottom - 100); // x only
+    moveTo(right - 100, bottom - 50); // y only
+    EXPECT_EQ(EmbeddingParent::notified, 0);
+    moveTo(right - 50, bottom - 50); // both
+    EXPECT_EQ(EmbeddingParent::notified, 1);
+    moveTo(right - 40, bottom - 40); // still both away from the first position: never reset
+    EXPECT_EQ(EmbeddingParent::notified, 2);
+
+    // With the option off nothing is stored or sent.
+    EmbeddingParent other;
+    Form* quiet = makeEmbedded(other.window, 0);
+    quiet->setMouseMoveExits(false);
+    HWND quietTarget = subclassed(quiet);
+    SetCursorPos(right - 100, bottom - 100);
+    SendMessageW(quietTarget, WM_MOUSEMOVE, 0, 0);
+    SetCursorPos(right - 30, bottom - 30);
+    SendMessageW(quietTarget, WM_MOUSEMOVE, 0, 0);
+    EXPECT_EQ(EmbeddingParent::notified, 0);
+    // Switched on later, its first movement only stores the position.
+    quiet->setMouseMoveExits(true);
+    SendMessageW(quietTarget, WM_MOUSEMOVE, 0, 0);
+    EXPECT_EQ(EmbeddingParent::notified, 0);
+}
+
+// Catches a notification sent somewhere (or a crash) when the form has no embedding parent.
+TEST_F(ScreensaverInputTest, WithoutEmbeddingParentNothingIsNotified) {
+    EmbeddingParent bystander;
+    services.screensaver = true;
+    Form* form = makeEmbedded(nullptr, 0);
+    form->setKeyPressExits(true);
+    HWND target = subclassed(form);
+    ASSERT_NE(target, nullptr);
+    SendMessageW(target, WM_KEYDOWN, 'A', 0);
+    SendMessageW(target, WM_LBUTTONDOWN, MK_LBUTTON, 0);
+    EXPECT_EQ(EmbeddingParent::notified, 0);
+    EXPECT_TRUE(IsWindow(form->getWindow()));
+}
+
 // Catches a splash that shows for non-BMP bytes (and would never close), or never closes.
 TEST(SplashScreenTest, ShowsOnlyBitmapsAndClosesAfterItsTime) {
     SplashScreen splash;
