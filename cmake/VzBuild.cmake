@@ -31,11 +31,13 @@ endif()
 # Sanitizer flags for the host build's fuzz targets (clang only).
 set(VZ_FUZZ_FLAGS -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined)
 
-# vz_add_test(NAME <name> SOURCES <files...> [LIBS <targets...>] [TIMEOUT <s>] [NO_MAIN])
+# vz_add_test(NAME <name> SOURCES <files...> [LIBS <targets...>] [TIMEOUT <s>] [NO_MAIN] [DESKTOP])
 # One GoogleTest executable and one CTest entry (Wine start-up costs about a second
 # per process, so a test executable groups a whole behaviour's cases).
+# DESKTOP: the test looks for top-level windows (forms, message boxes) on the shared desktop;
+# such tests take turns, so one never finds (or waits behind) another's windows.
 function(vz_add_test)
-  cmake_parse_arguments(T "NO_MAIN" "NAME;TIMEOUT" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "NO_MAIN;DESKTOP" "NAME;TIMEOUT" "SOURCES;LIBS" ${ARGN})
   if(VZ_HOST_TOOLS_ONLY)
     return()
   endif()
@@ -51,6 +53,9 @@ function(vz_add_test)
       set_tests_properties(${T_NAME} PROPERTIES TIMEOUT ${T_TIMEOUT})
     else()
       set_tests_properties(${T_NAME} PROPERTIES TIMEOUT 300)
+    endif()
+    if(T_DESKTOP)
+      set_tests_properties(${T_NAME} PROPERTIES RESOURCE_LOCK vz_shared_desktop)
     endif()
   endif()
 endfunction()
