@@ -1,7 +1,6 @@
 #include "modules/module_registry.h"
 
 #include "bridge/wire_format.h"
-#include "modules/built_in_modules.h"
 
 #ifdef _WIN32
 #include "platform/message_box.h"
@@ -100,10 +99,6 @@ bool ModuleRegistry::registerModules(const std::vector<RuntimeModule*>& modulesI
         addModule(module->name, module);
     }
     return true;
-}
-
-bool ModuleRegistry::registerBuiltInModules(bool kioskMode, bool screensaverMode) {
-    return registerModules(builtInModules(kioskMode, screensaverMode));
 }
 
 void ModuleRegistry::adoptPlugin(std::unique_ptr<PluginLibrary> plugin) {

@@ -59,7 +59,8 @@ public:
     // `addModule` under the module's own name.
     bool registerModules(const std::vector<RuntimeModule*>& modulesInOrder);
     // Registers the built-in modules of the project's run mode (Kiosk only in kiosk mode,
-    // Screensaver only in screensaver mode).
+    // Screensaver only in screensaver mode). Defined with the built-in modules
+    // (modules/builtin/built_in_modules.cpp), which programs calling it link.
     bool registerBuiltInModules(bool kioskMode, bool screensaverMode);
 
     // Takes ownership of a loaded plug-in library; its modules are registered by the loader.

@@ -1,17 +1,17 @@
-#include "modules/built_in_modules.h"
+// The built-in modules and their registration. The registry's registerBuiltInModules is defined
+// here, beside the modules it names, so the registry itself depends on none of them.
+#include "modules/builtin/built_in_modules.h"
 
-#if VZ_HAS_BUILTIN_MODULES
 #include "modules/builtin/application_module.h"
 #include "modules/builtin/library_module.h"
 #include "modules/builtin/screensaver_module.h"
 #include "modules/builtin/timer_module.h"
-#endif
+#include "modules/module_registry.h"
 
 namespace vz {
 
 std::vector<RuntimeModule*> builtInModules(bool kioskMode, bool screensaverMode) {
     std::vector<RuntimeModule*> modules;
-#if VZ_HAS_BUILTIN_MODULES
     modules.push_back(&ApplicationModule::instance());
     // pelk.Application.Kiosk (kiosk mode only) registers here once it is built into the runtime.
     (void)kioskMode;
@@ -20,12 +20,11 @@ std::vector<RuntimeModule*> builtInModules(bool kioskMode, bool screensaverMode)
         modules.push_back(&ScreensaverModule::instance());
     }
     modules.push_back(&TimerModule::instance());
-#else
-    // Trees without the built-in modules (the portable host build) register none.
-    (void)kioskMode;
-    (void)screensaverMode;
-#endif
     return modules;
+}
+
+bool ModuleRegistry::registerBuiltInModules(bool kioskMode, bool screensaverMode) {
+    return registerModules(builtInModules(kioskMode, screensaverMode));
 }
 
 } // namespace vz
