@@ -14,6 +14,21 @@ constexpr DWORD kFailed = static_cast<DWORD>(-1);
 
 class RuntimeProcessTest : public ::testing::Test {
 protected:
+    // The runtimes started here (and this process) get a temporary path of their own, so the
+    // "wrd*.~lk" folders counted below are theirs alone, whatever other tests run meanwhile.
+    static void SetUpTestSuite() {
+        privateTemp = systemTempPath() / (L"vzrt-tmp" + std::to_wstring(GetCurrentProcessId()));
+        fs::create_directories(privateTemp);
+        const std::wstring path = privateTemp.wstring() + L"\\";
+        SetEnvironmentVariableW(L"TMP", path.c_str());
+        SetEnvironmentVariableW(L"TEMP", path.c_str());
+    }
+    static void TearDownTestSuite() {
+        std::error_code ignored;
+        fs::remove_all(privateTemp, ignored);
+    }
+    static inline fs::path privateTemp;
+
     void SetUp() override {
         root = systemTempPath() /
                (L"vzrt" + std::to_wstring(GetCurrentProcessId()) + L"_" + std::to_wstring(counter++));
