@@ -3,8 +3,8 @@
 // answers them, scripted test movies, and the control's transcript.
 #pragma once
 
-#include "platform/json_text.h"
 #include "flashhost/flash_host.h"
+#include "platform/json_text.h"
 #include "test_support.h"
 #include "tools/swf/swf_writer.h"
 
