@@ -35,7 +35,6 @@ std::wstring unquoteArgument(std::wstring_view text);
 // A text enclosed in double quotes gets every double quote (the enclosing two too) as "@q@".
 std::wstring escapeQuotedResult(std::wstring_view text);
 
-
 // The pieces cut out of the player's request text.
 struct CallRequest {
     std::wstring name;       // e.g. pelk.Application.getGlobalVar

@@ -56,7 +56,9 @@ TEST_F(UniqueResourceTest, ReleaseAndResetAndPut) {
 
 TEST(ScopeExitTest, RunsUnlessDismissed) {
     int runs = 0;
-    { vz::ScopeExit guard([&] { ++runs; }); }
+    {
+        vz::ScopeExit guard([&] { ++runs; });
+    }
     {
         vz::ScopeExit guard([&] { ++runs; });
         guard.dismiss();
