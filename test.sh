@@ -1,11 +1,16 @@
 #!/usr/bin/env bash
-# Sets everything up, builds the win64, win32 and host trees, and runs every test
-# (win64 under wine64 on a private Xvfb display, host natively).
+# Sets everything up, checks the layer order, builds the win64, win32 and host trees, and runs
+# every test (win64 under wine64, host natively) on one private Xvfb display when there is none.
 set -euo pipefail
 root="$(cd "$(dirname "$0")" && pwd)"
 cd "$root"
+if [[ -z "${DISPLAY:-}" ]]; then
+  exec scripts/with-display "$0" "$@"
+fi
 
 scripts/deps.sh
+echo "== layer order"
+python3 scripts/check-layers.py
 
 jobs="$(nproc)"
 for preset in win64 win32 host; do
@@ -13,19 +18,6 @@ for preset in win64 win32 host; do
   cmake --preset "$preset" -G Ninja >/dev/null
   cmake --build --preset "$preset" -j "$jobs"
 done
-
-# One display for the whole test run, so each Windows test process need not start its own.
-xvfb_pid=""
-cleanup() { [[ -n "$xvfb_pid" ]] && kill "$xvfb_pid" 2>/dev/null; wait 2>/dev/null || true; }
-trap cleanup EXIT
-if [[ -z "${DISPLAY:-}" ]]; then
-  fdfile="$(mktemp)"
-  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$fdfile" >/dev/null 2>&1 &
-  xvfb_pid=$!
-  for _ in $(seq 1 100); do [[ -s "$fdfile" ]] && break; sleep 0.05; done
-  export DISPLAY=":$(head -n1 "$fdfile" | tr -dc '0-9')"
-  rm -f "$fdfile"
-fi
 
 status=0
 echo "== tests: host"

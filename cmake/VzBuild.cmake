@@ -14,7 +14,7 @@ if(WIN32)
   # Self-contained executables: no libstdc++/libgcc/winpthread DLLs to ship or find under Wine.
   add_link_options(-static -static-libgcc -static-libstdc++)
   set(CMAKE_CROSSCOMPILING_EMULATOR
-      ${CMAKE_SOURCE_DIR}/tools/wine-run --prefix ${CMAKE_BINARY_DIR}/wineprefix)
+      ${CMAKE_SOURCE_DIR}/scripts/wine-run --prefix ${CMAKE_BINARY_DIR}/wineprefix)
 else()
   set(VZ_WINDOWS OFF)
   set(VZ_ARCH host)
@@ -22,6 +22,14 @@ else()
 endif()
 
 add_compile_options(-Wall -Wextra -Werror)
+
+# ccache, when the machine has it, makes rebuilds in several work trees cheap; the build does not
+# need it.
+find_program(VZ_CCACHE ccache)
+if(VZ_CCACHE)
+  set(CMAKE_C_COMPILER_LAUNCHER ${VZ_CCACHE})
+  set(CMAKE_CXX_COMPILER_LAUNCHER ${VZ_CCACHE})
+endif()
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
   # GCC 12 reports impossible memcpy overlaps inside std::string at -O2/-O3 (a known false
   # positive of its -Wrestrict); it fires on plain string concatenation.

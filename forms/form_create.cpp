@@ -1,7 +1,7 @@
 // Creating a form's windows and player from its settings, then loading its movie.
-#include "core/movie/movie_loader.h"
 #include "forms/form.h"
 #include "forms/form_placement.h"
+#include "forms/movie_loader.h"
 
 namespace vz {
 

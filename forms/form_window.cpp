@@ -3,7 +3,7 @@
 // player's script calls.
 #include "forms/form.h"
 
-#include "modules/builtin/screensaver_rules.h"
+#include "forms/screensaver_rules.h"
 
 #include <map>
 

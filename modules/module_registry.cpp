@@ -37,17 +37,12 @@ std::vector<std::wstring> ModuleRegistry::moduleNames() const {
     return names;
 }
 
-void ModuleRegistry::addForm(std::int32_t id, FormInterface* form) {
-    forms_[id] = form;
-}
-
-bool ModuleRegistry::removeForm(std::int32_t id) {
-    return forms_.erase(id) != 0;
-}
-
 FormInterface* ModuleRegistry::findForm(std::int32_t id) const {
-    auto it = forms_.find(id);
-    return it == forms_.end() ? nullptr : it->second;
+    return formDirectory_ ? formDirectory_->findForm(id) : nullptr;
+}
+
+std::vector<FormInterface*> ModuleRegistry::forms() const {
+    return formDirectory_ ? formDirectory_->reachableForms() : std::vector<FormInterface*>{};
 }
 
 std::wstring moduleNotFoundText(const std::wstring& moduleName) {
@@ -128,7 +123,8 @@ void ModuleRegistry::shutdown() {
     }
     plugins_.clear();
     modules_.clear();
-    forms_.clear();
+    // Movies reach no form any more: the application is destroying them.
+    formDirectory_ = nullptr;
 }
 
 void ModuleRegistry::setErrorReporter(ErrorReporter reporter) {

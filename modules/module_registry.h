@@ -1,5 +1,6 @@
-// The process-wide registry: module names to modules, form ids to forms (neither owned), the
-// plug-in libraries (owned) and the dispatch of a movie's call to a module method. Every table
+// The process-wide registry: module names to modules (not owned), the forms through the
+// application's form table (FormDirectory), the plug-in libraries (owned) and the dispatch of a
+// movie's call to a module method. Every table
 // change and every dispatch runs on the user-interface thread; the command thread only reads
 // `tickEnabled` and walks the module table once it no longer changes.
 #pragma once
@@ -13,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "modules/form_directory.h"
 #include "modules/plugin_library.h"
 #include "sdk/runtime_module.h"
 
@@ -44,10 +46,13 @@ public:
     std::vector<std::wstring> moduleNames() const;
     const std::map<std::wstring, RuntimeModule*>& modules() const { return modules_; }
 
-    void addForm(std::int32_t id, FormInterface* form);
-    bool removeForm(std::int32_t id);
+    // The application's form table; null (no form reachable) until one is set.
+    void setFormDirectory(const FormDirectory* directory) { formDirectory_ = directory; }
+    const FormDirectory* formDirectory() const { return formDirectory_; }
+    // The form movies reach under the id, or null.
     FormInterface* findForm(std::int32_t id) const;
-    const std::map<std::int32_t, FormInterface*>& forms() const { return forms_; }
+    // Every form movies can reach, in id order.
+    std::vector<FormInterface*> forms() const;
 
     // The result text of a call that is not a start-up request: name split at its last dot,
     // module and method looked up (a missing one is reported through the error reporter), the
@@ -74,7 +79,8 @@ public:
     void stopCommandThread();
 
     // Stops the command thread; for every plug-in library in load order releases its modules'
-    // methods and unloads it; empties plug-ins, modules and forms. Built-in modules are not touched.
+    // methods and unloads it; empties plug-ins and modules and lets go of the form table (no form
+    // is reachable afterwards). Built-in modules are not touched.
     void shutdown();
 
     void setDisplayManager(DisplayModeManager* manager) { displayManager_ = manager; }
@@ -91,7 +97,7 @@ private:
 
     std::vector<std::unique_ptr<PluginLibrary>> plugins_;
     std::map<std::wstring, RuntimeModule*> modules_;
-    std::map<std::int32_t, FormInterface*> forms_;
+    const FormDirectory* formDirectory_ = nullptr;
     std::function<void()> commandThreadStopper_;
     DisplayModeManager* displayManager_ = nullptr;
     ErrorReporter errorReporter_;

@@ -2,14 +2,18 @@
 # Packs the demo project (scripts/pack-demo.sh) onto the win64 runtime and runs it under Wine,
 # headless on a private Xvfb display when there is no DISPLAY. Prints a short summary of the
 # player transcript and the exit code, and saves a screenshot to build/demo/screenshot.png.
-#   VZ_RUNTIME=...   the runtime to pack (default: build/win64/core/app/VerudevIZ.exe)
+#   VZ_RUNTIME=...   the runtime to pack (default: build/win64/app/VerudevIZ.exe)
 #   VZ_DEMO_SECONDS  how long the demo runs before it is asked to close (default 6)
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
+# One display for the demo, the close request and the screenshot.
+if [[ -z "${DISPLAY:-}" ]]; then
+  exec "$root/scripts/with-display" "$0" "$@"
+fi
 out="$root/build/demo"
 mkdir -p "$out"
 
-runtime="${VZ_RUNTIME:-$root/build/win64/core/app/VerudevIZ.exe}"
+runtime="${VZ_RUNTIME:-$root/build/win64/app/VerudevIZ.exe}"
 if [[ ! -f "$runtime" ]]; then
   echo "run-demo: no runtime at $runtime (build the win64 tree first)" >&2
   exit 1
@@ -17,28 +21,7 @@ fi
 VZ_RUNTIME="$runtime" "$root/scripts/pack-demo.sh" >"$out/pack.log"
 echo "run-demo: packed $out/demo.exe"
 
-# One display for the demo, the close request and the screenshot.
-xvfb_pid=""
-cleanup() {
-  if [[ -n "$xvfb_pid" ]]; then
-    kill "$xvfb_pid" 2>/dev/null || true
-    wait "$xvfb_pid" 2>/dev/null || true
-  fi
-}
-trap cleanup EXIT
-if [[ -z "${DISPLAY:-}" ]]; then
-  fdfile="$(mktemp)"
-  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$fdfile" >/dev/null 2>&1 &
-  xvfb_pid=$!
-  for _ in $(seq 1 100); do
-    [[ -s "$fdfile" ]] && break
-    sleep 0.05
-  done
-  export DISPLAY=":$(head -n1 "$fdfile" | tr -dc '0-9')"
-  rm -f "$fdfile"
-fi
-
-wine_run=("$root/tools/wine-run" --prefix "$out/wineprefix")
+wine_run=("$root/scripts/wine-run" --prefix "$out/wineprefix")
 transcript="$out/transcript.jsonl"
 rm -f "$transcript" "$out/screenshot.png"
 # The player inside Wine names files by Windows paths: Z: is the root of the Unix tree.

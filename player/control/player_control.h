@@ -17,7 +17,7 @@
 #include "player/control/win_handles.h"
 #include "player/script/json_line.h"
 #include "player/script/player_script.h"
-#include "tools/swf/swf_reader.h"
+#include "swf/swf_reader.h"
 
 #include <ocidl.h>
 #include <olectl.h>

@@ -1,6 +1,6 @@
 // Any source text: the compiler gives actions or an error, never crashes or hangs, and what it
 // gives always lists cleanly (every jump inside the code, every action well-formed).
-#include "as2c.h"
+#include "tools/as2c/as2c.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,8 +1,8 @@
 // The script compiler at the bytecode level: small programs and the listing of the actions they
 // become, the errors it reports (file:line:column), and the movie it wraps the actions in.
-#include "as2c.h"
-#include "as2c_movie.h"
-#include "tools/swf/swf_reader.h"
+#include "swf/swf_reader.h"
+#include "tools/as2c/as2c.h"
+#include "tools/as2c/as2c_movie.h"
 
 #include <gtest/gtest.h>
 

@@ -8,11 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "app/registry_environment.h"
 #include "bridge/call_execution.h"
-#include "bridge/registry_environment.h"
 #include "modules/module_registry.h"
 #include "support/fake_form.h"
 #include "support/test_modules.h"
+#include "tests/support/test_form_directory.h"
 
 namespace {
 
@@ -33,7 +34,7 @@ void BM_TypicalCall(benchmark::State& state) {
     vz::testing::FakeForm form{3, L"third"};
     vz::testing::TestModule app{L"pelk.Application"};
     app.add(L"getGlobalVar", vz::testing::fixed(L"\"C:\\Data\""));
-    registry.addForm(3, &form);
+    vz::test::testForms(registry).add(3, &form);
     registry.addModule(app.name, &app);
     vz::RegistryCallEnvironment environment(registry, nullptr, nullptr);
     for (auto _ : state) {

@@ -2,12 +2,13 @@
 // requests, dispatch to a method, result encoding per route, traces, and the calls into a movie.
 #include <gtest/gtest.h>
 
+#include "app/registry_environment.h"
 #include "bridge/call_execution.h"
 #include "bridge/movie_delivery.h"
-#include "bridge/registry_environment.h"
 #include "modules/module_registry.h"
 #include "support/fake_form.h"
 #include "support/test_modules.h"
+#include "tests/support/test_form_directory.h"
 
 namespace vz {
 namespace {
@@ -29,8 +30,8 @@ protected:
               registry, [] { return ManifestValues{}; },
               [this](std::wstring_view text) { traces.emplace_back(text); }) {
         registry.setErrorReporter([this](const std::wstring& text) { errors.push_back(text); });
-        registry.addForm(0, &mainForm);
-        registry.addForm(3, &form3);
+        vz::test::testForms(registry).add(0, &mainForm);
+        vz::test::testForms(registry).add(3, &form3);
         registry.addModule(app.name, &app);
     }
 

@@ -4,12 +4,13 @@
 
 #include <windows.h>
 
-#include "bridge/flash_call.h"
+#include "app/flash_call.h"
 #include "bridge/handshake.h"
 #include "bridge/wire_format.h"
 #include "modules/module_registry.h"
 #include "platform/special_folders.h"
 #include "support/fake_form.h"
+#include "tests/support/test_form_directory.h"
 
 namespace vz {
 namespace {
@@ -21,8 +22,8 @@ std::wstring request(const std::wstring& name, const std::wstring& formId) {
 
 class FlashCall : public ::testing::Test {
 protected:
-    void SetUp() override { ModuleRegistry::instance().addForm(0, &form); }
-    void TearDown() override { ModuleRegistry::instance().removeForm(0); }
+    void SetUp() override { vz::test::testForms(ModuleRegistry::instance()).add(0, &form); }
+    void TearDown() override { vz::test::testForms(ModuleRegistry::instance()).remove(0); }
     testing::FakeForm form{0, L"main"};
 };
 
@@ -61,12 +62,12 @@ TEST_F(FlashCall, ManifestCarriesThisMachinesValues) {
 TEST_F(FlashCall, FormListAndRefusal) {
     // Catches the notification's form being used instead of the request's form id, and refusals.
     testing::FakeForm note{1, L"note", true};
-    ModuleRegistry::instance().addForm(1, &note);
+    vz::test::testForms(ModuleRegistry::instance()).add(1, &note);
     EXPECT_EQ(
         handleFlashCall(form, request(L"pelk.initforms", L"000001")),
         L"<string>main&lt;{!z!}&gt;standard&lt;{!z!!}&gt;note&lt;{!z!}&gt;transparent&lt;{!z!}&gt;thisForm"
         L"&lt;{!z!!}&gt;</string>");
-    ModuleRegistry::instance().removeForm(1);
+    vz::test::testForms(ModuleRegistry::instance()).remove(1);
     EXPECT_EQ(handleFlashCall(form, L"<invoke name=\"x\"/>"),
               L"<string>only pelk calls are supported...</string>");
 }

@@ -1,7 +1,7 @@
 // Marker search throughput: findMarker over a 64 MiB file whose marker sits near its end, against
 // one memchr pass (for a byte value the file does not hold) over the same bytes in memory.
 // Prints the ratio of the two throughputs at the end (target: at least 0.5).
-#include "core/container/marker.h"
+#include "container/marker.h"
 #include "platform/read_file.h"
 
 #include <benchmark/benchmark.h>

@@ -2,8 +2,8 @@
 // library-file helpers that write files.
 #include "container_fixtures.h"
 
-#include "core/container/container_reader.h"
-#include "core/container/embedded_files.h"
+#include "container/container_reader.h"
+#include "container/embedded_files.h"
 #include "platform/read_file.h"
 
 #include <gtest/gtest.h>

@@ -1,10 +1,10 @@
 // Shared fixtures of the container tests: a project that uses every field, and small helpers.
 #pragma once
 
-#include "core/container/container_writer.h"
-#include "core/container/marker.h"
-#include "core/container/project_settings.h"
-#include "core/container/scramble.h"
+#include "container/container_writer.h"
+#include "container/marker.h"
+#include "container/project_settings.h"
+#include "container/scramble.h"
 
 #include <cstdint>
 #include <string>

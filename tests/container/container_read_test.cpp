@@ -1,8 +1,8 @@
 // Reading the project container: round trips, versions, primitives, edge cases and bad input.
 #include "container_fixtures.h"
 
-#include "core/container/container_reader.h"
-#include "core/container/value_cipher.h"
+#include "container/container_reader.h"
+#include "container/value_cipher.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Host only: the in-tree Blowfish and SHA-2 against libcrypto on random inputs.
 #define OPENSSL_SUPPRESS_DEPRECATED // the low-level Blowfish API is the only one without a provider
-#include "core/container/crypto/blowfish.h"
-#include "core/container/crypto/sha2.h"
+#include "container/crypto/blowfish.h"
+#include "container/crypto/sha2.h"
 
 #include <gtest/gtest.h>
 #include <openssl/blowfish.h>

@@ -1,7 +1,7 @@
 // Blowfish and SHA-2 against published test vectors.
-#include "core/container/crypto/blowfish.h"
-#include "core/container/crypto/sha2.h"
-#include "core/container/value_cipher.h"
+#include "container/crypto/blowfish.h"
+#include "container/crypto/sha2.h"
+#include "container/value_cipher.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // libFuzzer target: the settings reader on arbitrary bytes, then every accessor of what it read.
-#include "core/container/container_reader.h"
+#include "container/container_reader.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -4,7 +4,7 @@
 // LIST_FILE names this tree's executables and libraries (one a line). In each other tree, files
 // with the same names, or a --name (plus .exe / .dll), are scanned too. Exit 0 when none holds
 // the marker.
-#include "core/container/marker.h"
+#include "container/marker.h"
 #include "platform/read_file.h"
 
 #include <algorithm>

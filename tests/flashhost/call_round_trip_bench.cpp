@@ -2,7 +2,7 @@
 // sends WM_NOTIFY 5114 to the form, the form answers through SetReturnValue, the answer is back
 // in the movie) against a bare SendMessage round trip between two windows of one thread,
 // measured in the same run. Prints calls per second of each and their ratio.
-//   tools/wine-run build/<tree>/tests/flashhost/flashhost_call_round_trip_bench.exe [calls]
+//   scripts/wine-run build/<tree>/tests/flashhost/flashhost_call_round_trip_bench.exe [calls]
 #include "player_fixture.h"
 
 #include <objbase.h>

@@ -5,8 +5,8 @@
 
 #include "flashhost/flash_host.h"
 #include "platform/json_text.h"
+#include "swf/swf_writer.h"
 #include "test_support.h"
-#include "tools/swf/swf_writer.h"
 
 #include <windows.h>
 

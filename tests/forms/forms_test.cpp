@@ -1,9 +1,9 @@
 // Forms run for real (windows, fade thread, movie loading) over a recording stand-in player.
-#include "core/movie/movie_files.h"
-#include "core/movie/movie_loader.h"
 #include "fake_player.h"
 #include "forms/display_mode_manager.h"
 #include "forms/form.h"
+#include "forms/movie_files.h"
+#include "forms/movie_loader.h"
 #include "forms/splash_screen.h"
 
 #include <gtest/gtest.h>

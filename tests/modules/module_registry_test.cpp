@@ -5,6 +5,7 @@
 #include "modules/module_registry.h"
 #include "support/fake_form.h"
 #include "support/test_modules.h"
+#include "tests/support/test_form_directory.h"
 
 namespace vz {
 namespace {
@@ -29,7 +30,7 @@ TEST(ModuleTable, FirstRegistrationWins) {
     EXPECT_EQ(plugin.findMethod(L"exitWithCode"), pluginMethod);
 
     testing::FakeForm form{0};
-    registry.addForm(0, &form);
+    vz::test::testForms(registry).add(0, &form);
     EXPECT_EQ(registry.dispatch(L"pelk.Application.exitWithCode", L"0", L""), L"\"plugin\"");
 }
 
@@ -49,12 +50,12 @@ TEST(FormTable, AddFindRemove) {
     // Catches a removed form that is still reachable, or removal reporting the wrong outcome.
     ModuleRegistry registry;
     testing::FakeForm a{0}, b{4};
-    registry.addForm(0, &a);
-    registry.addForm(4, &b);
+    vz::test::testForms(registry).add(0, &a);
+    vz::test::testForms(registry).add(4, &b);
     EXPECT_EQ(registry.findForm(4), &b);
     EXPECT_EQ(registry.findForm(1), nullptr);
-    EXPECT_TRUE(registry.removeForm(4));
-    EXPECT_FALSE(registry.removeForm(4));
+    EXPECT_TRUE(vz::test::testForms(registry).remove(4));
+    EXPECT_FALSE(vz::test::testForms(registry).remove(4));
     EXPECT_EQ(registry.findForm(4), nullptr);
     EXPECT_EQ(registry.forms().size(), 1u);
 }
@@ -67,10 +68,10 @@ TEST(Dispatch, ArgumentsDecodedOnlyForExistingForms) {
         app.add(L"m", [](const std::vector<std::wstring>& args) { return std::to_wstring(args.size()); });
     registry.addModule(app.name, &app);
     testing::FakeForm form{2};
-    registry.addForm(2, &form);
+    vz::test::testForms(registry).add(2, &form);
     EXPECT_EQ(registry.dispatch(L"pelk.Application.m", L"000002", L"<{loam}>a,b@co@c"), L"2");
     EXPECT_EQ(method->lastArguments, (std::vector<std::wstring>{L"a", L"b,c"}));
-    registry.removeForm(2);
+    vz::test::testForms(registry).remove(2);
     EXPECT_EQ(registry.dispatch(L"pelk.Application.m", L"2", L"<{loam}>a"), L"");
     EXPECT_EQ(method->calls, 1);
 }
@@ -120,7 +121,7 @@ TEST(Shutdown, ReleasesPluginsInLoadOrderAndEmptiesTables) {
     registry.adoptPlugin(std::make_unique<FakePlugin>(std::vector<RuntimeModule*>{&zip}, log, L"first"));
     registry.adoptPlugin(std::make_unique<FakePlugin>(std::vector<RuntimeModule*>{&ftp}, log, L"second"));
     testing::FakeForm form{0};
-    registry.addForm(0, &form);
+    vz::test::testForms(registry).add(0, &form);
     int stops = 0;
     registry.setCommandThreadStopper([&] {
         ++stops;

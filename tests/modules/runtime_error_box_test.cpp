@@ -6,6 +6,7 @@
 #include "modules/module_registry.h"
 #include "support/fake_form.h"
 #include "support/test_modules.h"
+#include "tests/support/test_form_directory.h"
 
 namespace vz {
 namespace {
@@ -17,7 +18,7 @@ TEST(RuntimeErrorBox, UnknownModuleAndMethod) {
     app.add(L"exitWithCode", testing::fixed(L"true"));
     registry.addModule(app.name, &app);
     testing::FakeForm form{0};
-    registry.addForm(0, &form);
+    vz::test::testForms(registry).add(0, &form);
 
     struct Case {
         std::wstring name, text;

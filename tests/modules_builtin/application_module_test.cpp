@@ -12,6 +12,7 @@
 #include <objbase.h>
 #include <shellapi.h>
 
+#include "tests/support/test_form_directory.h"
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -66,7 +67,7 @@ protected:
 
     void TearDown() override {
         for (FakeForm* form : {&main, &second}) {
-            ModuleRegistry::instance().removeForm(form->getId());
+            vz::test::testForms(ModuleRegistry::instance()).remove(form->getId());
         }
         vz::setBuiltinHost(nullptr);
         if (window) {
@@ -76,7 +77,7 @@ protected:
 
     void addForm(FakeForm& form) {
         host.formList.push_back(&form);
-        ModuleRegistry::instance().addForm(form.getId(), &form);
+        vz::test::testForms(ModuleRegistry::instance()).add(form.getId(), &form);
     }
 
     // The main form with a real window, for the commands that change the window itself.
@@ -346,11 +347,11 @@ TEST_F(ApplicationModuleTest, WindowStates) {
     EXPECT_TRUE(second.movieCalls().empty());
 
     // A closed form (left the registry, still in the list) is not shown again.
-    ModuleRegistry::instance().removeForm(1);
+    vz::test::testForms(ModuleRegistry::instance()).remove(1);
     call(L"restore");
     EXPECT_EQ(second.count(L"restore"), 1u);
     EXPECT_EQ(main.count(L"restore"), 2u);
-    ModuleRegistry::instance().addForm(1, &second);
+    vz::test::testForms(ModuleRegistry::instance()).add(1, &second);
 
     // Direct route: the handler call goes through the event callback.
     main.calls.clear();
@@ -455,17 +456,17 @@ TEST_F(ApplicationModuleTest, FormNames) {
     EXPECT_EQ(call(L"getFormNames"), L"[\"main\",\"second\"]");
     FakeForm odd(2, L"a|b\"c");
     host.formList.push_back(&odd);
-    ModuleRegistry::instance().addForm(2, &odd);
+    vz::test::testForms(ModuleRegistry::instance()).add(2, &odd);
     EXPECT_EQ(call(L"getFormNames"), L"[\"main\",\"second\",\"a\",\"b@q@c\"]");
-    ModuleRegistry::instance().removeForm(1);
+    vz::test::testForms(ModuleRegistry::instance()).remove(1);
     EXPECT_EQ(call(L"getFormNames"), L"[\"main\",\"a\",\"b@q@c\"]");
     // A form registered under the id equal to the count is still listed.
     FakeForm late(3, L"late");
-    ModuleRegistry::instance().addForm(3, &late);
+    vz::test::testForms(ModuleRegistry::instance()).add(3, &late);
     EXPECT_EQ(call(L"getFormNames"), L"[\"main\",\"a\",\"b@q@c\",\"late\"]");
-    ModuleRegistry::instance().removeForm(2);
-    ModuleRegistry::instance().removeForm(3);
-    ModuleRegistry::instance().removeForm(0);
+    vz::test::testForms(ModuleRegistry::instance()).remove(2);
+    vz::test::testForms(ModuleRegistry::instance()).remove(3);
+    vz::test::testForms(ModuleRegistry::instance()).remove(0);
     EXPECT_EQ(call(L"getFormNames", {}, 1), L"");
 }
 

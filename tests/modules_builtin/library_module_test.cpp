@@ -8,6 +8,7 @@
 
 #include <windows.h>
 
+#include "tests/support/test_form_directory.h"
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -46,7 +47,7 @@ protected:
                         {L"b.bin", {0x01, 0x02, 0x00, 0x04}},
                         {L"z.dat", bytes(std::string(100000, 'z'))}};
         vz::setBuiltinHost(&host);
-        ModuleRegistry::instance().addForm(0, &form);
+        vz::test::testForms(ModuleRegistry::instance()).add(0, &form);
         wchar_t current[MAX_PATH];
         GetCurrentDirectoryW(MAX_PATH, current);
         savedCurrent = current;
@@ -54,7 +55,7 @@ protected:
 
     void TearDown() override {
         SetCurrentDirectoryW(savedCurrent.c_str());
-        ModuleRegistry::instance().removeForm(0);
+        vz::test::testForms(ModuleRegistry::instance()).remove(0);
         vz::setBuiltinHost(nullptr);
         std::error_code ignored;
         fs::remove_all(folder, ignored);

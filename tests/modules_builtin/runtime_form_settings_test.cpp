@@ -1,6 +1,6 @@
 // The form record createForm hands to the application for a form made at run time.
+#include "app/runtime_host.h"
 #include "forms/form_settings.h"
-#include "modules/builtin/runtime_host.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // Start-up's wiring of the built-in modules to the running application.
-#include "core/app/runtime_app.h"
+#include "app/runtime_app.h"
 #include "modules/builtin/builtin_host.h"
 #include "modules/module_registry.h"
 

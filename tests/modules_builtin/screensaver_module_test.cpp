@@ -4,6 +4,7 @@
 #include "modules/builtin/screensaver_module.h"
 #include "modules/module_registry.h"
 
+#include "tests/support/test_form_directory.h"
 #include <gtest/gtest.h>
 
 namespace {
@@ -24,8 +25,8 @@ TEST(ScreensaverModule, OptionsFollowTheExactText) {
     registry.addModule(module.name, &module);
     FakeForm main(0, L"main");
     FakeForm other(1, L"other");
-    registry.addForm(0, &main);
-    registry.addForm(1, &other);
+    vz::test::testForms(registry).add(0, &main);
+    vz::test::testForms(registry).add(1, &other);
     const auto call = [&](const std::wstring& method, const std::vector<std::wstring>& arguments,
                           int formId) {
         return registry.dispatch(L"pelk.Application.Screensaver." + method, std::to_wstring(formId),

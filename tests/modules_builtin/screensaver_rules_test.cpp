@@ -1,5 +1,5 @@
 // The screensaver input rules of the player window procedure.
-#include "modules/builtin/screensaver_rules.h"
+#include "forms/screensaver_rules.h"
 
 #include <gtest/gtest.h>
 

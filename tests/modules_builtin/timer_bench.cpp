@@ -9,6 +9,7 @@
 
 #include <windows.h>
 
+#include "tests/support/test_form_directory.h"
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -79,7 +80,7 @@ int main(int argc, char** argv) {
     timers.registerMethods();
     vz::ModuleRegistry::instance().addModule(timers.name, &timers);
     vz::test::FakeForm form(0, L"main");
-    vz::ModuleRegistry::instance().addForm(0, &form);
+    vz::test::testForms(vz::ModuleRegistry::instance()).add(0, &form);
     std::vector<double> ticks;
     // Each tick's handler call is stamped when the runtime hands it to the movie.
     form.onCall = [&ticks](const vz::test::Call& call) {

@@ -9,6 +9,7 @@
 
 #include <windows.h>
 
+#include "tests/support/test_form_directory.h"
 #include <chrono>
 #include <functional>
 
@@ -56,15 +57,15 @@ protected:
     }
 
     void SetUp() override {
-        ModuleRegistry::instance().addForm(0, &main);
-        ModuleRegistry::instance().addForm(1, &other);
+        vz::test::testForms(ModuleRegistry::instance()).add(0, &main);
+        vz::test::testForms(ModuleRegistry::instance()).add(1, &other);
     }
 
     void TearDown() override {
         call(L"stopAll");
         pumpFor(30);
-        ModuleRegistry::instance().removeForm(0);
-        ModuleRegistry::instance().removeForm(1);
+        vz::test::testForms(ModuleRegistry::instance()).remove(0);
+        vz::test::testForms(ModuleRegistry::instance()).remove(1);
     }
 
     std::wstring call(const std::wstring& method, const std::vector<std::wstring>& arguments = {},
@@ -200,11 +201,11 @@ TEST_F(TimerModuleTest, RestartingARunningIdReleasesTheOldTimer) {
 TEST_F(TimerModuleTest, ClosedFormGetsNothingButTheCountGoesOn) {
     call(L"start", {L"5", L"10", L"true"}, 1);
     ASSERT_TRUE(pumpUntil([&] { return other.movieCalls().size() >= 2; }));
-    ModuleRegistry::instance().removeForm(1);
+    vz::test::testForms(ModuleRegistry::instance()).remove(1);
     const std::size_t atClose = other.movieCalls().size();
     pumpFor(150);
     EXPECT_EQ(other.movieCalls().size(), atClose);
-    ModuleRegistry::instance().addForm(1, &other);
+    vz::test::testForms(ModuleRegistry::instance()).add(1, &other);
     ASSERT_TRUE(pumpUntil([&] { return other.movieCalls().size() >= atClose + 2; }));
     const std::wstring countText = other.movieCalls()[atClose].arguments[1];
     EXPECT_GT(std::stoi(countText), static_cast<int>(atClose / 2) + 2);

@@ -1,6 +1,6 @@
 #include "tests/player/test_container.h"
 
-#include "tools/swf/swf_writer.h"
+#include "swf/swf_writer.h"
 
 #include <filesystem>
 #include <fstream>

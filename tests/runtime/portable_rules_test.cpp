@@ -1,8 +1,8 @@
 // The runtime's portable rules, native: form placement, the temporary folder's name, the older
 // movies' file names, the bridge movie's id stamp and the resource request paths.
-#include "core/movie/movie_files.h"
-#include "core/tempfolder/temp_folder_name.h"
+#include "app/temp_folder_name.h"
 #include "forms/form_placement.h"
+#include "forms/movie_files.h"
 
 #include <gtest/gtest.h>
 

@@ -2,9 +2,9 @@
 // watches them from outside: their windows, dialogs, exit codes and temporary folders.
 #pragma once
 
-#include "core/container/container_writer.h"
-#include "core/container/marker.h"
-#include "core/container/project_settings.h"
+#include "container/container_writer.h"
+#include "container/marker.h"
+#include "container/project_settings.h"
 
 #include <windows.h>
 

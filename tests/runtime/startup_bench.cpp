@@ -2,7 +2,7 @@
 // transcript marks it) for a project of one small movie and for one with a 64 MiB movie, against
 // a bare Win32 program that creates one window and exits when it is shown, started the same way
 // in the same run. Prints medians and the two ratios. Run under Wine:
-//   tools/wine-run <tree>/tests/runtime/runtime_startup_bench.exe [runs]
+//   scripts/wine-run <tree>/tests/runtime/runtime_startup_bench.exe [runs]
 #include "process_driver.h"
 
 #include <algorithm>

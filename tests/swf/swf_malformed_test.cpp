@@ -1,7 +1,7 @@
 // Malformed, truncated, corrupted and oversized movies: each gives a clear error, never a crash,
 // hang or a movie that claims more than the bytes hold.
-#include "tools/swf/swf_reader.h"
-#include "tools/swf/swf_writer.h"
+#include "swf/swf_reader.h"
+#include "swf/swf_writer.h"
 
 #include <gtest/gtest.h>
 

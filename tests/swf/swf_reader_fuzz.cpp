@@ -1,6 +1,6 @@
 // Fuzzes the SWF reader: any input must give a movie whose indices lie inside its data, or an
 // error with a message; never a crash, hang, leak or out-of-bounds access.
-#include "tools/swf/swf_reader.h"
+#include "swf/swf_reader.h"
 
 #include <cstdlib>
 

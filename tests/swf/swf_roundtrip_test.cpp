@@ -1,6 +1,6 @@
 // Writer -> reader round trips, the exact bytes of the fixed records, and the tag builders.
-#include "tools/swf/swf_reader.h"
-#include "tools/swf/swf_writer.h"
+#include "swf/swf_reader.h"
+#include "swf/swf_writer.h"
 
 #include <gtest/gtest.h>
 

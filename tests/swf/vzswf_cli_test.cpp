@@ -1,7 +1,7 @@
 // The vzswf command line, run in-process: movies it writes, its JSON, and its refusals.
-#include "tools/swf/swf_info_json.h"
-#include "tools/swf/swf_reader.h"
-#include "tools/swf/vzswf_cli.h"
+#include "swf/swf_info_json.h"
+#include "swf/swf_reader.h"
+#include "tools/vzswf/vzswf_cli.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 // The packer end to end (in process): project file -> packed file -> container, errors, inspect.
 #include "tools/vzpack/vzpack.h"
 
-#include "core/container/container_reader.h"
-#include "core/container/marker.h"
-#include "core/container/scramble.h"
+#include "container/container_reader.h"
+#include "container/marker.h"
+#include "container/scramble.h"
 #include "platform/read_file.h"
 
 #include <gtest/gtest.h>

@@ -4,9 +4,9 @@
 // function's activation object (not in registers), so closures see them; registers hold
 // only `this`, `arguments` and short-lived temporaries. Arguments are evaluated right to
 // left, as Flash's own compiler does, because the call actions take them in that order.
-#include "as2c.h"
-#include "as2c_emitter.h"
-#include "as2c_parser.h"
+#include "tools/as2c/as2c.h"
+#include "tools/as2c/as2c_emitter.h"
+#include "tools/as2c/as2c_parser.h"
 
 #include <algorithm>
 #include <functional>

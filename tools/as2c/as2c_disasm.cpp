@@ -1,6 +1,6 @@
 // Readable listing of AVM1 actions, for the command line tool and the compiler's tests.
-#include "as2c.h"
-#include "as2c_actions.h"
+#include "tools/as2c/as2c.h"
+#include "tools/as2c/as2c_actions.h"
 
 #include <cmath>
 #include <cstring>

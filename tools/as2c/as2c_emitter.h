@@ -1,8 +1,8 @@
 // Byte-level writer of AVM1 actions: pushes (merged), jumps with labels, the constant pool.
 #pragma once
 
-#include "as2c_actions.h"
-#include "as2c_lexer.h"
+#include "tools/as2c/as2c_actions.h"
+#include "tools/as2c/as2c_lexer.h"
 
 #include <cstdint>
 #include <map>

@@ -1,4 +1,4 @@
-#include "as2c_lexer.h"
+#include "tools/as2c/as2c_lexer.h"
 
 #include <cmath>
 #include <cstdlib>

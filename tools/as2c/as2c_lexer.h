@@ -1,7 +1,7 @@
 // Tokenizer for the ActionScript 2 subset.
 #pragma once
 
-#include "as2c_ast.h"
+#include "tools/as2c/as2c_ast.h"
 
 #include <stdexcept>
 #include <string>

@@ -5,9 +5,9 @@
 //   as2c SOURCE.as --disasm              prints the listing
 // Exit code 0 on success, 1 on a compile error (printed as file:line:column: error: ...),
 // 2 on a usage or file error. Files are replaced atomically: a failed run leaves none behind.
-#include "as2c.h"
-#include "as2c_movie.h"
-#include "tools/swf/file_output.h"
+#include "swf/file_output.h"
+#include "tools/as2c/as2c.h"
+#include "tools/as2c/as2c_movie.h"
 
 #include <fstream>
 #include <iostream>

@@ -1,4 +1,4 @@
-#include "as2c_movie.h"
+#include "tools/as2c/as2c_movie.h"
 
 #include <algorithm>
 

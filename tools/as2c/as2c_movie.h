@@ -3,7 +3,7 @@
 // one DoAction, a small DefineShape (character 1) placed at depth 1, two ShowFrame, End.
 #pragma once
 
-#include "tools/swf/swf_writer.h"
+#include "swf/swf_writer.h"
 
 #include <cstdint>
 #include <span>

@@ -1,8 +1,8 @@
 // Parser for the ActionScript 2 subset: tokens to a syntax tree.
 #pragma once
 
-#include "as2c_ast.h"
-#include "as2c_lexer.h"
+#include "tools/as2c/as2c_ast.h"
+#include "tools/as2c/as2c_lexer.h"
 
 #include <string_view>
 

@@ -1,9 +1,9 @@
 // The vzpack command line: build and inspect.
 #include "tools/vzpack/vzpack.h"
 
-#include "core/container/container_reader.h"
-#include "core/container/container_writer.h"
-#include "core/container/marker.h"
+#include "container/container_reader.h"
+#include "container/container_writer.h"
+#include "container/marker.h"
 #include "platform/read_file.h"
 
 #include <algorithm>

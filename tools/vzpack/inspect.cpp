@@ -1,8 +1,8 @@
 // The container as JSON.
 #include "tools/vzpack/vzpack.h"
 
-#include "core/container/crypto/sha2.h"
-#include "core/container/scramble.h"
+#include "container/crypto/sha2.h"
+#include "container/scramble.h"
 #include "platform/json_text.h"
 #include "platform/text_conversion.h"
 

@@ -2,8 +2,8 @@
 // numbers and unreadable files are reported with the line they are on.
 #include "tools/vzpack/vzpack.h"
 
-#include "core/container/container_writer.h"
-#include "core/container/scramble.h"
+#include "container/container_writer.h"
+#include "container/scramble.h"
 #include "platform/read_file.h"
 #include "platform/text_conversion.h"
 

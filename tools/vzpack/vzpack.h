@@ -1,8 +1,8 @@
 // The packer: builds a runtime copy with a project container appended, and inspects containers.
 #pragma once
 
-#include "core/container/container_writer.h"
-#include "core/container/project_settings.h"
+#include "container/container_writer.h"
+#include "container/project_settings.h"
 
 #include <filesystem>
 #include <optional>

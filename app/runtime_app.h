@@ -1,0 +1,151 @@
+// The application object: reads the project, creates the forms, runs the message loop and
+// cleans up. One per process, reached through instance().
+#pragma once
+
+#include "app/form_table.h"
+#include "container/project_settings.h"
+#include "forms/display_mode_manager.h"
+#include "forms/form.h"
+#include "forms/form_services.h"
+#include "forms/player_host.h"
+#include "forms/splash_screen.h"
+
+#include <shellapi.h>
+#include <windows.h>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+struct ITaskbarList;
+
+namespace vz {
+
+// Exit code of a failed start-up.
+inline constexpr int kStartUpFailedExitCode = -1;
+// Name of the container file read from the working directory when the executable has none.
+inline constexpr wchar_t kFallbackContainerName[] = L"~~~~,~q5.exe";
+
+// The player's code, loaded once per process; owns the PlayerHost the forms use.
+class PlayerCode {
+public:
+    virtual ~PlayerCode() = default;
+    virtual PlayerHost& host() = 0;
+};
+
+// Loads the player control from the bytes of resource BIN 135; null when it cannot be loaded.
+std::unique_ptr<PlayerCode> loadPlayerCode(const void* bytes, std::size_t size);
+
+class RuntimeApp final : public FormServices {
+public:
+    static RuntimeApp& instance();
+
+    RuntimeApp();
+    ~RuntimeApp() override;
+    RuntimeApp(const RuntimeApp&) = delete;
+    RuntimeApp& operator=(const RuntimeApp&) = delete;
+
+    // The sixteen start-up steps; false ends the process with kStartUpFailedExitCode.
+    bool startUp(HINSTANCE instance);
+    // Dispatches messages until the main form asks to end (or there is no main form).
+    void runMessageLoop();
+    // Removes the tray icon, releases the voice, destroys the forms, unloads the player code
+    // and removes the temporary folder. Safe to call more than once.
+    void cleanUp();
+
+    // Operations other parts call.
+    void requestExit(std::int32_t code);
+    void closeMainForm();
+    void setMainFormTopmost(bool on);
+    const std::wstring& title() const noexcept { return title_; }
+    void setTitle(const std::wstring& title);
+    std::wstring globalVariable(const std::wstring& name) const;
+    std::wstring secureVariable(const std::wstring& name) const;
+    std::int32_t formCount() const noexcept { return nextFormId_; }
+    int runMode() const noexcept { return screensaverMode_ ? 1 : (kioskMode_ ? 2 : 0); }
+    void recordExtractedFile(const std::wstring& path) { extractedFiles_.push_back(path); }
+
+    int exitCode() const noexcept { return exitCode_; }
+    Form* mainForm() const noexcept { return mainForm_; }
+    // Every form in creation order, closed ones included.
+    std::vector<Form*> forms() const { return formTable_.all(); }
+    const std::wstring& tempFolder() const noexcept { return tempFolder_; }
+    const std::vector<std::wstring>& extractedFiles() const noexcept { return extractedFiles_; }
+    const container::ProjectSettings& settings() const noexcept { return settings_; }
+    HINSTANCE instanceHandle() const noexcept { return instance_; }
+    bool freeImageLoaded() const noexcept { return freeImage_ != nullptr; }
+
+    // Start-up step 12: makes this application the built-in modules' host, then registers the
+    // built-in modules in their order (the screensaver module only in screensaver mode).
+    bool registerBuiltInModules();
+
+    // Form creation shared by start-up and run-time forms: constructs the form with the next id,
+    // registers it, and creates its windows and movie. Null (and nothing left registered) on
+    // failure.
+    Form* createForm(const FormSettings& settings, HWND owner);
+
+    // FormServices.
+    HWND hiddenOwnerWindow() override { return hiddenOwnerWindow_; }
+    bool kioskMode() override { return kioskMode_; }
+    bool screensaverMode() override { return screensaverMode_; }
+    void showSplash() override;
+    std::wstring workingDirectory() override { return workingDirectory_; }
+    std::vector<std::uint8_t> bridgeMovie() override;
+    std::wstring& appTrayMenuMode() override { return trayMenuMode_; }
+    std::wstring& appContextMenuMode() override { return contextMenuMode_; }
+    void removeFormFromRegistry(std::int32_t formId) override;
+    std::vector<HWND> allFormWindows() override;
+    void clearModalResult() override;
+    std::wstring modalResult() override;
+    std::optional<std::wstring> handleFlashCall(FormInterface& form, const std::wstring& request) override;
+    void mainWindowDestroyed() override;
+
+private:
+    bool readContainer();
+    bool loadPlayer();
+    bool askPassword();
+    bool createTempFolderStep();
+    bool extractPluginModules();
+    bool startModuleRegistry();
+    bool createMenuBars();
+    bool createForms();
+    void setModeFlags();
+    FormSettings formSettingsFor(container::FormRecord& record) const;
+    std::wstring flashVarsText() const;
+
+    HINSTANCE instance_ = nullptr;
+    HMODULE lockLibrary_ = nullptr;
+    HMENU contextMenuBar_ = nullptr;
+    HMENU trayMenuBar_ = nullptr;
+    HICON trayIcon_ = nullptr;
+    std::wstring tempFolder_;
+    FormTable formTable_;
+    std::int32_t nextFormId_ = 0;
+    Form* mainForm_ = nullptr;
+    std::wstring title_;
+    bool screensaverMode_ = false;
+    bool kioskMode_ = false;
+    bool minimizeToTray_ = false;
+    int exitCode_ = 0;
+    container::ProjectSettings settings_;
+    IUnknown* voice_ = nullptr;
+    NOTIFYICONDATAW trayData_{};
+    std::wstring trayMenuMode_ = L"function";
+    std::wstring contextMenuMode_ = L"function";
+    SplashScreen splash_;
+    bool contextMenuEnabled_ = true;
+    std::wstring balloonCallback_;
+    std::vector<std::wstring> extractedFiles_;
+    ITaskbarList* taskbarList_ = nullptr;
+    HWND hiddenOwnerWindow_ = nullptr;
+
+    std::wstring workingDirectory_;
+    std::wstring executablePath_;
+    std::unique_ptr<PlayerCode> playerCode_;
+    HMODULE freeImage_ = nullptr;
+    bool comInitialised_ = false;
+};
+
+} // namespace vz

@@ -1,0 +1,81 @@
+// Reading the project container: the primitives (ContainerReader), the settings and form records,
+// and findContainer, which locates the container after the marker in a file.
+//
+// Reading trusts nothing: a count or length larger than the bytes left fails at once without
+// allocating; every failure records what failed and at which byte offset.
+#pragma once
+
+#include "container/project_settings.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <span>
+#include <string>
+
+namespace vz::container {
+
+struct ReadError {
+    std::string what;         // e.g. "form 1: movie: length 900 exceeds the 12 bytes left"
+    std::uint64_t offset = 0; // byte offset in the file (or buffer) where the failing item starts
+};
+
+class ContainerReader {
+public:
+    // `baseOffset` is the offset of data[0] in the file, used in error reports.
+    explicit ContainerReader(std::span<const std::uint8_t> data, std::uint64_t baseOffset = 0) noexcept
+        : data_(data), base_(baseOffset) {}
+
+    bool readInt32(std::int32_t& out);
+    bool readFlag(bool& out); // true only when the stored value is exactly 1
+    bool readString(std::wstring& out);
+    // n raw bytes (n <= 0 reads none).
+    bool readBytes(std::int32_t n, Bytes& out);
+    // int32 n, then n raw bytes; `noneWhenNegative` false makes a negative count fail.
+    bool readCountedBytes(Bytes& out, bool noneWhenNegative = true);
+    bool readBlob(EmbeddedBlob& out);
+    bool readProtectedValue(ProtectedValue& out);
+    bool readPackedImage(PackedImage& out);
+    // A count of items that each take at least `minItemSize` bytes; c <= 0 gives 0.
+    bool readCount(std::int32_t& out, std::size_t minItemSize);
+
+    std::uint64_t offset() const noexcept { return base_ + pos_; }
+    std::size_t remaining() const noexcept { return data_.size() - pos_; }
+    const ReadError& error() const noexcept { return error_; }
+
+    // Names the item being read, for error reports ("title", "form 2: movie").
+    void setField(std::string field) { field_ = std::move(field); }
+    const std::string& field() const noexcept { return field_; }
+
+    // Records a failure at `at` (a file offset) unless one is recorded already; returns false.
+    bool fail(const std::string& what, std::uint64_t at);
+
+private:
+    bool take(std::size_t n, const std::uint8_t*& out, std::uint64_t itemStart);
+
+    std::span<const std::uint8_t> data_;
+    std::size_t pos_ = 0;
+    std::uint64_t base_ = 0;
+    std::string field_;
+    ReadError error_;
+    bool failed_ = false;
+};
+
+// Reads one form record / the whole settings record. On failure the output holds partial data
+// that callers must discard; the reader's error() says what and where.
+bool readFormRecord(ContainerReader& reader, FormRecord& form);
+bool readProjectSettings(ContainerReader& reader, ProjectSettings& settings);
+
+// Settings from a buffer holding a container. On failure `settings` is cleared.
+bool parseContainer(std::span<const std::uint8_t> bytes, ProjectSettings& settings,
+                    ReadError* error = nullptr, std::uint64_t baseOffset = 0);
+
+// Opens the file, finds the first marker, reads the settings that follow. On any failure the
+// settings are cleared (so a fallback file is read into an empty record) and `error` says why.
+// `containerOffset` receives the offset of the first byte after the marker.
+bool loadContainer(const std::filesystem::path& path, ProjectSettings& settings, ReadError* error = nullptr,
+                   std::uint64_t* containerOffset = nullptr);
+
+// The runtime's entry: true when the file holds a marker followed by a readable container.
+bool findContainer(const std::filesystem::path& path, ProjectSettings& settings);
+
+} // namespace vz::container
