@@ -43,6 +43,8 @@ enum FormStyleFlags : std::uint32_t {
 
 // The window class of every form window and of the hidden owner window.
 inline constexpr wchar_t kFormWindowClass[] = L"PELKLOAM3WINDOW";
+// The application's icon group: every form window shows it (vzpack puts the project's icon there).
+inline constexpr int kApplicationIconResource = 107;
 // Notification code of a script call from the player (WM_NOTIFY).
 inline constexpr UINT kPlayerCallNotifyCode = 5114;
 // Private message the fade thread posts to apply an opacity on the user-interface thread:

@@ -30,7 +30,13 @@ bool registerFormWindowClass(HINSTANCE instance) {
     wc.style = CS_HREDRAW | CS_VREDRAW;
     wc.lpfnWndProc = &Form::formWindowProc;
     wc.hInstance = instance;
-    wc.hIcon = LoadIconW(instance, MAKEINTRESOURCEW(107));
+    // The application's icon (group 107, which vzpack replaces with the project's own): the large
+    // image for Alt+Tab and the taskbar, and its small image for captions, rather than the large
+    // one shrunk by the system.
+    wc.hIcon = LoadIconW(instance, MAKEINTRESOURCEW(kApplicationIconResource));
+    wc.hIconSm = static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(kApplicationIconResource),
+                                               IMAGE_ICON, GetSystemMetrics(SM_CXSMICON),
+                                               GetSystemMetrics(SM_CYSMICON), LR_SHARED));
     wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
     wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
     wc.lpszClassName = kFormWindowClass;

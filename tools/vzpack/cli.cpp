@@ -5,6 +5,7 @@
 #include "container/container_writer.h"
 #include "container/marker.h"
 #include "platform/read_file.h"
+#include "tools/vzpack/runtime_resources.h"
 
 #include <algorithm>
 #include <chrono>
@@ -59,6 +60,15 @@ bool writeAtomically(const std::filesystem::path& target, std::span<const std::u
         return false;
     }
     return true;
+}
+
+std::optional<std::size_t> markerOffset(std::span<const std::uint8_t> bytes) {
+    const auto marker = container::containerMarker();
+    const auto found = std::search(bytes.begin(), bytes.end(), marker.begin(), marker.end());
+    if (found == bytes.end()) {
+        return std::nullopt;
+    }
+    return static_cast<std::size_t>(found - bytes.begin());
 }
 
 // Names the fields a project sets that its settings version does not store (they are left out).
@@ -130,42 +140,75 @@ int build(const std::vector<std::string>& args, const std::filesystem::path& sel
     if (!output) {
         return usage(err, "build needs -o OUT.exe");
     }
+    // The project is checked first, so its mistakes are reported whether or not a runtime is found.
+    std::vector<ProjectError> errors;
+    const LoadedProject loaded = loadProject(pathFromUtf8(*project), version, errors);
+    std::stable_sort(errors.begin(), errors.end(),
+                     [](const ProjectError& a, const ProjectError& b) { return a.line < b.line; });
+    for (const auto& e : errors) {
+        err << e.text() << "\n";
+    }
     std::filesystem::path runtimePath;
     if (runtime) {
         runtimePath = pathFromUtf8(*runtime);
     } else {
-        runtimePath = selfPath.parent_path() / kDefaultRuntimeName;
-        std::error_code ec;
-        if (!std::filesystem::is_regular_file(runtimePath, ec)) {
-            err << "vzpack: no --runtime given and " << kDefaultRuntimeName << " is not beside vzpack ("
-                << pathToUtf8(runtimePath) << ")\n";
+        const auto places = defaultRuntimePlaces(selfPath);
+        const auto found = std::find_if(places.begin(), places.end(), [](const std::filesystem::path& p) {
+            std::error_code ec;
+            return std::filesystem::is_regular_file(p, ec);
+        });
+        if (found == places.end()) {
+            err << "vzpack: no --runtime given and no " << kDefaultRuntimeName
+                << " found; build the shipped runtime (./demo.sh, or cmake --build --preset win64) or name "
+                   "one "
+                   "with --runtime. Looked for:\n";
+            for (const auto& place : places) {
+                err << "  " << pathToUtf8(place) << "\n";
+            }
             return 2;
         }
-    }
-
-    std::vector<ProjectError> errors;
-    const LoadedProject loaded = loadProject(pathFromUtf8(*project), version, errors);
-    if (!errors.empty()) {
-        std::stable_sort(errors.begin(), errors.end(),
-                         [](const ProjectError& a, const ProjectError& b) { return a.line < b.line; });
-        for (const auto& e : errors) {
-            err << e.text() << "\n";
+        runtimePath = *found;
+        if (errors.empty()) {
+            out << "vzpack: runtime " << pathToUtf8(runtimePath) << "\n";
         }
+    }
+    if (!errors.empty()) {
         return 2;
     }
-    const auto runtimeBytes = readWholeFile(runtimePath);
-    if (!runtimeBytes) {
+    const auto runtimeFile = readWholeFile(runtimePath);
+    if (!runtimeFile) {
         err << "vzpack: cannot read the runtime " << pathToUtf8(runtimePath) << "\n";
         return 2;
     }
     // A runtime that already carries a marker would hide the new container behind the old one.
     const auto marker = container::containerMarker();
-    const auto found = std::search(runtimeBytes->begin(), runtimeBytes->end(), marker.begin(), marker.end());
-    if (found != runtimeBytes->end()) {
+    if (const auto at = markerOffset(*runtimeFile)) {
         err << "vzpack: the runtime " << pathToUtf8(runtimePath)
-            << " already holds a container marker at byte offset " << (found - runtimeBytes->begin())
-            << " (is it a packed project?)\n";
+            << " already holds a container marker at byte offset " << *at << " (is it a packed project?)\n";
         return 2;
+    }
+    container::Bytes runtimeBytes = *runtimeFile;
+    if (loaded.icon || loaded.versionKeys) {
+        ResourceEdits edits;
+        edits.icon = loaded.icon;
+        if (loaded.versionKeys) {
+            edits.version = versionResource(
+                versionInfoFor(*loaded.versionKeys, loaded.settings.title, pathFromUtf8(*output)));
+        }
+        std::string why;
+        auto edited = applyResourceEdits(runtimeBytes, edits, why);
+        if (!edited) {
+            err << "vzpack: cannot set the icon and version information in the runtime "
+                << pathToUtf8(runtimePath) << ": " << why << "\n";
+            return 2;
+        }
+        if (markerOffset(*edited)) {
+            err << "vzpack: the icon or the version information holds the 8 bytes of the container marker; "
+                   "the "
+                   "packed application would take them for the start of its container\n";
+            return 2;
+        }
+        runtimeBytes = std::move(*edited);
     }
     for (const auto& field : droppedFields(loaded.settings)) {
         err << "vzpack: warning: settings version " << loaded.settings.formatVersion << " does not store "
@@ -179,17 +222,20 @@ int build(const std::vector<std::string>& args, const std::filesystem::path& sel
         err << "vzpack: internal error: the container does not read back (" << readError.what << ")\n";
         return 1;
     }
-    container::Bytes file = *runtimeBytes;
+    container::Bytes file = std::move(runtimeBytes);
+    const std::size_t containerOffset = file.size() + marker.size();
     file.insert(file.end(), marker.begin(), marker.end());
     file.insert(file.end(), containerBytes.begin(), containerBytes.end());
+    // The checksum (when the runtime has one) covers the whole file, the container included.
+    refreshPeChecksum(file);
     std::string why;
     if (!writeAtomically(pathFromUtf8(*output), file, why)) {
         err << "vzpack: " << why << "\n";
         return 1;
     }
     out << "vzpack: wrote " << *output << " (" << file.size() << " bytes; container at byte offset "
-        << runtimeBytes->size() + marker.size() << ", settings version " << loaded.settings.formatVersion
-        << ", " << loaded.settings.forms.size() << " form(s))\n";
+        << containerOffset << ", settings version " << loaded.settings.formatVersion << ", "
+        << loaded.settings.forms.size() << " form(s))\n";
     return 0;
 }
 
@@ -209,6 +255,13 @@ int inspect(const std::vector<std::string>& args, std::ostream& out, std::ostrea
 }
 
 } // namespace
+
+std::vector<std::filesystem::path> defaultRuntimePlaces(const std::filesystem::path& selfPath) {
+    const std::filesystem::path dir = selfPath.parent_path();
+    const std::filesystem::path trees = (dir / ".." / "..").lexically_normal();
+    return {dir / kDefaultRuntimeName, trees / "win64" / "shipped" / kDefaultRuntimeName,
+            trees / "win32" / "shipped" / kDefaultRuntimeName};
+}
 
 int run(const std::vector<std::string>& args, const std::filesystem::path& selfPath, std::ostream& out,
         std::ostream& err) {

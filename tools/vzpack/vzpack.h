@@ -3,6 +3,8 @@
 
 #include "container/container_writer.h"
 #include "container/project_settings.h"
+#include "tools/vzpack/icon_file.h"
+#include "tools/vzpack/version_info.h"
 
 #include <filesystem>
 #include <optional>
@@ -21,10 +23,32 @@ struct ProjectError {
     std::string text() const;
 };
 
+// The [version-info] table as written; texts left out are empty (see versionInfoFor).
+struct VersionKeys {
+    std::optional<VersionNumber> fileVersion;
+    std::optional<VersionNumber> productVersion;
+    std::wstring productName;
+    std::wstring fileDescription;
+    std::wstring company;
+    std::wstring copyright;
+    std::wstring trademarks;
+    std::wstring comments;
+    std::wstring internalName;
+    std::wstring originalFilename;
+};
+
 struct LoadedProject {
     container::ProjectSettings settings;
     container::ValueStorage valueStorage = container::ValueStorage::Enciphered;
+    std::optional<std::vector<IconImage>> icon; // the application icon's images
+    std::optional<VersionKeys> versionKeys;     // present when the project has [version-info]
 };
+
+// The version information of a project with [version-info]: the keys given, and for the others
+// the version 1.0.0.0, the title as product name and description, the output file's name as
+// original file name and its stem as internal name.
+VersionInfo versionInfoFor(const VersionKeys& keys, const std::wstring& title,
+                           const std::filesystem::path& output);
 
 // Reads PROJECT.toml (movie, image and other files relative to its folder) into settings.
 // `settingsVersion` overrides the file's format-version when given. Errors are collected (all of
@@ -46,7 +70,13 @@ int run(const std::vector<std::string>& args, const std::filesystem::path& selfP
 std::filesystem::path pathFromUtf8(const std::string& text);
 std::string pathToUtf8(const std::filesystem::path& path);
 
-// Name of the runtime executable the packer uses by default, looked for beside itself.
+// Name of the runtime executable the packer uses by default.
 inline constexpr char kDefaultRuntimeName[] = "VerudevIZ.exe";
+
+// Where the packer looks for a runtime when none is named, in order: beside itself (the Windows
+// build trees and an installed packer keep one there), then the shipped runtime of the win64 and
+// win32 build trees next to the tree the packer was built in (build/host/bin/vzpack finds
+// build/win64/shipped/VerudevIZ.exe).
+std::vector<std::filesystem::path> defaultRuntimePlaces(const std::filesystem::path& selfPath);
 
 } // namespace vz::vzpack
