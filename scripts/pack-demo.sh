@@ -4,7 +4,7 @@
 # examples/demo/main-script.txt (the stand-in player's script: handshake, a few calls, exit code 0).
 #   VZPACK=...   the packer to use (default: build/host/bin/vzpack, built when missing)
 #   VZSWF=...    the movie writer to use (default: build/host/bin/vzswf, built when missing)
-#   VZ_RUNTIME=  the runtime to pack (default: VerudevIZ.exe of the win64 tree when built,
+#   VZ_RUNTIME=  the runtime to pack (default: the shipped runtime of the win64 tree when built,
 #                otherwise a placeholder file, since the packer accepts any runtime file)
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -37,7 +37,8 @@ rm "$project/main-script.txt"
 
 runtime="${VZ_RUNTIME:-}"
 if [[ -z "$runtime" ]]; then
-  runtime="$(find "$root/build/win64" -name VerudevIZ.exe -type f 2>/dev/null | grep -v host-tools | head -n1 || true)"
+  runtime="$root/build/win64/shipped/VerudevIZ.exe"
+  [[ -f "$runtime" ]] || runtime=""
 fi
 if [[ -z "$runtime" ]]; then
   runtime="$out/placeholder-runtime.exe"

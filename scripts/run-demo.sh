@@ -2,7 +2,7 @@
 # Packs the demo project (scripts/pack-demo.sh) onto the win64 runtime and runs it under Wine,
 # headless on a private Xvfb display when there is no DISPLAY. Prints a short summary of the
 # player transcript and the exit code, and saves a screenshot to build/demo/screenshot.png.
-#   VZ_RUNTIME=...   the runtime to pack (default: build/win64/app/VerudevIZ.exe)
+#   VZ_RUNTIME=...   the runtime to pack (default: the shipped runtime build/win64/shipped/VerudevIZ.exe)
 #   VZ_DEMO_SECONDS  how long the demo runs before it is asked to close (default 6)
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -13,7 +13,7 @@ fi
 out="$root/build/demo"
 mkdir -p "$out"
 
-runtime="${VZ_RUNTIME:-$root/build/win64/app/VerudevIZ.exe}"
+runtime="${VZ_RUNTIME:-$root/build/win64/shipped/VerudevIZ.exe}"
 if [[ ! -f "$runtime" ]]; then
   echo "run-demo: no runtime at $runtime (build the win64 tree first)" >&2
   exit 1

@@ -5,6 +5,9 @@
 #include "container/marker.h"
 #include "container/scramble.h"
 #include "platform/read_file.h"
+#include "tests/vzpack/pe_fixture.h"
+#include "tools/vzpack/pe_image.h"
+#include "tools/vzpack/resource_tree.h"
 
 #include <gtest/gtest.h>
 
@@ -435,6 +438,246 @@ TEST_F(VzpackTest, RuntimeWithMarkerIsRefused) {
     EXPECT_EQ(r.code, 2);
     EXPECT_NE(r.err.find("already holds a container marker at byte offset 18"), std::string::npos) << r.err;
     EXPECT_FALSE(fs::exists(dir_ / "again.exe"));
+}
+
+// ---- the application's icon and version information
+
+const Resource* findResource(const std::vector<Resource>& all, std::uint16_t type, std::uint16_t name) {
+    for (const Resource& r : all) {
+        if (r.type == ResourceKey::of(type) && r.name == ResourceKey::of(name)) {
+            return &r;
+        }
+    }
+    return nullptr;
+}
+
+std::vector<Resource> resourcesOf(const Bytes& file) {
+    std::string error;
+    const auto image = parsePeImage(file, error);
+    EXPECT_TRUE(image.has_value()) << error;
+    if (!image) {
+        return {};
+    }
+    auto resources = readResources(file, *image, error);
+    EXPECT_TRUE(resources.has_value()) << error;
+    return resources.value_or(std::vector<Resource>{});
+}
+
+test::PeOptions fixtureRuntime() {
+    test::PeOptions o;
+    o.resources = test::defaultResources();
+    return o;
+}
+
+// Catches project keys that do not reach the runtime's resources, defaults that do not follow
+// the title and the output's name (a screen saver's ".scr" included), a container that no longer
+// reads back after the edit, or a checksum left stale.
+TEST_F(VzpackTest, IconAndVersionReachThePackedRuntime) {
+    file("runtime.exe", test::makePe(fixtureRuntime()));
+    file("app.ico", test::threeImageIcon());
+    text("project.toml", "title = \"Night Sky\"\nicon = \"app.ico\"\n"
+                         "[version-info]\nfile-version = \"2.5.1\"\ncompany = \"Example Ltd\"\n"
+                         "copyright = \"(c) 2026 Example Ltd\"\n[[form]]\nmovie = \"main.swf\"\n");
+    const Result r =
+        run({"build", p("project.toml"), "-o", p("Night Sky.scr"), "--runtime", p("runtime.exe")});
+    ASSERT_EQ(r.code, 0) << r.err;
+    const auto packed = readWholeFile(dir_ / "Night Sky.scr");
+    ASSERT_TRUE(packed.has_value());
+    const auto resources = resourcesOf(*packed);
+
+    std::string error;
+    const auto images = parseIconFile(test::threeImageIcon(), error);
+    const Resource* group = findResource(resources, kTypeGroupIcon, 107);
+    ASSERT_NE(group, nullptr);
+    const auto ids = iconGroupIds(group->data);
+    ASSERT_TRUE(ids.has_value());
+    EXPECT_EQ(group->data, iconGroupResource(*images, *ids));
+    for (std::size_t i = 0; i < ids->size(); ++i) {
+        ASSERT_NE(findResource(resources, kTypeIcon, (*ids)[i]), nullptr);
+        EXPECT_EQ(findResource(resources, kTypeIcon, (*ids)[i])->data, (*images)[i].data);
+    }
+    VersionInfo expected;
+    expected.fileVersion = *parseVersionNumber("2.5.1", error);
+    expected.productVersion = expected.fileVersion;
+    expected.strings = {
+        {"CompanyName", L"Example Ltd"},
+        {"FileDescription", L"Night Sky"},
+        {"FileVersion", L"2.5.1"},
+        {"InternalName", L"Night Sky"},
+        {"LegalCopyright", L"(c) 2026 Example Ltd"},
+        {"LegalTrademarks", L""},
+        {"OriginalFilename", L"Night Sky.scr"},
+        {"ProductName", L"Night Sky"},
+        {"ProductVersion", L"2.5.1"},
+        {"Comments", L""},
+    };
+    ASSERT_NE(findResource(resources, kTypeVersion, 1), nullptr);
+    EXPECT_EQ(findResource(resources, kTypeVersion, 1)->data, versionResource(expected));
+
+    container::ProjectSettings s;
+    container::ReadError readError;
+    EXPECT_TRUE(container::loadContainer(dir_ / "Night Sky.scr", s, &readError)) << readError.what;
+    EXPECT_EQ(s.title, L"Night Sky");
+    const auto image = parsePeImage(*packed, error);
+    EXPECT_EQ(image->checksum, test::fixtureChecksum(*packed, image->checksumOffset()));
+
+    // Keys given override every default.
+    text("project.toml",
+         "title = \"t\"\n[version-info]\nfile-version = \"1.2.3.4\"\nproduct-version = \"9\"\n"
+         "product-name = \"P\"\nfile-description = \"D\"\ninternal-name = \"I\"\n"
+         "original-filename = \"O.exe\"\ntrademarks = \"TM\"\ncomments = \"C\"\n"
+         "[[form]]\nmovie = \"main.swf\"\n");
+    ASSERT_EQ(run({"build", p("project.toml"), "-o", p("o.exe"), "--runtime", p("runtime.exe")}).code, 0);
+    expected.fileVersion = *parseVersionNumber("1.2.3.4", error);
+    expected.productVersion = *parseVersionNumber("9", error);
+    expected.strings = {{"CompanyName", L""},           {"FileDescription", L"D"},
+                        {"FileVersion", L"1.2.3.4"},    {"InternalName", L"I"},
+                        {"LegalCopyright", L""},        {"LegalTrademarks", L"TM"},
+                        {"OriginalFilename", L"O.exe"}, {"ProductName", L"P"},
+                        {"ProductVersion", L"9"},       {"Comments", L"C"}};
+    const auto second = resourcesOf(*readWholeFile(dir_ / "o.exe"));
+    EXPECT_EQ(findResource(second, kTypeVersion, 1)->data, versionResource(expected));
+    // Without an icon the runtime's icon group stays.
+    EXPECT_EQ(findResource(second, kTypeGroupIcon, 107)->data,
+              findResource(test::defaultResources(), kTypeGroupIcon, 107)->data);
+}
+
+// Catches icon and version mistakes accepted, or reported without the key and line.
+TEST_F(VzpackTest, IconAndVersionMistakesAreReported) {
+    file("runtime.exe", test::makePe(fixtureRuntime()));
+    text("notes.ico", "these are notes, not an icon");
+    file("empty.ico", test::icoFile({}));
+    file("big.ico", test::icoFile({{0, 0, 1, 32, test::pngImage(512, 512)}}));
+    const std::string form = "[[form]]\nmovie = \"main.swf\"\n";
+    const std::vector<ErrorCase> cases = {
+        {"icon not an icon", "icon = \"notes.ico\"\n" + form,
+         "project.toml:1: icon: 'notes.ico' is not an icon file"},
+        {"icon without images", "icon = \"empty.ico\"\n" + form,
+         "project.toml:1: icon: 'empty.ico' holds no images"},
+        {"icon image too large", "icon = \"big.ico\"\n" + form,
+         "icon: 'big.ico' image 1: is 512 x 512 pixels"},
+        {"icon missing", "icon = \"gone.ico\"\n" + form, "project.toml:1: icon: file 'gone.ico' not found"},
+        {"version out of range", "[version-info]\nfile-version = \"1.2.3.70000\"\n" + form,
+         "project.toml:2: version-info.file-version: part 4 of \"1.2.3.70000\" (70000) is outside 0 to "
+         "65535"},
+        {"version not text", "[version-info]\nproduct-version = 3\n" + form,
+         "project.toml:2: version-info.product-version: expected a version number"},
+        {"version too many parts", "[version-info]\nfile-version = \"1.2.3.4.5\"\n" + form,
+         "more than 4 parts"},
+        {"unknown version key", "[version-info]\ncopyrigth = \"x\"\n" + form,
+         "project.toml:2: version-info.copyrigth: unknown key"},
+        {"version text too long", "[version-info]\ncomments = \"" + std::string(1025, 'x') + "\"\n" + form,
+         "version-info.comments: longer than 1024 characters"},
+        {"version info not a table", "version-info = \"1.0\"\n" + form, "version-info: expected a table"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Result r = build(c.toml);
+        EXPECT_EQ(r.code, 2);
+        EXPECT_NE(r.err.find(c.expected), std::string::npos) << r.err;
+        EXPECT_FALSE(fs::exists(dir_ / "out.exe"));
+    }
+}
+
+// Catches a project that is not checked when no runtime is found (the user fixes the runtime,
+// then meets the project's mistakes one run later).
+TEST_F(VzpackTest, ProjectMistakesAreReportedWithoutARuntime) {
+    text("project.toml",
+         "titel = \"x\"\n[version-info]\nfile-version = \"x\"\n[[form]]\nmovie = \"nope.swf\"\n");
+    const Result r = run({"build", p("project.toml"), "-o", p("out.exe")});
+    EXPECT_EQ(r.code, 2);
+    for (const char* expected :
+         {"project.toml:1: titel: unknown key", "project.toml:3: version-info.file-version",
+          "project.toml:5: form[1].movie: file 'nope.swf' not found", "no VerudevIZ.exe found",
+          "win64/shipped/VerudevIZ.exe"}) {
+        EXPECT_NE(r.err.find(expected), std::string::npos) << expected << "\n" << r.err;
+    }
+    EXPECT_FALSE(fs::exists(dir_ / "out.exe"));
+}
+
+// Catches the packer of the host build not finding the shipped runtime of the Windows build
+// trees beside it, or preferring one over the runtime beside itself.
+TEST_F(VzpackTest, DefaultRuntimeFromTheBuildTrees) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> present; // runtimes to create, relative to dir_/build
+        std::string chosen;
+    };
+    const std::vector<Case> cases = {
+        {"win64 only", {"win64/shipped"}, "win64/shipped"},
+        {"win32 only", {"win32/shipped"}, "win32/shipped"},
+        {"both trees", {"win32/shipped", "win64/shipped"}, "win64/shipped"},
+        {"one beside the packer", {"host/bin", "win64/shipped"}, "host/bin"},
+    };
+    text("project.toml", "[[form]]\nmovie = \"main.swf\"\n");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(dir_ / "build");
+        for (const auto& place : c.present) {
+            fs::create_directories(dir_ / "build" / place);
+            file("build/" + place + "/VerudevIZ.exe", bytesOf("MZ runtime of " + place));
+        }
+        const Result r =
+            run({"build", p("project.toml"), "-o", p("out.exe")}, dir_ / "build" / "host" / "bin" / "vzpack");
+        ASSERT_EQ(r.code, 0) << r.err;
+        EXPECT_NE(r.out.find("vzpack: runtime "), std::string::npos) << r.out;
+        EXPECT_NE(r.out.find(c.chosen), std::string::npos) << r.out;
+        const auto packed = readWholeFile(dir_ / "out.exe");
+        const std::string start = "MZ runtime of " + c.chosen;
+        EXPECT_EQ(std::string(packed->begin(), packed->begin() + static_cast<std::ptrdiff_t>(start.size())),
+                  start);
+    }
+}
+
+// Catches a runtime the packer cannot edit silently packed with the runtime's own icon, a signed
+// runtime whose signature the edit would break, and icon bytes that the runtime would take for
+// its container's marker.
+TEST_F(VzpackTest, RuntimesAndIconsThatCannotBeUsedAreRefused) {
+    test::PeOptions signedRuntime = fixtureRuntime();
+    signedRuntime.signature = true;
+    file("signed.exe", test::makePe(signedRuntime));
+    file("fixture.exe", test::makePe(fixtureRuntime()));
+    file("app.ico", test::threeImageIcon());
+    Bytes withMarker = test::pngImage(32, 32);
+    const auto m = container::containerMarker();
+    withMarker.insert(withMarker.end(), m.begin(), m.end());
+    file("marker.ico", test::icoFile({{32, 32, 1, 32, withMarker}}));
+    struct Case {
+        const char* what;
+        std::string toml;
+        std::string runtime;
+        std::string message;
+    };
+    const std::string form = "[[form]]\nmovie = \"main.swf\"\n";
+    const std::vector<Case> cases = {
+        {"not a PE file", "icon = \"app.ico\"\n" + form, "runtime.exe",
+         "cannot set the icon and version information in the runtime"},
+        {"not a PE file (version only)", "[version-info]\n" + form, "runtime.exe",
+         "not a Windows executable"},
+        {"signed", "icon = \"app.ico\"\n" + form, "signed.exe", "it is signed already"},
+        {"marker in the icon", "icon = \"marker.ico\"\n" + form, "fixture.exe",
+         "holds the 8 bytes of the container marker"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        text("project.toml", c.toml);
+        const Result r = run({"build", p("project.toml"), "-o", p("out.exe"), "--runtime", p(c.runtime)});
+        EXPECT_EQ(r.code, 2);
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+        EXPECT_FALSE(fs::exists(dir_ / "out.exe"));
+    }
+}
+
+// Catches a packed file whose checksum still covers only the runtime.
+TEST_F(VzpackTest, ChecksumCoversTheContainer) {
+    file("runtime.exe", test::makePe(fixtureRuntime()));
+    ASSERT_EQ(build("[[form]]\nmovie = \"main.swf\"\n").code, 0);
+    const auto packed = readWholeFile(dir_ / "out.exe");
+    std::string error;
+    const auto image = parsePeImage(*packed, error);
+    ASSERT_TRUE(image.has_value()) << error;
+    EXPECT_NE(image->checksum, 0u);
+    EXPECT_EQ(image->checksum, test::fixtureChecksum(*packed, image->checksumOffset()));
 }
 
 } // namespace
