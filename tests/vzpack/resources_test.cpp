@@ -299,6 +299,15 @@ TEST(RuntimeResources, ReplacesIconAndVersionAndMovesWhatFollows) {
                        return r;
                    }()},
          icoFile({{16, 16, 1, 32, dibImage(16, 0x10)}})},
+        // Its data sits at the very end of the rebuilt section, where a careless reader finds no section.
+        {"an empty resource last",
+         PeOptions{true, true, true, false, true, "", false,
+                   [] {
+                       auto r = test::defaultResources();
+                       r.push_back({ResourceKey::of(0xFFF3), ResourceKey::of(3), 0x409, 0, {}});
+                       return r;
+                   }()},
+         test::threeImageIcon()},
         {"no version resource yet",
          PeOptions{true, true, true, false, true, "", false,
                    [] {

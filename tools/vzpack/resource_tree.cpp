@@ -117,7 +117,8 @@ private:
         }
         const std::uint32_t rva = *readU32(tree_, entry);
         const std::uint32_t size = *readU32(tree_, entry + 4);
-        const auto at = image_.fileOffsetOf(rva, size);
+        // Empty data has nothing to read wherever it points (a rebuilt tree puts it at its end).
+        const auto at = size == 0 ? std::optional<std::uint64_t>(0) : image_.fileOffsetOf(rva, size);
         if (!at) {
             return fail("the data of resource " + keyText(path.type) + "/" + keyText(path.name) +
                         " lies outside the image's sections");
