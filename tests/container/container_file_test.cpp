@@ -142,6 +142,34 @@ TEST_F(TempDir, FindContainerAfterRuntimeBytes) {
     EXPECT_EQ(t, fullProject());
 }
 
+// Catches a signed application that no longer starts: a signature appended after the container
+// (padding, then a certificate table that may hold any bytes, a marker and a second container
+// among them) must not change what is read.
+TEST_F(TempDir, WhatFollowsTheContainerIsIgnored) {
+    Bytes file = bytesOf("MZ pretend runtime");
+    const Bytes m = markerBytes();
+    const Bytes container = buildContainer(fullProject());
+    file.insert(file.end(), m.begin(), m.end());
+    file.insert(file.end(), container.begin(), container.end());
+    const std::size_t end = file.size();
+    ProjectSettings other;
+    other.title = L"not this one";
+    const Bytes second = buildContainer(other);
+    Bytes signature = {0, 0, 0, 0, 0, 0, 0};                                       // padding to 8 bytes
+    signature.insert(signature.end(), {0x80, 0x05, 0, 0, 0x00, 0x02, 0x02, 0x00}); // WIN_CERTIFICATE
+    signature.insert(signature.end(), m.begin(), m.end());
+    signature.insert(signature.end(), second.begin(), second.end());
+    signature.resize(signature.size() + 1000, 0x30);
+    file.insert(file.end(), signature.begin(), signature.end());
+    const fs::path p = write("signed.exe", file);
+    ProjectSettings s;
+    std::uint64_t offset = 0;
+    ReadError error;
+    ASSERT_TRUE(loadContainer(p, s, &error, &offset)) << error.what;
+    EXPECT_EQ(s, fullProject());
+    EXPECT_EQ(offset, end - container.size());
+}
+
 // Catches partly read data left behind for the fallback file, and failures reported as success.
 TEST_F(TempDir, FailuresClearTheSettings) {
     const Bytes m = markerBytes();
