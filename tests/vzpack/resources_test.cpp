@@ -502,7 +502,7 @@ TEST(RuntimeResources, RefusesRuntimesItCannotEdit) {
          "section .data2 follows the resources"},
         {"debug directory after the resources",
          pe([](PeOptions& o) { o.debugDirectoryInRelocations = true; }),
-         "data directory 6 lies after the resources"},
+         "data directory 6 lies in or after the resources"},
         {"a directory reached twice", loopingTree(), "reached twice"},
         {"data outside the sections", dataOutside(), "lies outside the image's sections"},
     };

@@ -141,11 +141,19 @@ std::optional<ByteBuffer> applyResourceEdits(ByteView runtime, const ResourceEdi
             }
         }
     }
+    // What the rewrite moves, only the base relocations may point at: they move with their section.
     for (std::size_t i = 0; i < image->directories.size(); ++i) {
         const PeDirectory& d = image->directories[i];
-        if (i != kDirResources && i != kDirBaseRelocations && d.rva != 0 && d.rva >= rsrc.virtualAddress) {
-            return fail("its data directory " + std::to_string(i) + " lies after the resources");
+        if (i == kDirResources || d.rva == 0 || d.rva < rsrc.virtualAddress) {
+            continue;
         }
+        const PeSection* in = image->sectionAt(d.rva);
+        if (i != kDirBaseRelocations || in == nullptr || in == &rsrc) {
+            return fail("its data directory " + std::to_string(i) + " lies in or after the resources");
+        }
+    }
+    if (image->symbolTableOffset >= rsrc.rawOffset && image->symbolTableOffset < oldRawEnd) {
+        return fail("its symbol table lies in the resource section");
     }
 
     const ByteBuffer section = buildResourceSection(std::move(*resources), rsrc.virtualAddress);
