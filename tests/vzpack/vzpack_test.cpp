@@ -588,10 +588,12 @@ TEST_F(VzpackTest, ProjectMistakesAreReportedWithoutARuntime) {
     EXPECT_EQ(r.code, 2);
     for (const char* expected :
          {"project.toml:1: titel: unknown key", "project.toml:3: version-info.file-version",
-          "project.toml:5: form[1].movie: file 'nope.swf' not found", "no VerudevIZ.exe found",
-          "win64/shipped/VerudevIZ.exe"}) {
+          "project.toml:5: form[1].movie: file 'nope.swf' not found", "no VerudevIZ.exe found"}) {
         EXPECT_NE(r.err.find(expected), std::string::npos) << expected << "\n" << r.err;
     }
+    // The places looked at are listed, the shipped runtime of the build trees among them.
+    EXPECT_NE(r.err.find(pathToUtf8(fs::path("win64") / "shipped" / "VerudevIZ.exe")), std::string::npos)
+        << r.err;
     EXPECT_FALSE(fs::exists(dir_ / "out.exe"));
 }
 
@@ -621,7 +623,7 @@ TEST_F(VzpackTest, DefaultRuntimeFromTheBuildTrees) {
             run({"build", p("project.toml"), "-o", p("out.exe")}, dir_ / "build" / "host" / "bin" / "vzpack");
         ASSERT_EQ(r.code, 0) << r.err;
         EXPECT_NE(r.out.find("vzpack: runtime "), std::string::npos) << r.out;
-        EXPECT_NE(r.out.find(c.chosen), std::string::npos) << r.out;
+        EXPECT_NE(r.out.find(pathToUtf8(fs::path(c.chosen).make_preferred())), std::string::npos) << r.out;
         const auto packed = readWholeFile(dir_ / "out.exe");
         const std::string start = "MZ runtime of " + c.chosen;
         EXPECT_EQ(std::string(packed->begin(), packed->begin() + static_cast<std::ptrdiff_t>(start.size())),
