@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 
 namespace {
@@ -34,7 +35,7 @@ const ResourceEdits& edits() {
 
 void require(bool condition) {
     if (!condition) {
-        __builtin_trap();
+        std::abort();
     }
 }
 
