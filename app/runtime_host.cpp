@@ -19,6 +19,8 @@ FormSettings runTimeFormSettings(const RunTimeFormRequest& request) {
     settings.sizeUnit = 0;
     settings.windowType = request.windowKind;
     settings.borderStyle = request.frameStyle;
+    // A fresh record has the caption-less popup frame; a run-time form has its caption.
+    settings.popupFrame = false;
     settings.maximizeBox = true;
     settings.minimizeBox = true;
     settings.systemMenu = true;
