@@ -13,8 +13,9 @@ if(WIN32)
   add_compile_definitions(UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0601 WINVER=0x0601)
   # Self-contained executables: no libstdc++/libgcc/winpthread DLLs to ship or find under Wine.
   add_link_options(-static -static-libgcc -static-libstdc++)
+  # Tests keep their windows from the window manager (scripts/wine-run says why).
   set(CMAKE_CROSSCOMPILING_EMULATOR
-      ${CMAKE_SOURCE_DIR}/scripts/wine-run --prefix ${CMAKE_BINARY_DIR}/wineprefix)
+      ${CMAKE_SOURCE_DIR}/scripts/wine-run --prefix ${CMAKE_BINARY_DIR}/wineprefix --unmanaged-windows)
 else()
   set(VZ_WINDOWS OFF)
   set(VZ_ARCH host)
@@ -68,10 +69,13 @@ function(vz_add_test)
   endif()
 endfunction()
 
-# vz_add_fuzzer(NAME <name> SOURCES <files...> [LIBS <targets...>] [CORPUS <dir>] [SECONDS <n>])
-# Host build only: a libFuzzer target, plus a CTest entry that runs it for a bounded time.
+# vz_add_fuzzer(NAME <name> SOURCES <files...> [LIBS <targets...>] [CORPUS <dir>])
+# Host build only: a libFuzzer target, plus a CTest entry (label "fuzz") that replays the corpus
+# and then fuzzes for VZ_FUZZ_SECONDS; scripts/fuzz.sh runs the same targets for longer. What the
+# fuzzer finds is kept in <binary dir>/<name>-corpus and replayed by every later run.
+set(VZ_FUZZ_SECONDS 15 CACHE STRING "Seconds each fuzz target runs in the test run")
 function(vz_add_fuzzer)
-  cmake_parse_arguments(F "" "NAME;CORPUS;SECONDS" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(F "" "NAME;CORPUS" "SOURCES;LIBS" ${ARGN})
   if(VZ_WINDOWS OR VZ_HOST_TOOLS_ONLY OR NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
     return()
   endif()
@@ -79,11 +83,8 @@ function(vz_add_fuzzer)
   target_compile_options(${F_NAME} PRIVATE ${VZ_FUZZ_FLAGS})
   target_link_options(${F_NAME} PRIVATE ${VZ_FUZZ_FLAGS})
   target_link_libraries(${F_NAME} PRIVATE ${F_LIBS})
-  if(NOT F_SECONDS)
-    set(F_SECONDS 60)
-  endif()
   set(work ${CMAKE_CURRENT_BINARY_DIR}/${F_NAME}-corpus)
-  set(args -max_total_time=${F_SECONDS} -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 ${work})
+  set(args -max_total_time=${VZ_FUZZ_SECONDS} -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 ${work})
   if(F_CORPUS)
     list(APPEND args ${F_CORPUS})
   endif()
@@ -91,5 +92,32 @@ function(vz_add_fuzzer)
   add_test(NAME ${F_NAME}
            COMMAND sh -c "mkdir -p \"$1\" && shift && exec \"$@\"" fuzz ${work}
                    $<TARGET_FILE:${F_NAME}> ${args})
-  set_tests_properties(${F_NAME} PROPERTIES TIMEOUT 600 LABELS fuzz)
+  math(EXPR timeout "${VZ_FUZZ_SECONDS} + 120")
+  set_tests_properties(${F_NAME} PROPERTIES TIMEOUT ${timeout} LABELS fuzz)
+endfunction()
+
+# vz_add_benchmark(NAME <name> SOURCES <files...> [LIBS <targets...>] [ARGS <args...>]
+#                  [ENVIRONMENT <name=value...>])
+# A benchmark: a program that measures something against a baseline taken in the same run and
+# prints the ratio; it asserts nothing about speed. Not built by default (scripts/bench.sh builds
+# the target vz_benchmarks and runs them all); registered with CTest under the label "bench",
+# which the test presets leave out. Windows trees run it under Wine like the tests.
+if(NOT TARGET vz_benchmarks)
+  add_custom_target(vz_benchmarks)
+endif()
+function(vz_add_benchmark)
+  cmake_parse_arguments(B "" "NAME" "SOURCES;LIBS;ARGS;ENVIRONMENT" ${ARGN})
+  if(VZ_HOST_TOOLS_ONLY)
+    return()
+  endif()
+  add_executable(${B_NAME} EXCLUDE_FROM_ALL ${B_SOURCES})
+  target_link_libraries(${B_NAME} PRIVATE ${B_LIBS})
+  add_dependencies(vz_benchmarks ${B_NAME})
+  if(VZ_CAN_RUN)
+    add_test(NAME ${B_NAME} COMMAND ${B_NAME} ${B_ARGS})
+    set_tests_properties(${B_NAME} PROPERTIES LABELS bench TIMEOUT 600 RESOURCE_LOCK vz_benchmark)
+    if(B_ENVIRONMENT)
+      set_tests_properties(${B_NAME} PROPERTIES ENVIRONMENT "${B_ENVIRONMENT}")
+    endif()
+  endif()
 endfunction()

@@ -11,9 +11,9 @@
 #include "app/registry_environment.h"
 #include "bridge/call_execution.h"
 #include "modules/module_registry.h"
-#include "support/fake_form.h"
-#include "support/test_modules.h"
+#include "tests/support/fake_form.h"
 #include "tests/support/test_form_directory.h"
+#include "tests/support/test_modules.h"
 
 namespace {
 
@@ -31,9 +31,9 @@ void BM_CopyRequest(benchmark::State& state) {
 
 void BM_TypicalCall(benchmark::State& state) {
     vz::ModuleRegistry registry;
-    vz::testing::FakeForm form{3, L"third"};
-    vz::testing::TestModule app{L"pelk.Application"};
-    app.add(L"getGlobalVar", vz::testing::fixed(L"\"C:\\Data\""));
+    vz::test::FakeForm form{3, L"third"};
+    vz::test::TestModule app{L"pelk.Application"};
+    app.add(L"getGlobalVar", vz::test::fixed(L"\"C:\\Data\""));
     vz::test::testForms(registry).add(3, &form);
     registry.addModule(app.name, &app);
     vz::RegistryCallEnvironment environment(registry, nullptr, nullptr);

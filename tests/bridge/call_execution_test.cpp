@@ -6,17 +6,17 @@
 #include "bridge/call_execution.h"
 #include "bridge/movie_delivery.h"
 #include "modules/module_registry.h"
-#include "support/fake_form.h"
-#include "support/test_modules.h"
+#include "tests/support/fake_form.h"
 #include "tests/support/test_form_directory.h"
+#include "tests/support/test_modules.h"
 
 namespace vz {
 namespace {
 
-using testing::FakeForm;
-using testing::fixed;
-using testing::RecordingMethod;
-using testing::TestModule;
+using test::FakeForm;
+using test::fixed;
+using test::RecordingMethod;
+using test::TestModule;
 
 std::wstring request(const std::wstring& name, const std::wstring& formId, const std::wstring& param) {
     return L"<invoke name=\"" + name + L"\" returntype=\"xml\"><arguments><string>" + formId +
@@ -216,13 +216,15 @@ TEST(MovieDelivery, DeliverChoosesRoutePerFunction) {
     form.flash9Ready = true;
     deliverToMovie(form, L"onFormChangeFocus", L"main,true", L",");
     deliverToMovie(form, L"pelk.__dispatchEvent", L"A{}B{}{}c<{z}>d", L"{}");
-    const std::vector<std::wstring> expected = {
-        L"variable|onFormChangeFocus|main!}}v{}!true",
-        L"variable|pelk.__dispatchEvent|FormChangeFocus!}}v{}!Application!}}v{}!!}}v{}!status<{z}>true",
-        L"invoke|<invoke "
-        L"name=\"PELKAS3EVENTCALLBACK\"><arguments><string>onFormChangeFocus!}}v{}!main!}}v{}!true"
-        L"</string></arguments></invoke>",
-        L"variable|pelk.__dispatchEvent|A!}}v{}!B!}}v{}!!}}v{}!c<{z}>d",
+    const std::vector<test::Call> expected = {
+        {L"setCallFunctionVariable", {L"onFormChangeFocus", L"main!}}v{}!true"}},
+        {L"setCallFunctionVariable",
+         {L"pelk.__dispatchEvent", L"FormChangeFocus!}}v{}!Application!}}v{}!!}}v{}!status<{z}>true"}},
+        {L"invokeMovieCallback",
+         {L"<invoke "
+          L"name=\"PELKAS3EVENTCALLBACK\"><arguments><string>onFormChangeFocus!}}v{}!main!}}v{}!true"
+          L"</string></arguments></invoke>"}},
+        {L"setCallFunctionVariable", {L"pelk.__dispatchEvent", L"A!}}v{}!B!}}v{}!!}}v{}!c<{z}>d"}},
     };
     EXPECT_EQ(form.calls, expected);
 }

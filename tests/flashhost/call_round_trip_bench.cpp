@@ -2,7 +2,7 @@
 // sends WM_NOTIFY 5114 to the form, the form answers through SetReturnValue, the answer is back
 // in the movie) against a bare SendMessage round trip between two windows of one thread,
 // measured in the same run. Prints calls per second of each and their ratio.
-//   scripts/wine-run build/<tree>/tests/flashhost/flashhost_call_round_trip_bench.exe [calls]
+//   scripts/bench.sh (or the program under scripts/wine-run with a number of calls)
 #include "player_fixture.h"
 
 #include <objbase.h>
@@ -73,7 +73,7 @@ double scriptedRoundTrips(FlashHost& host, int calls) {
         ++seen;
         return std::wstring(L"<string>ok</string>");
     };
-    vz::test::MovieRecipe recipe;
+    vz::test::MovieRecipe recipe = vz::test::hostMovie();
     for (int i = 0; i < calls + 1; ++i) {
         recipe.script += "call bench\n";
     }

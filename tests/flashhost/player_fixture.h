@@ -1,12 +1,13 @@
 // A test form for the host adapter's tests and benchmark: the player control from resource
 // BIN 135, a plain top-level "form" window that records the call notifications it receives and
-// answers them, scripted test movies, and the control's transcript.
+// answers them, the tests' movie, and the control's transcript file.
 #pragma once
 
 #include "flashhost/flash_host.h"
 #include "platform/json_text.h"
-#include "swf/swf_writer.h"
-#include "test_support.h"
+#include "platform/win_handles.h"
+#include "tests/support/fake_swf.h"
+#include "tests/support/pe_resources.h"
 
 #include <windows.h>
 
@@ -111,47 +112,19 @@ inline void pumpFor(int ms) {
     pumpUntil([] { return false; }, ms);
 }
 
-struct MovieRecipe {
-    std::string script;           // empty: no script
-    swf::Rgb background{0, 0, 0}; // stage colour
-    bool hasBackground = true;
-    uint8_t version = 10;
-    unsigned width = 200;
-    unsigned height = 150;
-    unsigned frames = 3;
-    double fps = 30;
-    std::vector<std::string> labels; // label of frame i (empty: none)
-};
-
-inline std::vector<unsigned char> makeMovie(const MovieRecipe& recipe) {
-    swf::MovieHeader header;
-    header.version = recipe.version;
-    header.stage = swf::stageFromPixels(recipe.width, recipe.height);
-    header.frameRateFixed88 = swf::frameRateToFixed(recipe.fps).value_or(30 * 256);
-    std::vector<swf::Tag> tags;
-    if (recipe.hasBackground) {
-        tags.push_back(swf::tags::setBackgroundColor(recipe.background));
-    }
-    if (!recipe.script.empty()) {
-        std::vector<uint8_t> text(recipe.script.begin(), recipe.script.end());
-        tags.push_back(swf::tags::defineBinaryData(1, text));
-    }
-    for (unsigned i = 0; i < recipe.frames; ++i) {
-        if (i < recipe.labels.size() && !recipe.labels[i].empty()) {
-            tags.push_back(*swf::tags::frameLabel(recipe.labels[i]));
-        }
-        tags.push_back(swf::tags::showFrame());
-    }
-    auto written = swf::writeMovie(header, tags);
-    return written ? std::vector<unsigned char>(written.bytes->begin(), written.bytes->end())
-                   : std::vector<unsigned char>();
+// The movie of the adapter's tests: three frames on a black stage (tests/support/fake_swf.h).
+inline MovieRecipe hostMovie() {
+    MovieRecipe recipe;
+    recipe.frames = 3;
+    recipe.background = 0x000000;
+    return recipe;
 }
 
 // The control's transcript: a file named by VZ_PLAYER_TRANSCRIPT, which must be set before the
 // first control is created. `fresh()` returns what was appended since the last call.
-class Transcript {
+class TranscriptFile {
 public:
-    Transcript() {
+    TranscriptFile() {
         wchar_t temp[MAX_PATH];
         GetTempPathW(MAX_PATH, temp);
         path_ = std::wstring(temp) + L"vz-flashhost-transcript-" + std::to_wstring(GetCurrentProcessId()) +
@@ -159,24 +132,23 @@ public:
         DeleteFileW(path_.c_str());
         SetEnvironmentVariableW(L"VZ_PLAYER_TRANSCRIPT", path_.c_str());
     }
-    ~Transcript() {
+    ~TranscriptFile() {
         SetEnvironmentVariableW(L"VZ_PLAYER_TRANSCRIPT", nullptr);
         DeleteFileW(path_.c_str());
     }
     std::string all() const {
         std::string text;
-        HANDLE file =
-            CreateFileW(path_.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                        nullptr, OPEN_EXISTING, 0, nullptr);
-        if (file == INVALID_HANDLE_VALUE) {
+        UniqueFile file(CreateFileW(path_.c_str(), GENERIC_READ,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_EXISTING, 0, nullptr));
+        if (!file) {
             return text;
         }
         char buffer[65536];
         DWORD got = 0;
-        while (ReadFile(file, buffer, sizeof buffer, &got, nullptr) && got > 0) {
+        while (ReadFile(file.get(), buffer, sizeof buffer, &got, nullptr) && got > 0) {
             text.append(buffer, got);
         }
-        CloseHandle(file);
         return text;
     }
     std::string fresh() {

@@ -17,6 +17,7 @@
 namespace {
 
 using vz::FlashHost;
+using vz::test::hostMovie;
 using vz::test::jsonString;
 using vz::test::makeMovie;
 using vz::test::MovieRecipe;
@@ -25,7 +26,7 @@ using vz::test::pumpUntil;
 using vz::test::TestForm;
 
 // Set before any control exists: the control opens its transcript when it is created.
-vz::test::Transcript transcript;
+vz::test::TranscriptFile transcript;
 
 class Environment : public ::testing::Environment {
 public:
@@ -155,7 +156,7 @@ TEST_P(PlayerHost, WindowShapeFollowsTheMode) {
 // Catches: a resized player window not passing its new rectangle to the control (the inner
 // window keeps its old size).
 TEST_P(PlayerHost, ControlFollowsThePlayerWindowsSize) {
-    ASSERT_TRUE(load(MovieRecipe{}));
+    ASSERT_TRUE(load(hostMovie()));
     SetWindowPos(player, nullptr, 0, 0, 150, 100, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     pumpFor(50);
     RECT client;
@@ -166,9 +167,9 @@ TEST_P(PlayerHost, ControlFollowsThePlayerWindowsSize) {
 
 // Catches: an operation sent under a wrong name, with wrong arguments, or not at all.
 TEST_P(PlayerHost, EveryOperationReachesTheControl) {
-    MovieRecipe recipe;
+    MovieRecipe recipe = hostMovie();
     recipe.frames = 4;
-    recipe.labels = {"", "second", "", ""};
+    recipe.labels = {{1, "second"}};
     recipe.script = "function echo got-${_arg1}\n";
     ASSERT_TRUE(loadAndRun(recipe));
     const std::string loaded = transcript.fresh();
@@ -232,7 +233,7 @@ TEST_P(PlayerHost, EveryOperationReachesTheControl) {
 // Catches: values lost or mangled between SetVariable and GetVariable (non-ASCII included), or
 // a missing variable reported as an empty value.
 TEST_P(PlayerHost, VariablesRoundTrip) {
-    ASSERT_TRUE(load(MovieRecipe{}));
+    ASSERT_TRUE(load(hostMovie()));
     const std::wstring values[] = {L"hello", L"", L"gr\u00fc\u00dfe \u2713 \"quoted\" <x/>"};
     for (const auto& value : values) {
         EXPECT_TRUE(FlashHost::setVariable(player, L"pelk.value", value));
@@ -243,7 +244,7 @@ TEST_P(PlayerHost, VariablesRoundTrip) {
 
 // Catches: CallFunction's answer not returned, or not cut to 1023 characters.
 TEST_P(PlayerHost, CallFunctionReturnsTheScriptsAnswer) {
-    MovieRecipe recipe;
+    MovieRecipe recipe = hostMovie();
     recipe.script = "function echo got-${_arg1}\nfunction big " + std::string(2000, 'z') + "\n";
     ASSERT_TRUE(loadAndRun(recipe));
     auto answer = FlashHost::callFunction(
@@ -264,7 +265,7 @@ TEST_P(PlayerHost, CallFunctionReturnsTheScriptsAnswer) {
 TEST_P(PlayerHost, ScriptedCallReachesTheFormAndItsAnswerTheMovie) {
     const std::string request = "<invoke name=\"pelk.hasEI\" returntype=\"xml\"><arguments><string>a &amp; "
                                 "b</string></arguments></invoke>";
-    MovieRecipe recipe;
+    MovieRecipe recipe = hostMovie();
     recipe.script = "call >reply " + request + "\nset done yes\n";
     form->answer = L"<string>world &quot;1&quot;</string>";
     ASSERT_TRUE(load(recipe));
@@ -283,7 +284,7 @@ TEST_P(PlayerHost, ScriptedCallReachesTheFormAndItsAnswerTheMovie) {
 // Catches: a form that does not answer making the movie see a stale answer instead of the empty
 // result.
 TEST_P(PlayerHost, UnansweredCallGivesTheMovieAnEmptyResult) {
-    MovieRecipe recipe;
+    MovieRecipe recipe = hostMovie();
     recipe.script = "set reply stale\ncall >reply first\ncall >second second\nset done yes\n";
     form->answerFor = [](const std::wstring& request) -> std::optional<std::wstring> {
         if (request == L"first") {
@@ -299,7 +300,7 @@ TEST_P(PlayerHost, UnansweredCallGivesTheMovieAnEmptyResult) {
 
 // Catches: a crash or a dangling site when the form destroys the player while answering its call.
 TEST_P(PlayerHost, FormMayDestroyThePlayerDuringACall) {
-    MovieRecipe recipe;
+    MovieRecipe recipe = hostMovie();
     recipe.script = "call bye\ncall after\n";
     HWND victim = player;
     form->answerFor = [victim](const std::wstring&) -> std::optional<std::wstring> {
@@ -317,7 +318,7 @@ TEST_P(PlayerHost, FormMayDestroyThePlayerDuringACall) {
 // Catches: resources not asked of the form's handler, the URL altered, a failing handler
 // reported as success, or another form's handler consulted.
 TEST_P(PlayerHost, ResourcesComeFromTheFormsHandler) {
-    MovieRecipe recipe;
+    MovieRecipe recipe = hostMovie();
     recipe.frames = 5;
     const auto movie = makeMovie(recipe);
     std::vector<std::wstring> asked;
@@ -354,7 +355,7 @@ TEST_P(PlayerHost, ResourcesComeFromTheFormsHandler) {
 
 // Catches: malformed or truncated movie bytes crashing the player or being reported as loaded.
 TEST_P(PlayerHost, MalformedMoviesAreRefused) {
-    const auto good = makeMovie(MovieRecipe{});
+    const auto good = makeMovie(hostMovie());
     ASSERT_FALSE(good.empty());
     struct Case {
         const char* name;
@@ -393,8 +394,8 @@ bool isRed(COLORREF c) {
 // Catches: nothing drawn on screen (no in-place window, no layered update), or the stage drawn in
 // the wrong colour or place.
 TEST_P(PlayerHost, ScreenShowsTheStage) {
-    MovieRecipe recipe;
-    recipe.background = {255, 0, 0};
+    MovieRecipe recipe = hostMovie();
+    recipe.background = 0xFF0000;
     recipe.width = 240;
     recipe.height = 180;
     ASSERT_TRUE(load(recipe));
@@ -433,7 +434,7 @@ TEST_P(PlayerHost, TransparentPlayerForwardsInput) {
     if (!transparent) {
         GTEST_SKIP() << "a windowed control receives its input in its own window";
     }
-    ASSERT_TRUE(load(MovieRecipe{}));
+    ASSERT_TRUE(load(hostMovie()));
     transcript.fresh();
     SendMessageW(player, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(10, 12));
     SendMessageW(player, WM_LBUTTONUP, 0, MAKELPARAM(10, 12));
@@ -450,7 +451,7 @@ TEST_P(PlayerHost, LayerAlphaIsClampedAndWorksFromAnotherThread) {
         EXPECT_FALSE(FlashHost::layerAlpha(player).has_value());
         return;
     }
-    ASSERT_TRUE(load(MovieRecipe{}));
+    ASSERT_TRUE(load(hostMovie()));
     EXPECT_TRUE(FlashHost::setLayerAlpha(player, 128));
     EXPECT_EQ(FlashHost::layerAlpha(player), 128);
     EXPECT_TRUE(FlashHost::setLayerAlpha(player, -5));
@@ -470,7 +471,7 @@ TEST_P(PlayerHost, LayerAlphaIsClampedAndWorksFromAnotherThread) {
 // Catches: a player window destroyed with its form leaving the control active (the host must
 // tear it down on WM_DESTROY).
 TEST_P(PlayerHost, DestroyingTheFormTearsThePlayerDown) {
-    ASSERT_TRUE(load(MovieRecipe{}));
+    ASSERT_TRUE(load(hostMovie()));
     transcript.fresh();
     DestroyWindow(form->window);
     EXPECT_FALSE(IsWindow(player));
@@ -524,7 +525,7 @@ TEST(PlayerHostLifetime, LoadFromResourceAndUnloadLeavesNothingBehind) {
         HWND player =
             host->createPlayerWindow(0, WS_CHILD | WS_VISIBLE, 0, 0, 200, 150, form.window, nullptr, nullptr);
         ASSERT_NE(player, nullptr);
-        const auto movie = makeMovie(MovieRecipe{});
+        const auto movie = makeMovie(hostMovie());
         EXPECT_TRUE(FlashHost::putMovieFromMemory(player, movie.data(), movie.size()));
         pumpFor(100);
         EXPECT_GT(windowCount(), windowsBefore);
@@ -567,7 +568,7 @@ TEST(PlayerHostLifetime, NativeTlsControlLoadsFromAPrivateFileAndCleansUp) {
         HWND player =
             host->createPlayerWindow(0, WS_CHILD | WS_VISIBLE, 0, 0, 200, 150, form.window, nullptr, nullptr);
         ASSERT_NE(player, nullptr);
-        const auto movie = makeMovie(MovieRecipe{});
+        const auto movie = makeMovie(hostMovie());
         EXPECT_TRUE(FlashHost::putMovieFromMemory(player, movie.data(), movie.size()));
         EXPECT_EQ(FlashHost::readyState(player), 4);
         DestroyWindow(player);

@@ -1,10 +1,11 @@
 // Forms run for real (windows, fade thread, movie loading) over a recording stand-in player.
-#include "fake_player.h"
 #include "forms/display_mode_manager.h"
 #include "forms/form.h"
 #include "forms/movie_files.h"
 #include "forms/movie_loader.h"
 #include "forms/splash_screen.h"
+#include "platform/win_handles.h"
+#include "tests/support/fake_player.h"
 
 #include <gtest/gtest.h>
 
@@ -528,11 +529,8 @@ TEST_F(FormTest, FadeQuitEventHasNoName) {
     wchar_t name[64];
     swprintf(name, 64, L"FormThreadQuitEvent:%x",
              static_cast<unsigned>(reinterpret_cast<std::uintptr_t>(form)));
-    HANDLE opened = OpenEventW(EVENT_MODIFY_STATE, FALSE, name);
-    EXPECT_EQ(opened, nullptr);
-    if (opened) {
-        CloseHandle(opened);
-    }
+    const UniqueHandle opened(OpenEventW(EVENT_MODIFY_STATE, FALSE, name));
+    EXPECT_FALSE(opened);
 }
 
 // --- script calls from the player ---

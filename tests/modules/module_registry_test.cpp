@@ -3,15 +3,15 @@
 #include <gtest/gtest.h>
 
 #include "modules/module_registry.h"
-#include "support/fake_form.h"
-#include "support/test_modules.h"
+#include "tests/support/fake_form.h"
 #include "tests/support/test_form_directory.h"
+#include "tests/support/test_modules.h"
 
 namespace vz {
 namespace {
 
-using testing::fixed;
-using testing::TestModule;
+using test::fixed;
+using test::TestModule;
 
 TEST(ModuleTable, FirstRegistrationWins) {
     // Catches a later module (or method) replacing the first one under the same name.
@@ -29,7 +29,7 @@ TEST(ModuleTable, FirstRegistrationWins) {
     EXPECT_EQ(plugin.add(L"exitWithCode", fixed(L"\"second\"")), nullptr);
     EXPECT_EQ(plugin.findMethod(L"exitWithCode"), pluginMethod);
 
-    testing::FakeForm form{0};
+    test::FakeForm form{0};
     vz::test::testForms(registry).add(0, &form);
     EXPECT_EQ(registry.dispatch(L"pelk.Application.exitWithCode", L"0", L""), L"\"plugin\"");
 }
@@ -49,7 +49,7 @@ TEST(ModuleTable, NullModuleEntryIsSilent) {
 TEST(FormTable, AddFindRemove) {
     // Catches a removed form that is still reachable, or removal reporting the wrong outcome.
     ModuleRegistry registry;
-    testing::FakeForm a{0}, b{4};
+    test::FakeForm a{0}, b{4};
     vz::test::testForms(registry).add(0, &a);
     vz::test::testForms(registry).add(4, &b);
     EXPECT_EQ(registry.findForm(4), &b);
@@ -67,7 +67,7 @@ TEST(Dispatch, ArgumentsDecodedOnlyForExistingForms) {
     auto* method =
         app.add(L"m", [](const std::vector<std::wstring>& args) { return std::to_wstring(args.size()); });
     registry.addModule(app.name, &app);
-    testing::FakeForm form{2};
+    test::FakeForm form{2};
     vz::test::testForms(registry).add(2, &form);
     EXPECT_EQ(registry.dispatch(L"pelk.Application.m", L"000002", L"<{loam}>a,b@co@c"), L"2");
     EXPECT_EQ(method->lastArguments, (std::vector<std::wstring>{L"a", L"b,c"}));
@@ -120,7 +120,7 @@ TEST(Shutdown, ReleasesPluginsInLoadOrderAndEmptiesTables) {
     registry.addModule(builtIn.name, &builtIn);
     registry.adoptPlugin(std::make_unique<FakePlugin>(std::vector<RuntimeModule*>{&zip}, log, L"first"));
     registry.adoptPlugin(std::make_unique<FakePlugin>(std::vector<RuntimeModule*>{&ftp}, log, L"second"));
-    testing::FakeForm form{0};
+    test::FakeForm form{0};
     vz::test::testForms(registry).add(0, &form);
     int stops = 0;
     registry.setCommandThreadStopper([&] {
@@ -153,7 +153,7 @@ TEST(BaseClasses, ModuleMembersAndMethodResult) {
     EXPECT_EQ(module.host, nullptr);
     EXPECT_EQ(module.reserved, 1);
     auto* method = module.add(L"get", fixed(L"\"text\""));
-    testing::FakeForm form{0};
+    test::FakeForm form{0};
     const wchar_t* result = method->invoke(&form, {});
     EXPECT_STREQ(result, L"\"text\"");
     EXPECT_EQ(result, method->resultText.c_str());

@@ -2,11 +2,11 @@
 // button; the call answers only after the box is dismissed, with the empty result.
 #include <gtest/gtest.h>
 
-#include "box_driver.h"
 #include "modules/module_registry.h"
-#include "support/fake_form.h"
-#include "support/test_modules.h"
+#include "tests/support/fake_form.h"
+#include "tests/support/message_box_driver.h"
 #include "tests/support/test_form_directory.h"
+#include "tests/support/test_modules.h"
 
 namespace vz {
 namespace {
@@ -14,10 +14,10 @@ namespace {
 TEST(RuntimeErrorBox, UnknownModuleAndMethod) {
     // Catches a missing or wrongly worded box, a wrong icon or buttons, or an answer that is not empty.
     ModuleRegistry registry;
-    testing::TestModule app{L"pelk.Application"};
-    app.add(L"exitWithCode", testing::fixed(L"true"));
+    test::TestModule app{L"pelk.Application"};
+    app.add(L"exitWithCode", test::fixed(L"true"));
     registry.addModule(app.name, &app);
-    testing::FakeForm form{0};
+    test::FakeForm form{0};
     vz::test::testForms(registry).add(0, &form);
 
     struct Case {
@@ -28,9 +28,9 @@ TEST(RuntimeErrorBox, UnknownModuleAndMethod) {
          L"Error: couldn't locate method 'nothing' in runtime module: pelk.Application"},
     };
     for (const Case& c : cases) {
-        testing::BoxDriver driver(L"RUNTIME ERROR", IDOK);
+        test::BoxDriver driver(L"RUNTIME ERROR", IDOK);
         EXPECT_EQ(registry.dispatch(c.name, L"0", L""), L"");
-        const testing::BoxSeen seen = driver.seen();
+        const test::BoxSeen seen = driver.seen();
         ASSERT_TRUE(seen.found);
         EXPECT_NE(std::find(seen.texts.begin(), seen.texts.end(), c.text), seen.texts.end());
         ASSERT_EQ(seen.buttons.size(), 1u);

@@ -2,6 +2,7 @@
 // windowed and windowless activation, every operation through late binding (checked in the
 // transcript), variables, CallFunction, scripted calls through FlashCall/SetReturnValue,
 // refusal of malformed movies and the drawn pixels.
+#include "platform/win_handles.h"
 #include "tests/player/test_container.h"
 
 #include <gtest/gtest.h>
@@ -36,9 +37,10 @@ protected:
     }
 
     // Container activation order: misc status, site, init, properties, rects, activation, advise.
-    void start(const MovieSpec& spec, bool transparent = false, const std::wstring& fileName = L"movie.swf") {
+    void start(const MovieRecipe& spec, bool transparent = false,
+               const std::wstring& fileName = L"movie.swf") {
         moviePath_ = tempPath(fileName);
-        ASSERT_TRUE(writeFileBytes(moviePath_, buildMovie(spec)));
+        ASSERT_TRUE(writeFileBytes(moviePath_, makeMovie(spec)));
         object_ = createControl();
         ASSERT_TRUE(object_);
         DWORD misc = 0;
@@ -162,7 +164,7 @@ TEST_F(PlayerControlTest, ClassFactoryAndUnloadCount) {
 // Catches a control that does not play a file path given in Movie, or that does not activate
 // as a child window of its site's window.
 TEST_F(PlayerControlTest, WindowedPlaysMovieAndAdvancesFrames) {
-    MovieSpec spec;
+    MovieRecipe spec;
     spec.frames = 3;
     spec.fps = 50;
     spec.labels = {{1, "middle"}};
@@ -195,7 +197,7 @@ TEST_F(PlayerControlTest, WindowedPlaysMovieAndAdvancesFrames) {
 // Catches an operation that is missing from late binding or that never reaches the control:
 // each one is called by name and must appear in the transcript with its outcome.
 TEST_F(PlayerControlTest, EveryOperationReachesTheControl) {
-    MovieSpec spec;
+    MovieRecipe spec;
     spec.frames = 2;
     spec.script = "function f <string>x</string>\n";
     start(spec);
@@ -358,7 +360,7 @@ TEST_F(PlayerControlTest, EveryOperationReachesTheControl) {
 // Catches variables that do not round-trip, FlashVars that are not applied, and CallFunction
 // answers that are not the script's (including arguments passed to the answer).
 TEST_F(PlayerControlTest, VariablesAndCallFunction) {
-    MovieSpec spec;
+    MovieRecipe spec;
     spec.script = "function echo <string>${_arg1}+${_arg2}</string>\n"
                   "on set trigger set seen ${trigger}\n";
     // FlashVars given before Movie become movie variables (URL-decoded).
@@ -412,7 +414,7 @@ TEST_F(PlayerControlTest, VariablesAndCallFunction) {
 // whose SetReturnValue answer is not what the script receives (and an answer leaking into a
 // later call that got none).
 TEST_F(PlayerControlTest, ScriptedCallsFireFlashCallAndReceiveAnswers) {
-    MovieSpec spec;
+    MovieRecipe spec;
     spec.script =
         "call >exact <invoke name=\"pelk.hasEI\" returntype=\"xml\"><arguments><null/></arguments></invoke>\n"
         "pelk >built pelk.Application.getGlobalVar 000003 \"path\"\n"
@@ -456,7 +458,7 @@ TEST_F(PlayerControlTest, ScriptedCallsFireFlashCallAndReceiveAnswers) {
 // Catches a use-after-free when the container unloads the movie from inside a scripted call
 // (the script must stop there, the control must stay usable).
 TEST_F(PlayerControlTest, UnloadFromInsideAScriptedCall) {
-    MovieSpec spec;
+    MovieRecipe spec;
     spec.script = "call <invoke name=\"unload\"/>\ntrace after\n";
     start(spec);
     sink_->answer = [this](const std::wstring&) {
@@ -474,11 +476,11 @@ TEST_F(PlayerControlTest, UnloadFromInsideAScriptedCall) {
 // Catches a crash or a half-loaded state on bad movie bytes: each must be refused, leave
 // ReadyState at 0 and let a good movie load afterwards.
 TEST_F(PlayerControlTest, MalformedMoviesAreRefused) {
-    MovieSpec spec;
+    MovieRecipe spec;
     spec.script = "trace hi\n";
-    std::vector<uint8_t> good = buildMovie(spec);
+    std::vector<uint8_t> good = makeMovie(spec);
     spec.compressed = true;
-    std::vector<uint8_t> goodCompressed = buildMovie(spec);
+    std::vector<uint8_t> goodCompressed = makeMovie(spec);
     ASSERT_GT(good.size(), 30u);
     std::vector<std::vector<uint8_t>> bad = {
         {},
@@ -523,7 +525,7 @@ TEST_F(PlayerControlTest, MalformedMoviesAreRefused) {
 // Catches a windowless draw that loses the alpha channel or the movie's background: the stage
 // is opaque in the movie's colour, the border half transparent, and the site is asked to redraw.
 TEST_F(PlayerControlTest, TransparentDrawHasPerPixelAlpha) {
-    MovieSpec spec;
+    MovieRecipe spec;
     spec.background = 0x20C040;
     start(spec, /*transparent=*/true);
     EXPECT_TRUE(site_->windowlessActivated);
@@ -541,50 +543,50 @@ TEST_F(PlayerControlTest, TransparentDrawHasPerPixelAlpha) {
     info.bmiHeader.biHeight = -h;
     info.bmiHeader.biPlanes = 1;
     info.bmiHeader.biBitCount = 32;
-    void* bits = nullptr;
-    HBITMAP bitmap = ::CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-    ASSERT_NE(bitmap, nullptr);
-    HDC dc = ::CreateCompatibleDC(nullptr);
-    HGDIOBJ old = ::SelectObject(dc, bitmap);
-    std::fill_n(static_cast<uint32_t*>(bits), w * h, 0u);
     ComPtr<IViewObject> view;
     ASSERT_EQ(object_.as(view), S_OK);
-    RECTL bounds{0, 0, w, h};
-    EXPECT_EQ(view->Draw(DVASPECT_CONTENT, -1, nullptr, nullptr, nullptr, dc, &bounds, nullptr, nullptr, 0),
-              S_OK);
-    const uint32_t* px = static_cast<const uint32_t*>(bits);
-    EXPECT_EQ(px[(h - 20) * w + (w - 20)], 0xFF20C040u); // stage: opaque movie background
-    EXPECT_EQ(px[0], 0x80808080u);                       // border corner: half-covered white
-    EXPECT_EQ(px[(h / 2) * w + 2], 0x80808080u);         // left border
-    ::SelectObject(dc, old);
-    ::DeleteObject(bitmap);
+    vz::UniqueDc dc(::CreateCompatibleDC(nullptr));
+    {
+        void* bits = nullptr;
+        vz::UniqueBitmap bitmap(::CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0));
+        ASSERT_TRUE(bitmap);
+        vz::SelectObjectGuard selected(dc.get(), bitmap.get());
+        std::fill_n(static_cast<uint32_t*>(bits), w * h, 0u);
+        RECTL bounds{0, 0, w, h};
+        EXPECT_EQ(view->Draw(DVASPECT_CONTENT, -1, nullptr, nullptr, nullptr, dc.get(), &bounds, nullptr,
+                             nullptr, 0),
+                  S_OK);
+        const uint32_t* px = static_cast<const uint32_t*>(bits);
+        EXPECT_EQ(px[(h - 20) * w + (w - 20)], 0xFF20C040u); // stage: opaque movie background
+        EXPECT_EQ(px[0], 0x80808080u);                       // border corner: half-covered white
+        EXPECT_EQ(px[(h / 2) * w + 2], 0x80808080u);         // left border
+    }
     // A bottom-up DIB, drawn at an offset: rows must land the right way up, alpha intact.
     info.bmiHeader.biHeight = h;
-    bitmap = ::CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-    ASSERT_NE(bitmap, nullptr);
-    old = ::SelectObject(dc, bitmap);
+    void* bits = nullptr;
+    vz::UniqueBitmap bitmap(::CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0));
+    ASSERT_TRUE(bitmap);
+    vz::SelectObjectGuard selected(dc.get(), bitmap.get());
     std::fill_n(static_cast<uint32_t*>(bits), w * h, 0u);
     RECTL shifted{10, 0, w, h / 2};
-    EXPECT_EQ(view->Draw(DVASPECT_CONTENT, -1, nullptr, nullptr, nullptr, dc, &shifted, nullptr, nullptr, 0),
-              S_OK);
-    px = static_cast<const uint32_t*>(bits);
+    EXPECT_EQ(
+        view->Draw(DVASPECT_CONTENT, -1, nullptr, nullptr, nullptr, dc.get(), &shifted, nullptr, nullptr, 0),
+        S_OK);
+    const uint32_t* px = static_cast<const uint32_t*>(bits);
     const auto at = [&](int x, int y) { return px[(h - 1 - y) * w + x]; }; // bottom-up rows
     EXPECT_EQ(at(10, 0), 0x80808080u);              // top-left of the drawn area: border
     EXPECT_EQ(at(w - 20, h / 2 - 12), 0xFF20C040u); // inside its stage
     EXPECT_EQ(at(5, 5), 0u);                        // left of the drawn area: untouched
     EXPECT_EQ(at(w / 2, h - 5), 0u);                // below it: untouched
-    ::SelectObject(dc, old);
-    ::DeleteDC(dc);
-    ::DeleteObject(bitmap);
 }
 
 // Catches a control that reads files itself although its container serves the URL (movies held
 // in memory could then never play), or that gives up when the bind host cannot serve a URL.
 TEST_F(PlayerControlTest, MoviesComeFromTheBindHostFirst) {
-    MovieSpec spec;
+    MovieRecipe spec;
     spec.script = "trace from memory\n";
     spec.compressed = true;
-    const std::vector<uint8_t> bytes = buildMovie(spec);
+    const std::vector<uint8_t> bytes = makeMovie(spec);
     ComPtr<IOleObject> object = createControl();
     ASSERT_TRUE(object);
     Site* site = new Site(host_, false);
@@ -619,7 +621,7 @@ TEST_F(PlayerControlTest, MoviesComeFromTheBindHostFirst) {
 // Catches a control that keeps references to its site or event sink after the container's
 // teardown (a cycle that leaks both), windowed and windowless, also after scripted calls.
 TEST_F(PlayerControlTest, TeardownReleasesSiteAndSink) {
-    MovieSpec spec;
+    MovieRecipe spec;
     spec.script = "call <invoke name=\"x\"/>\nwait frames 1\ntrace done\n";
     for (bool transparent : {false, true}) {
         start(spec, transparent);
@@ -643,7 +645,7 @@ TEST_F(PlayerControlTest, TeardownReleasesSiteAndSink) {
 // Catches a transcript written although VZ_PLAYER_TRANSCRIPT is unset, and lines without the
 // player id and time stamp that tests and measurements rely on.
 TEST_F(PlayerControlTest, TranscriptOnlyWhenAskedAndStamped) {
-    MovieSpec spec;
+    MovieRecipe spec;
     start(spec);
     ASSERT_TRUE(waitForTranscript("{\"ev\":\"frame\",\"frame\":1,\"player\":"));
     for (const std::string& line : readLines(transcript_)) {
@@ -665,7 +667,7 @@ TEST_F(PlayerControlTest, TranscriptOnlyWhenAskedAndStamped) {
 // Catches input to the windowed control's own window that is not seen by the control, and a
 // context-menu request passed on to the container's window.
 TEST_F(PlayerControlTest, WindowedInputReachesTheControl) {
-    MovieSpec spec;
+    MovieRecipe spec;
     start(spec);
     ComPtr<IOleWindow> window;
     ASSERT_EQ(object_.as(window), S_OK);
@@ -682,10 +684,10 @@ TEST_F(PlayerControlTest, WindowedInputReachesTheControl) {
 // Catches state shared between two players of one process (variables, frames, transcript ids),
 // as a runtime with several forms has.
 TEST_F(PlayerControlTest, PlayersAreIndependent) {
-    MovieSpec spec;
+    MovieRecipe spec;
     spec.frames = 4;
     const std::wstring path = tempPath(L"second.swf");
-    ASSERT_TRUE(writeFileBytes(path, buildMovie(spec)));
+    ASSERT_TRUE(writeFileBytes(path, makeMovie(spec)));
     ComPtr<IOleObject> a = createControl();
     ComPtr<IOleObject> b = createControl();
     ASSERT_TRUE(a && b);
@@ -730,14 +732,17 @@ TEST_F(PlayerControlTest, PlayersAreIndependent) {
 // after many player lifetimes, windowed and windowless, the process has the windows it had.
 // (GDI object counts cannot be read under Wine: GetGuiResources reports 0.)
 TEST_F(PlayerControlTest, NoWindowsLeakOverManyPlayers) {
-    MovieSpec spec;
+    MovieRecipe spec;
     spec.frames = 2;
     spec.fps = 100;
     spec.script = "call <invoke name=\"x\"/>\n";
     auto counts = [this] {
         int messageOnly = 0;
+        // Message-only windows of this process only: tests running beside this one make theirs.
         for (HWND w = nullptr; (w = ::FindWindowExW(HWND_MESSAGE, w, nullptr, nullptr)) != nullptr;) {
-            ++messageOnly;
+            DWORD owner = 0;
+            ::GetWindowThreadProcessId(w, &owner);
+            messageOnly += owner == ::GetCurrentProcessId() ? 1 : 0;
         }
         int children = 0;
         for (HWND w = nullptr; (w = ::FindWindowExW(host_, w, nullptr, nullptr)) != nullptr;) {
@@ -752,16 +757,16 @@ TEST_F(PlayerControlTest, NoWindowsLeakOverManyPlayers) {
         if (transparent) {
             ComPtr<IViewObject> view;
             ASSERT_EQ(object_.as(view), S_OK);
-            HDC dc = ::CreateCompatibleDC(nullptr);
-            HDC screen = ::GetDC(nullptr);
-            HBITMAP bitmap = ::CreateCompatibleBitmap(screen, 50, 50);
-            ::ReleaseDC(nullptr, screen);
-            HGDIOBJ old = ::SelectObject(dc, bitmap);
+            vz::UniqueDc dc(::CreateCompatibleDC(nullptr));
+            vz::UniqueBitmap bitmap;
+            {
+                vz::WindowDcGuard screen(nullptr);
+                bitmap.reset(::CreateCompatibleBitmap(screen.get(), 50, 50));
+            }
+            vz::SelectObjectGuard selected(dc.get(), bitmap.get());
             RECTL bounds{0, 0, 50, 50};
-            view->Draw(DVASPECT_CONTENT, -1, nullptr, nullptr, nullptr, dc, &bounds, nullptr, nullptr, 0);
-            ::SelectObject(dc, old);
-            ::DeleteObject(bitmap);
-            ::DeleteDC(dc);
+            view->Draw(DVASPECT_CONTENT, -1, nullptr, nullptr, nullptr, dc.get(), &bounds, nullptr, nullptr,
+                       0);
         }
         stop();
     };
@@ -783,7 +788,7 @@ TEST_F(PlayerControlTest, NoWindowsLeakOverManyPlayers) {
 
 // Catches a windowed control that does not paint the stage into its window.
 TEST_F(PlayerControlTest, WindowedPaintShowsTheStage) {
-    MovieSpec spec;
+    MovieRecipe spec;
     spec.background = 0xC02040;
     start(spec);
     ComPtr<IOleWindow> window;
@@ -793,9 +798,7 @@ TEST_F(PlayerControlTest, WindowedPaintShowsTheStage) {
     ASSERT_TRUE(waitForTranscript("\"ev\":\"frame\",\"frame\":1"));
     ::UpdateWindow(inner);
     pumpUntil([] { return false; }, 200);
-    HDC dc = ::GetDC(inner);
-    const COLORREF c = ::GetPixel(dc, 150, 120);
-    ::ReleaseDC(inner, dc);
+    const COLORREF c = ::GetPixel(vz::WindowDcGuard(inner).get(), 150, 120);
     EXPECT_EQ(c, RGB(0xC0, 0x20, 0x40));
 }
 

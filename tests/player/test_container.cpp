@@ -1,7 +1,5 @@
 #include "tests/player/test_container.h"
 
-#include "swf/swf_writer.h"
-
 #include <filesystem>
 #include <fstream>
 
@@ -208,32 +206,6 @@ long getLong(IDispatch* d, const wchar_t* name) {
         v.toLong(n);
     }
     return n;
-}
-
-std::vector<uint8_t> buildMovie(const MovieSpec& spec) {
-    using namespace vz::swf;
-    MovieHeader header;
-    header.version = spec.version;
-    header.compression = spec.compressed ? Compression::Zlib : Compression::None;
-    header.stage = stageFromPixels(spec.width, spec.height);
-    header.frameRateFixed88 = frameRateToFixed(spec.fps).value_or(256 * 30);
-    std::vector<Tag> list;
-    list.push_back(tags::setBackgroundColor(Rgb::fromRrggbb(spec.background)));
-    if (!spec.script.empty()) {
-        list.push_back(tags::defineBinaryData(
-            1, std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(spec.script.data()),
-                                        spec.script.size())));
-    }
-    for (int f = 0; f < spec.frames; ++f) {
-        for (const auto& [frame, name] : spec.labels) {
-            if (frame == f) {
-                list.push_back(*tags::frameLabel(name));
-            }
-        }
-        list.push_back(tags::showFrame());
-    }
-    WriteResult written = writeMovie(header, list);
-    return written.bytes.value_or(std::vector<uint8_t>());
 }
 
 std::wstring tempPath(const std::wstring& name) {

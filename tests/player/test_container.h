@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include "platform/com_ptr.h"
+#include "tests/support/fake_swf.h"
 
 #include <ocidl.h>
 #include <olectl.h>
@@ -182,20 +183,9 @@ HRESULT put(IDispatch* d, const wchar_t* name, Variant value);
 std::wstring getText(IDispatch* d, const wchar_t* name);
 long getLong(IDispatch* d, const wchar_t* name);
 
-// A movie as bytes: stage size, background, labels (frame index -> name), a script in
-// DefineBinaryData character 1 (none when empty), frames, compression.
-struct MovieSpec {
-    uint8_t version = 10;
-    uint32_t width = 200;
-    uint32_t height = 150;
-    uint32_t background = 0x336699;
-    double fps = 30;
-    int frames = 1;
-    std::vector<std::pair<int, std::string>> labels;
-    std::string script;
-    bool compressed = false;
-};
-std::vector<uint8_t> buildMovie(const MovieSpec& spec);
+// The movies of these tests (tests/support/fake_swf.h).
+using vz::test::makeMovie;
+using vz::test::MovieRecipe;
 
 // Files in a per-process temporary folder.
 std::wstring tempPath(const std::wstring& name);

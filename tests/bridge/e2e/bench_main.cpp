@@ -1,13 +1,13 @@
 // Benchmark: a script call end to end through the runtime and the player (the movie's call
 // notification, the bridge, the answer through SetReturnValue), in calls per second, against a
 // bare SendMessage round trip between two windows of one thread measured in the same run.
-// Reports only; it asserts nothing about speed. Run by CTest with the label "bench".
+// Reports only; it asserts nothing about speed. scripts/bench.sh runs it.
+#include "tests/support/runtime_process.h"
+
 #include <windows.h>
 
 #include <chrono>
 #include <cstdio>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -40,18 +40,12 @@ double bareSendMessageRate() {
     return sum > 0 ? n / seconds : 0;
 }
 
-// Calls per second between the first and the last `call` line of the transcript ("t" in ms).
-double scriptCallRate(const std::string& transcript, int& calls) {
-    std::istringstream lines(transcript);
-    std::string line;
+// Calls per second between the first and the last getGlobalVar call of the transcript ("t" in ms).
+double scriptCallRate(const vz::test::Transcript& transcript, int& calls) {
     std::vector<double> times;
-    while (std::getline(lines, line)) {
-        if (line.rfind("{\"ev\":\"call\"", 0) != 0 || line.find("getGlobalVar") == std::string::npos) {
-            continue;
-        }
-        const std::size_t at = line.rfind("\"t\":");
-        if (at != std::string::npos) {
-            times.push_back(std::stod(line.substr(at + 4)));
+    for (const vz::test::TranscriptLine& line : transcript.calls("pelk.Application.getGlobalVar")) {
+        if (const auto t = line.number("t")) {
+            times.push_back(*t);
         }
     }
     calls = static_cast<int>(times.size());
@@ -64,41 +58,21 @@ double scriptCallRate(const std::string& transcript, int& calls) {
 } // namespace
 
 int main() {
-    wchar_t app[1024] = {};
-    if (GetEnvironmentVariableW(L"VZ_E2E_BENCH_APP", app, 1024) == 0) {
-        std::printf("VZ_E2E_BENCH_APP names the packed benchmark project\n");
+    const auto app = vz::test::packedApp(L"bridge_bench");
+    if (app.empty()) {
+        std::printf("VZ_PACKED_APP_bridge_bench names the packed benchmark project\n");
         return 2;
     }
-    wchar_t tempDir[MAX_PATH] = {};
-    GetTempPathW(MAX_PATH, tempDir);
-    const std::wstring transcript =
-        std::wstring(tempDir) + L"vz_bridge_bench_" + std::to_wstring(GetCurrentProcessId()) + L".jsonl";
-    DeleteFileW(transcript.c_str());
-    SetEnvironmentVariableW(L"VZ_PLAYER_TRANSCRIPT", transcript.c_str());
-
-    STARTUPINFOW si = {};
-    si.cb = sizeof si;
-    PROCESS_INFORMATION pi = {};
-    std::wstring commandLine = L"\"" + std::wstring(app) + L"\"";
-    if (!CreateProcessW(app, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) {
-        std::printf("cannot start the benchmark project (%lu)\n", GetLastError());
+    vz::test::RuntimeProcess process(app);
+    if (!process.started()) {
+        std::printf("cannot start the benchmark project (%lu)\n", process.startError());
         return 2;
     }
-    if (WaitForSingleObject(pi.hProcess, 120000) == WAIT_TIMEOUT) {
-        TerminateProcess(pi.hProcess, 99);
-        WaitForSingleObject(pi.hProcess, 5000);
-    }
-    CloseHandle(pi.hThread);
-    CloseHandle(pi.hProcess);
-
-    std::ifstream in(transcript.c_str(), std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    in.close();
-    DeleteFileW(transcript.c_str());
+    process.waitForExit(120000);
+    process.terminate();
 
     int calls = 0;
-    const double callRate = scriptCallRate(text.str(), calls);
+    const double callRate = scriptCallRate(process.transcript(), calls);
     const double sendRate = bareSendMessageRate();
     std::printf("script call through the player: %d calls, %.0f calls per second\n", calls, callRate);
     std::printf("bare SendMessage round trip:    %.0f per second\n", sendRate);

@@ -1,0 +1,248 @@
+// The real runtime executable, started with projects and driven from outside through Win32.
+#include "tests/support/runtime_process.h"
+#include "tests/support/test_project.h"
+
+#include "vz/format_settings.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <iterator>
+
+namespace vz::test {
+namespace {
+
+constexpr wchar_t kDialogClass[] = L"#32770";
+constexpr DWORD kFailed = static_cast<DWORD>(-1);
+
+class RuntimeProcessTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        root = systemTempPath() /
+               (L"vzrt" + std::to_wstring(GetCurrentProcessId()) + L"_" + std::to_wstring(counter++));
+        fs::create_directories(root);
+        runtime = runtimeBytes();
+        ASSERT_GT(runtime.size(), 100000u) << runtimeExecutable();
+    }
+    void TearDown() override {
+        std::error_code ignored;
+        fs::remove_all(root, ignored);
+    }
+    // A copy of the runtime carrying `settings`, in its own folder.
+    fs::path packedApp(const container::ProjectSettings& settings, const std::wstring& name = L"app") {
+        fs::path dir = root / name;
+        fs::create_directories(dir);
+        fs::path exe = dir / (name + L".exe");
+        EXPECT_TRUE(writeWholeFile(exe, withContainer(runtime, settings)));
+        return exe;
+    }
+    // The main form once it is complete (its caption is set after its player exists).
+    static HWND waitForMainForm(const RuntimeProcess& process) { return process.waitForForm(kTestFormTitle); }
+    // Closes the main form as a user would and returns the exit code.
+    static std::optional<DWORD> closeMainForm(RuntimeProcess& process, HWND main) {
+        PostMessageW(main, WM_CLOSE, 0, 0);
+        return process.waitForExit();
+    }
+
+    static inline int counter = 0;
+    fs::path root;
+    Bytes runtime;
+};
+
+// Catches a start without a project that hangs, shows something, or leaves a folder behind.
+TEST_F(RuntimeProcessTest, NoContainerEndsWithMinusOne) {
+    fs::create_directories(root / L"bare");
+    const fs::path exe = root / L"bare" / L"bare.exe";
+    ASSERT_TRUE(writeWholeFile(exe, runtime));
+    RuntimeProcess process(exe);
+    ASSERT_TRUE(process.started());
+    EXPECT_EQ(process.waitForExit(), kFailed);
+    EXPECT_TRUE(windowsOf(process.id(), nullptr, true).empty());
+    EXPECT_TRUE(process.runtimeFolders().empty());
+}
+
+// Catches a fallback file that is not read, or read relative to the executable's folder.
+TEST_F(RuntimeProcessTest, FallbackFileInTheWorkingDirectoryIsUsed) {
+    fs::create_directories(root / L"bin");
+    fs::create_directories(root / L"work");
+    const fs::path exe = root / L"bin" / L"plain.exe";
+    ASSERT_TRUE(writeWholeFile(exe, runtime));
+    ASSERT_TRUE(writeWholeFile(root / L"work" / L"~~~~,~q5.exe",
+                               withContainer(Bytes{'M', 'Z', 0, 0}, testProject())));
+    RuntimeProcess process(exe, {.workingDirectory = root / L"work", .arguments = {}});
+    HWND main = waitForMainForm(process);
+    ASSERT_NE(main, nullptr);
+    EXPECT_EQ(windowText(main), kTestFormTitle);
+    EXPECT_EQ(closeMainForm(process, main), 0u);
+}
+
+// Catches the folder's name or life being wrong, plug-in blocks written out of order or not at
+// all, or the folder surviving a normal exit.
+TEST_F(RuntimeProcessTest, TemporaryFolderHoldsPluginBlocksWhileRunning) {
+    container::ProjectSettings settings = testProject();
+    const std::vector<Bytes> blocks = {Bytes{1, 2, 3}, Bytes(70000, 0x5A), Bytes{9}};
+    for (const Bytes& b : blocks) {
+        settings.pluginModules.push_back(container::makeBlob(b));
+    }
+    RuntimeProcess process(packedApp(settings));
+    HWND main = waitForMainForm(process);
+    ASSERT_NE(main, nullptr);
+    const std::set<fs::path> folders = process.runtimeFolders();
+    ASSERT_EQ(folders.size(), 1u);
+    const fs::path folder = *folders.begin();
+    for (std::size_t i = 0; i < blocks.size(); ++i) {
+        EXPECT_EQ(readWholeFile(folder / (std::to_wstring(i) + L".pelkd")), blocks[i]) << i;
+    }
+    EXPECT_EQ(closeMainForm(process, main), 0u);
+    EXPECT_FALSE(fs::exists(folder));
+}
+
+// Catches an older movie not written beside its bridge movie in the temporary folder.
+TEST_F(RuntimeProcessTest, OlderMovieIsWrittenIntoTheTemporaryFolder) {
+    container::ProjectSettings settings = testProject();
+    settings.forms[0].movie = container::scrambleMovie(projectMovie(7));
+    RuntimeProcess process(packedApp(settings));
+    HWND main = waitForMainForm(process);
+    ASSERT_NE(main, nullptr);
+    const std::set<fs::path> folders = process.runtimeFolders();
+    ASSERT_EQ(folders.size(), 1u);
+    // The movie is loaded just after the caption is set: wait for the bridge movie, written last.
+    for (int i = 0; i < 200 && !fs::exists(*folders.begin() / L"~swd1.swf"); ++i) {
+        Sleep(50);
+    }
+    Sleep(100);
+    const Bytes dat = readWholeFile(*folders.begin() / L"~swd1.dat").value_or(Bytes());
+    ASSERT_GE(dat.size(), 4u);
+    EXPECT_EQ(dat[3], 8);
+    const Bytes swf = readWholeFile(*folders.begin() / L"~swd1.swf").value_or(Bytes());
+    EXPECT_NE(std::search(swf.begin(), swf.end(), std::begin("000000"), std::end("000000") - 1), swf.end());
+    EXPECT_EQ(closeMainForm(process, main), 0u);
+}
+
+// Catches a failed start-up (a form whose movie has no version byte) that leaves its folder.
+TEST_F(RuntimeProcessTest, FailedStartUpRemovesTheFolder) {
+    container::ProjectSettings settings = testProject();
+    settings.forms[0].movie = container::scrambleMovie(Bytes{'F', 'W', 'S'});
+    RuntimeProcess process(packedApp(settings));
+    EXPECT_EQ(process.waitForExit(), kFailed);
+    EXPECT_TRUE(process.runtimeFolders().empty());
+}
+
+// Catches the taskbar flag ignored: clear gives the main form an invisible tool-window owner,
+// set gives it none.
+TEST_F(RuntimeProcessTest, TaskbarFlagDecidesTheMainFormsOwner) {
+    for (const bool taskbar : {false, true}) {
+        container::ProjectSettings settings = testProject();
+        settings.taskbar = taskbar;
+        RuntimeProcess process(packedApp(settings, taskbar ? L"withbar" : L"nobar"));
+        HWND main = waitForMainForm(process);
+        ASSERT_NE(main, nullptr);
+        HWND owner = GetWindow(main, GW_OWNER);
+        if (taskbar) {
+            EXPECT_EQ(owner, nullptr);
+        } else {
+            ASSERT_NE(owner, nullptr);
+            EXPECT_FALSE(IsWindowVisible(owner));
+            EXPECT_TRUE(GetWindowLongPtrW(owner, GWL_EXSTYLE) & WS_EX_TOOLWINDOW);
+            // A close request to the hidden owner (as at log-off) must not take the main form.
+            SendMessageW(owner, WM_CLOSE, 0, 0);
+            EXPECT_TRUE(IsWindow(main));
+            EXPECT_TRUE(process.running());
+        }
+        EXPECT_EQ(closeMainForm(process, main), 0u);
+    }
+}
+
+// Catches the password dialog: a right text refused, a wrong one accepted or told without the
+// message, Cancel that starts anyway, or an empty password that refuses an empty field.
+TEST_F(RuntimeProcessTest, PasswordDialogDecidesTheStart) {
+    struct Case {
+        const wchar_t* password;
+        const wchar_t* typed; // null: press Cancel
+        bool starts;
+        bool wrongMessage;
+    };
+    const Case cases[] = {
+        {L"s3cret", L"s3cret", true, false},
+        {L"s3cret", L"S3cret", false, true},
+        {L"s3cret", nullptr, false, false},
+        {L"", L"", true, false},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(n);
+        container::ProjectSettings settings = testProject();
+        settings.askPassword = true;
+        settings.password = c.password;
+        const std::wstring name = L"pw" + std::to_wstring(n++);
+        RuntimeProcess process(packedApp(settings, name));
+        HWND dialog = process.waitForWindow(kDialogClass, true);
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(windowText(dialog), L"Runtime Test");
+        EXPECT_TRUE(GetWindowLongPtrW(GetDlgItem(dialog, 1000), GWL_STYLE) & ES_PASSWORD);
+        if (c.typed) {
+            SendMessageW(GetDlgItem(dialog, 1000), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(c.typed));
+            PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
+                         reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDOK)));
+        } else {
+            PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED),
+                         reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDCANCEL)));
+        }
+        if (c.wrongMessage) {
+            HWND box = process.waitForWindow(kDialogClass, true, 30000, [dialog](HWND w) {
+                return w != dialog && childWithText(w, L"Password is incorrect!") != nullptr;
+            });
+            ASSERT_NE(box, nullptr);
+            EXPECT_EQ(windowText(box), L"Runtime Test");
+            pressButton(box, IDOK);
+        }
+        if (c.starts) {
+            HWND main = waitForMainForm(process);
+            ASSERT_NE(main, nullptr);
+            EXPECT_EQ(closeMainForm(process, main), 0u);
+        } else {
+            EXPECT_EQ(process.waitForExit(), kFailed);
+        }
+        EXPECT_TRUE(process.runtimeFolders().empty());
+    }
+}
+
+// Catches a movie's exit code lost on the way out, or the folder kept after a scripted exit.
+TEST_F(RuntimeProcessTest, ExitWithCodeBecomesTheProcessExitCode) {
+    container::ProjectSettings settings = testProject();
+    settings.forms[0].movie = container::scrambleMovie(projectMovie(9, "wait 300\nquit 5\n"));
+    RuntimeProcess process(packedApp(settings));
+    EXPECT_EQ(process.waitForExit(60000), 5u);
+    EXPECT_TRUE(process.runtimeFolders().empty());
+}
+
+// Catches a start-up that hangs on a splash that cannot be shown, or never ends a shown one.
+TEST_F(RuntimeProcessTest, SplashNeverBlocksStartUp) {
+    Bytes bmp(14 + 40 + 16, 0); // 2 x 2 pixels, 24 bits
+    bmp[0] = 'B';
+    bmp[1] = 'M';
+    bmp[10] = 54;
+    bmp[14] = 40;
+    bmp[18] = 2;
+    bmp[22] = 2;
+    bmp[26] = 1;
+    bmp[28] = 24;
+    const Bytes notBmp = {'G', 'I', 'F', '8', '9', 'a', 0, 0, 0, 0};
+    int n = 0;
+    for (const Bytes& image : {bmp, notBmp}) {
+        container::ProjectSettings settings = testProject();
+        settings.splash = true;
+        settings.splashWidth = 80;
+        settings.splashHeight = 60;
+        settings.splashTime = 300;
+        settings.splashImage = *container::packImage(image, format::kAddendSplash);
+        const std::wstring name = L"splash" + std::to_wstring(n++);
+        RuntimeProcess process(packedApp(settings, name));
+        HWND main = waitForMainForm(process);
+        ASSERT_NE(main, nullptr) << n;
+        EXPECT_EQ(closeMainForm(process, main), 0u);
+    }
+}
+
+} // namespace
+} // namespace vz::test

@@ -1,0 +1,110 @@
+// The forms' portable rules, native in every tree: placement from the form record, scale names,
+// the older movies' file names, the bridge movie's id stamp and the resource request paths.
+#include "forms/form_placement.h"
+#include "forms/movie_files.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace vz {
+namespace {
+
+// Catches percent computed in single precision (512) or rounded instead of truncated.
+TEST(FormPlacementTest, PercentAndCentringFollowTheRecord) {
+    struct Case {
+        bool centred;
+        int x, y, positionUnit, width, height, sizeUnit;
+        FormPlacement expected;
+    };
+    const Case cases[] = {
+        {false, 10, 20, 0, 300, 200, 0, {10, 20, 300, 200}},
+        {false, 50, 50, 1, 50, 50, 1, {511, 383, 511, 383}}, // 50 % of 1024 x 768
+        {false, 100, 100, 1, 100, 100, 1, {1023, 767, 1023, 767}},
+        {false, 10, 20, 7, 300, 200, 9, {0, 0, 0, 0}}, // unknown units give 0
+        {true, 999, 999, 0, 301, 201, 0, {512 - 150, 384 - 100, 301, 201}},
+        {true, 0, 0, 0, 50, 50, 1, {512 - 255, 384 - 191, 511, 383}}, // centred with its pixel size
+        {false, -30, -40, 0, 10, 10, 0, {-30, -40, 10, 10}},
+    };
+    for (const Case& c : cases) {
+        FormSettings s;
+        s.centred = c.centred;
+        s.x = c.x;
+        s.y = c.y;
+        s.positionUnit = c.positionUnit;
+        s.width = c.width;
+        s.height = c.height;
+        s.sizeUnit = c.sizeUnit;
+        const FormPlacement p = computePlacement(s, 1024, 768);
+        EXPECT_EQ(p.x, c.expected.x) << c.x << "," << c.positionUnit;
+        EXPECT_EQ(p.y, c.expected.y);
+        EXPECT_EQ(p.width, c.expected.width);
+        EXPECT_EQ(p.height, c.expected.height);
+    }
+    EXPECT_EQ(percentOfScreen(1024, 50), 511);
+}
+
+// Catches the scale flags mapped to the wrong name.
+TEST(FormPlacementTest, ScaleNames) {
+    EXPECT_STREQ(scaleName(false, false), L"NoScale");
+    EXPECT_STREQ(scaleName(false, true), L"NoScale");
+    EXPECT_STREQ(scaleName(true, false), L"ExactFit");
+    EXPECT_STREQ(scaleName(true, true), L"ShowAll");
+}
+
+// Catches file numbers not one above the form id.
+TEST(MovieFilesTest, FileNamesCountFromOne) {
+    EXPECT_EQ(movieDataFileName(0), L"~swd1.dat");
+    EXPECT_EQ(bridgeMovieFileName(0), L"~swd1.swf");
+    EXPECT_EQ(movieDataFileName(12), L"~swd13.dat");
+    EXPECT_EQ(bridgeMovieFileName(12), L"~swd13.swf");
+}
+
+// Catches a stamp at the wrong place, of the wrong width, of every occurrence, or for ids that
+// do not fit.
+TEST(MovieFilesTest, BridgeMovieStamp) {
+    const std::string movie = "xx!}id}!yy!}id}!";
+    const std::vector<std::uint8_t> bytes(movie.begin(), movie.end());
+    struct Case {
+        std::int32_t id;
+        const char* expected; // null: refused
+    };
+    for (const Case& c : {Case{0, "xx000000yy!}id}!"}, Case{12, "xx000012yy!}id}!"},
+                          Case{999999, "xx999999yy!}id}!"}, Case{1000000, nullptr}, Case{-1, nullptr}}) {
+        const auto stamped = stampBridgeMovie(bytes, c.id);
+        if (!c.expected) {
+            EXPECT_FALSE(stamped) << c.id;
+            continue;
+        }
+        ASSERT_TRUE(stamped) << c.id;
+        EXPECT_EQ(std::string(stamped->begin(), stamped->end()), c.expected);
+    }
+    const std::string none = "no placeholder !}id}";
+    EXPECT_FALSE(stampBridgeMovie(std::vector<std::uint8_t>(none.begin(), none.end()), 0));
+    EXPECT_FALSE(stampBridgeMovie(std::vector<std::uint8_t>{}, 0));
+}
+
+// Catches the documented request examples mapped to the wrong file.
+TEST(MovieFilesTest, ResourceRequestPaths) {
+    const std::wstring local = kLocalHostPrefix;
+    struct Case {
+        std::wstring url;
+        std::wstring cwd;
+        std::wstring expected;
+    };
+    const Case cases[] = {
+        {local + L"data/a.xml", L"C:\\app", L"C:\\app\\data/a.xml"},
+        {local + L"a.xml", L"C:\\", L"C:\\a.xml"},
+        {L"file:///data/a.xml", L"C:\\app", L"C:\\app\\data\\a.xml"},
+        {L"file://a.xml", L"C:\\app", L"C:\\appa.xml"},
+        {L"C:\\x\\movie.swf", L"C:\\app", L"C:\\x\\movie.swf"},
+        {L"HTTP://vzlocal/a.xml", L"C:\\app", L"HTTP://vzlocal/a.xml"}, // prefixes are case-sensitive
+        {L"http://example.com/a.xml", L"C:\\app", L"http://example.com/a.xml"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(resolveResourcePath(c.url, c.cwd), c.expected);
+    }
+}
+
+} // namespace
+} // namespace vz

@@ -1,0 +1,184 @@
+// The from-memory PE loader: loads a real DLL held as a resource of this executable, runs its
+// exports, refuses malformed images, and leaves nothing behind when unloaded.
+#include "platform/memory_module.h"
+#include "tests/support/pe_resources.h"
+
+#include <gtest/gtest.h>
+
+#include <tlhelp32.h>
+
+#include <cstring>
+#include <vector>
+
+namespace {
+
+using vz::MemoryModule;
+using vz::MemoryModuleError;
+
+std::vector<unsigned char> testDll() {
+    return vz::test::resourceCopy(200);
+}
+
+template <typename F> F exportOf(const MemoryModule& m, const char* name) {
+    return reinterpret_cast<F>(reinterpret_cast<void*>(m.procAddress(name)));
+}
+
+IMAGE_NT_HEADERS* ntOf(std::vector<unsigned char>& image) {
+    IMAGE_DOS_HEADER dos;
+    std::memcpy(&dos, image.data(), sizeof(dos));
+    return reinterpret_cast<IMAGE_NT_HEADERS*>(image.data() + dos.e_lfanew);
+}
+
+// Catches: exports not found, static constructors, exception tables, thread-locals or
+// relocations not set up, imports left unbound.
+TEST(MemoryModule, LoadedImageRunsItsExports) {
+    auto bytes = testDll();
+    ASSERT_FALSE(bytes.empty());
+    MemoryModuleError error = MemoryModuleError::BadImage;
+    auto module = MemoryModule::load(bytes.data(), bytes.size(), &error);
+    ASSERT_TRUE(module) << static_cast<int>(error);
+    EXPECT_EQ(error, MemoryModuleError::None);
+
+    EXPECT_EQ(exportOf<int (*)(int, int)>(*module, "vzTestAdd")(2, 3), 5);
+    EXPECT_EQ(exportOf<int (*)()>(*module, "vzTestStaticValue")(), 42);
+    EXPECT_EQ(exportOf<int (*)()>(*module, "vzTestCatch")(), 105);
+    EXPECT_EQ(exportOf<int (*)()>(*module, "vzTestThreadLocal")(), 8107);
+    EXPECT_STREQ(exportOf<const char* (*)()>(*module, "vzTestRelocated")(), "relocated");
+    EXPECT_EQ(exportOf<DWORD (*)()>(*module, "vzTestAttachCount")(), 1u);
+    EXPECT_EQ(exportOf<DWORD (*)()>(*module, "vzTestProcessId")(), GetCurrentProcessId());
+    EXPECT_EQ(module->procAddress("noSuchExport"), nullptr);
+    EXPECT_EQ(module->procAddress(""), nullptr);
+    EXPECT_EQ(module->procAddressByOrdinal(60000), nullptr);
+}
+
+// Catches: a second copy (which cannot sit at the linked base) not relocated, or the two copies
+// sharing state.
+TEST(MemoryModule, SecondCopyIsRelocatedAndIndependent) {
+    auto bytes = testDll();
+    auto first = MemoryModule::load(bytes.data(), bytes.size());
+    auto second = MemoryModule::load(bytes.data(), bytes.size());
+    ASSERT_TRUE(first);
+    ASSERT_TRUE(second);
+    EXPECT_NE(first->base(), second->base());
+    for (auto* m : {first.get(), second.get()}) {
+        const char* text = exportOf<const char* (*)()>(*m, "vzTestRelocated")();
+        EXPECT_STREQ(text, "relocated");
+        // The string lives inside its own copy of the image.
+        EXPECT_GE(reinterpret_cast<const unsigned char*>(text), m->base());
+        EXPECT_LT(reinterpret_cast<const unsigned char*>(text), m->base() + m->imageSize());
+        EXPECT_EQ(exportOf<int (*)()>(*m, "vzTestCatch")(), 105);
+    }
+}
+
+std::size_t threadCount() {
+    std::size_t count = 0;
+    HANDLE snap = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
+    THREADENTRY32 entry{};
+    entry.dwSize = sizeof(entry);
+    for (BOOL ok = Thread32First(snap, &entry); ok; ok = Thread32Next(snap, &entry)) {
+        if (entry.th32OwnerProcessID == GetCurrentProcessId()) {
+            ++count;
+        }
+    }
+    CloseHandle(snap);
+    return count;
+}
+
+// Catches: the image's memory or its threads outliving the unload.
+TEST(MemoryModule, UnloadLeavesNothingBehind) {
+    auto bytes = testDll();
+    const std::size_t threadsBefore = threadCount();
+    unsigned char* base = nullptr;
+    {
+        auto module = MemoryModule::load(bytes.data(), bytes.size());
+        ASSERT_TRUE(module);
+        base = module->base();
+        EXPECT_EQ(exportOf<int (*)()>(*module, "vzTestThreadLocal")(), 8107);
+    }
+    MEMORY_BASIC_INFORMATION info{};
+    ASSERT_NE(VirtualQuery(base, &info, sizeof(info)), 0u);
+    EXPECT_EQ(info.State, static_cast<DWORD>(MEM_FREE));
+    EXPECT_EQ(threadCount(), threadsBefore);
+}
+
+// Catches: an entry point's FALSE ignored (the image would be used half-initialised) or its
+// memory kept.
+TEST(MemoryModule, FailingEntryPointIsReportedAndFreed) {
+    auto bytes = vz::test::resourceCopy(201);
+    ASSERT_FALSE(bytes.empty());
+    MemoryModuleError error = MemoryModuleError::None;
+    EXPECT_FALSE(MemoryModule::load(bytes.data(), bytes.size(), &error));
+    EXPECT_EQ(error, MemoryModuleError::InitFailed);
+}
+
+// Catches: an image needing native TLS blocks mapped anyway (its thread-locals would then overlay
+// another module's).
+TEST(MemoryModule, NativeTlsImageIsRefused) {
+    auto bytes = testDll();
+    ASSERT_TRUE(vz::test::growTlsTemplate(bytes, 4096));
+    MemoryModuleError error = MemoryModuleError::None;
+    EXPECT_FALSE(MemoryModule::load(bytes.data(), bytes.size(), &error));
+    EXPECT_EQ(error, MemoryModuleError::UnsupportedTls);
+}
+
+// Catches: reads past the end of malformed or truncated input, or a wrong image accepted.
+TEST(MemoryModule, MalformedImagesAreRefused) {
+    const auto good = testDll();
+    struct Case {
+        const char* name;
+        void (*mutate)(std::vector<unsigned char>&);
+        MemoryModuleError expected;
+    };
+    const Case cases[] = {
+        {"empty", [](std::vector<unsigned char>& b) { b.clear(); }, MemoryModuleError::BadImage},
+        {"dos header only", [](std::vector<unsigned char>& b) { b.resize(sizeof(IMAGE_DOS_HEADER)); },
+         MemoryModuleError::BadImage},
+        {"not MZ", [](std::vector<unsigned char>& b) { b[0] = 'X'; }, MemoryModuleError::BadImage},
+        {"e_lfanew past end",
+         [](std::vector<unsigned char>& b) {
+             LONG beyond = static_cast<LONG>(b.size());
+             std::memcpy(b.data() + offsetof(IMAGE_DOS_HEADER, e_lfanew), &beyond, sizeof(beyond));
+         },
+         MemoryModuleError::BadImage},
+        {"negative e_lfanew",
+         [](std::vector<unsigned char>& b) {
+             LONG neg = -64;
+             std::memcpy(b.data() + offsetof(IMAGE_DOS_HEADER, e_lfanew), &neg, sizeof(neg));
+         },
+         MemoryModuleError::BadImage},
+        {"no PE signature", [](std::vector<unsigned char>& b) { ntOf(b)->Signature = 0; },
+         MemoryModuleError::BadImage},
+        {"other machine",
+         [](std::vector<unsigned char>& b) { ntOf(b)->FileHeader.Machine = IMAGE_FILE_MACHINE_ARM64; },
+         MemoryModuleError::WrongArchitecture},
+        {"executable, not DLL",
+         [](std::vector<unsigned char>& b) { ntOf(b)->FileHeader.Characteristics &= ~IMAGE_FILE_DLL; },
+         MemoryModuleError::NotADll},
+        {"truncated to half", [](std::vector<unsigned char>& b) { b.resize(b.size() / 2); },
+         MemoryModuleError::BadImage},
+        {"section beyond image",
+         [](std::vector<unsigned char>& b) { IMAGE_FIRST_SECTION(ntOf(b))->VirtualAddress = 0x7ffffff0; },
+         MemoryModuleError::BadImage},
+        {"header size beyond file",
+         [](std::vector<unsigned char>& b) { ntOf(b)->OptionalHeader.SizeOfHeaders = 0x7fffffff; },
+         MemoryModuleError::BadImage},
+        {"import table outside image",
+         [](std::vector<unsigned char>& b) {
+             ntOf(b)->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT].VirtualAddress = 0x7ffffff0;
+         },
+         MemoryModuleError::BadImage},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto bytes = good;
+        c.mutate(bytes);
+        MemoryModuleError error = MemoryModuleError::None;
+        EXPECT_FALSE(MemoryModule::load(bytes.data(), bytes.size(), &error));
+        EXPECT_EQ(error, c.expected);
+    }
+    MemoryModuleError error = MemoryModuleError::None;
+    EXPECT_FALSE(MemoryModule::load(nullptr, 100, &error));
+    EXPECT_EQ(error, MemoryModuleError::BadImage);
+}
+
+} // namespace

@@ -1,0 +1,57 @@
+// Small SWF movies for tests, written by the SWF library's own writer: a stage, a background, frames
+// with optional labels, and a script for the stand-in player (DefineBinaryData character 1, see
+// docs/player-script.md). Portable.
+#pragma once
+
+#include "swf/swf_writer.h"
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace vz::test {
+
+struct MovieRecipe {
+    std::uint8_t version = 10;
+    std::uint32_t width = 200; // pixels
+    std::uint32_t height = 150;
+    std::uint32_t background = 0x336699; // 0xRRGGBB
+    double fps = 30;
+    int frames = 1;
+    std::vector<std::pair<int, std::string>> labels; // frame index (from 0) -> label
+    std::string script;                              // empty: no script
+    bool compressed = false;                         // CWS instead of FWS
+};
+
+// The movie's bytes; empty only when the recipe cannot be written (a label with a zero byte, a
+// stage too large for the format).
+inline std::vector<std::uint8_t> makeMovie(const MovieRecipe& recipe) {
+    swf::MovieHeader header;
+    header.version = recipe.version;
+    header.compression = recipe.compressed ? swf::Compression::Zlib : swf::Compression::None;
+    header.stage = swf::stageFromPixels(recipe.width, recipe.height);
+    header.frameRateFixed88 = swf::frameRateToFixed(recipe.fps).value_or(30 * 256);
+    std::vector<swf::Tag> tags;
+    tags.push_back(swf::tags::setBackgroundColor(swf::Rgb::fromRrggbb(recipe.background)));
+    if (!recipe.script.empty()) {
+        const std::vector<std::uint8_t> text(recipe.script.begin(), recipe.script.end());
+        tags.push_back(swf::tags::defineBinaryData(1, text));
+    }
+    for (int frame = 0; frame < recipe.frames; ++frame) {
+        for (const auto& [at, label] : recipe.labels) {
+            if (at == frame) {
+                const auto tag = swf::tags::frameLabel(label);
+                if (!tag) {
+                    return {};
+                }
+                tags.push_back(*tag);
+            }
+        }
+        tags.push_back(swf::tags::showFrame());
+    }
+    swf::WriteResult written = swf::writeMovie(header, tags);
+    return written.bytes.value_or(std::vector<std::uint8_t>());
+}
+
+} // namespace vz::test
