@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 using namespace vz::test;
@@ -26,13 +27,21 @@ fs::path sibling(const wchar_t* name) {
     return fs::path(self).parent_path() / name;
 }
 
+// The first frame's line is in the transcript (a plain search: polled every 2 ms, it must cost
+// little next to what it measures).
+bool firstFrameShown(const RuntimeProcess& process) {
+    const auto text = vz::readWholeFile(process.transcriptPath());
+    static const std::string line = "{\"ev\":\"frame\",\"frame\":1,";
+    return text && std::search(text->begin(), text->end(), line.begin(), line.end()) != text->end();
+}
+
 // Milliseconds to the first frame of the packed runtime at `exe` (-1 when it never came), then
 // closes it.
 double timeRuntime(const fs::path& exe) {
     RuntimeProcess process(exe);
     double elapsed = -1;
     while (process.running() && millisecondsSince(process.startedAt()) < 120000) {
-        if (process.transcript().firstFrameShown()) {
+        if (firstFrameShown(process)) {
             elapsed = millisecondsSince(process.startedAt());
             break;
         }
