@@ -7,6 +7,7 @@
 #include "platform/json_text.h"
 #include "platform/win_handles.h"
 #include "tests/support/fake_swf.h"
+#include "tests/support/message_pump.h"
 #include "tests/support/pe_resources.h"
 
 #include <windows.h>
@@ -90,27 +91,6 @@ private:
         return DefWindowProcW(w, m, wp, lp);
     }
 };
-
-// Dispatches messages until `done` holds or `timeoutMs` passes; returns `done()`.
-inline bool pumpUntil(const std::function<bool()>& done, int timeoutMs = 5000) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end) {
-            return false;
-        }
-        MSG msg;
-        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-            TranslateMessage(&msg);
-            DispatchMessageW(&msg);
-        }
-        MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_ALLINPUT);
-    }
-    return true;
-}
-
-inline void pumpFor(int ms) {
-    pumpUntil([] { return false; }, ms);
-}
 
 // The movie of the adapter's tests: three frames on a black stage (tests/support/fake_swf.h).
 inline MovieRecipe hostMovie() {

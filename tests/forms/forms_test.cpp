@@ -6,6 +6,7 @@
 #include "forms/splash_screen.h"
 #include "platform/win_handles.h"
 #include "tests/support/fake_player.h"
+#include "tests/support/message_pump.h"
 
 #include <gtest/gtest.h>
 
@@ -54,18 +55,6 @@ FormSettings basicSettings() {
     s.alpha = 255;
     s.movie = movieOfVersion(9);
     return s;
-}
-
-void pump(DWORD ms) {
-    const DWORD end = GetTickCount() + ms;
-    do {
-        MSG msg;
-        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-            TranslateMessage(&msg);
-            DispatchMessageW(&msg);
-        }
-        Sleep(5);
-    } while (static_cast<LONG>(end - GetTickCount()) > 0);
 }
 
 std::vector<std::uint8_t> readFile(const fs::path& path) {
@@ -462,7 +451,7 @@ TEST_F(FormTest, FadeInReachesTargetAtOneUnitPer10Ms) {
     int highest = 0;
     bool tooFast = false;
     while (GetTickCount() - start < 10000) {
-        pump(15);
+        test::pumpFor(15);
         BYTE alpha = 0;
         GetLayeredWindowAttributes(form->getWindow(), nullptr, &alpha, nullptr);
         const DWORD elapsed = GetTickCount() - start;
@@ -492,10 +481,10 @@ TEST_F(FormTest, MainFormFadesOutThenRequestsTheExit) {
     EXPECT_TRUE(form->isVisible());
     const DWORD start = GetTickCount();
     while (!form->exitRequested() && GetTickCount() - start < 10000) {
-        pump(10);
+        test::pumpFor(10);
     }
     EXPECT_TRUE(form->exitRequested());
-    pump(50);
+    test::pumpFor(50);
     EXPECT_FALSE(form->isVisible());
 }
 
@@ -882,7 +871,7 @@ TEST(SplashScreenTest, ShowsOnlyBitmapsAndClosesAfterItsTime) {
     EXPECT_TRUE(IsWindowVisible(splash.window()));
     const DWORD start = GetTickCount();
     while (!splash.closed() && GetTickCount() - start < 5000) {
-        pump(10);
+        test::pumpFor(10);
     }
     EXPECT_TRUE(splash.closed());
     EXPECT_GE(GetTickCount() - start, 50u);

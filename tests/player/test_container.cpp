@@ -232,22 +232,6 @@ std::vector<std::string> readLines(const std::wstring& path) {
     return lines;
 }
 
-bool pumpUntil(const std::function<bool()>& done, int timeoutMs) {
-    const ULONGLONG end = ::GetTickCount64() + static_cast<ULONGLONG>(timeoutMs);
-    while (!done()) {
-        if (::GetTickCount64() > end) {
-            return false;
-        }
-        MSG msg;
-        while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-            ::TranslateMessage(&msg);
-            ::DispatchMessageW(&msg);
-        }
-        ::Sleep(2);
-    }
-    return true;
-}
-
 HWND createHostWindow(int width, int height) {
     static bool registered = false;
     if (!registered) {

@@ -7,6 +7,7 @@
 
 #include "platform/com_ptr.h"
 #include "tests/support/fake_swf.h"
+#include "tests/support/message_pump.h"
 
 #include <ocidl.h>
 #include <olectl.h>
@@ -192,8 +193,8 @@ std::wstring tempPath(const std::wstring& name);
 bool writeFileBytes(const std::wstring& path, const std::vector<uint8_t>& bytes);
 std::vector<std::string> readLines(const std::wstring& path);
 
-// Processes window messages until `done` or `timeoutMs` passed; gives `done()`.
-bool pumpUntil(const std::function<bool()>& done, int timeoutMs);
+// Runs window messages while a test waits (tests/support/message_pump.h).
+using vz::test::pumpUntil;
 
 HWND createHostWindow(int width, int height);
 

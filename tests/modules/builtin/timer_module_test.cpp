@@ -1,6 +1,7 @@
 // pelk.Application.Timer with real multimedia timers whose ticks are sent to the module's window
 // on this (the user-interface) thread and delivered to recording forms.
 #include "fake_host.h"
+#include "tests/support/message_pump.h"
 
 #include "modules/builtin/timer_module.h"
 #include "modules/module_registry.h"
@@ -20,26 +21,8 @@ using vz::TimerModule;
 using vz::test::Call;
 using vz::test::FakeForm;
 
-// Runs this thread's messages until the condition holds or the time is up; the time is only a
-// guard against a hang, never a speed requirement.
-bool pumpUntil(const std::function<bool()>& done, int guardMs = 5000) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(guardMs);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end) {
-            return false;
-        }
-        MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_ALLINPUT);
-        MSG message;
-        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-            DispatchMessageW(&message);
-        }
-    }
-    return true;
-}
-
-void pumpFor(int ms) {
-    pumpUntil([] { return false; }, ms);
-}
+using vz::test::pumpFor;
+using vz::test::pumpUntil;
 
 // The two deliveries of one tick on the bridge route.
 std::vector<Call> tickCalls(const std::wstring& id, const std::wstring& count) {
