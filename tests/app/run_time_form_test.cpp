@@ -55,7 +55,8 @@ protected:
 
 // Catches a run-time form placed centred, in percent or at its client origin, sized as a window
 // instead of a client area, made hidden, minimised, maximised, topmost, translucent or fading,
-// scaled other than to fit, captioned other than "form", or left without its movie.
+// scaled other than to fit, with a fixed player size, captioned other than "form", named other
+// than asked, or left without its movie.
 TEST_F(RunTimeFormTest, AppearsWhereAndAsLargeAsAsked) {
     Form* f = make(request(0, 0));
     HWND w = f->getWindow();
@@ -72,6 +73,12 @@ TEST_F(RunTimeFormTest, AppearsWhereAndAsLargeAsAsked) {
     EXPECT_FALSE(f->fadeInEnabled());
     EXPECT_EQ(f->getAlpha(), 255);
     EXPECT_EQ(f->getTitle(), L"form");
+    EXPECT_EQ(f->name, L"second");
+    // No fixed player size: the player fills the client area.
+    RECT playerArea{};
+    GetClientRect(f->playerWindow(), &playerArea);
+    EXPECT_EQ(playerArea.right, 240);
+    EXPECT_EQ(playerArea.bottom, 180);
     EXPECT_EQ(player.scale, L"ExactFit");
     EXPECT_EQ(player.memoryMovieSize, request(0, 0).movie.size());
 }
