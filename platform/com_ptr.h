@@ -6,6 +6,7 @@
 
 #include <windows.h>
 
+#include <objbase.h>
 #include <oleauto.h>
 #include <unknwn.h>
 
@@ -84,6 +85,24 @@ public:
 
 private:
     T* p_ = nullptr;
+};
+
+// COM initialised on the calling thread (single-threaded apartment) for the guard's life;
+// uninitialised again only when this guard's initialisation succeeded.
+class ComApartment {
+public:
+    ComApartment() noexcept : result_(::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)) {}
+    ~ComApartment() {
+        if (SUCCEEDED(result_)) {
+            ::CoUninitialize();
+        }
+    }
+    ComApartment(const ComApartment&) = delete;
+    ComApartment& operator=(const ComApartment&) = delete;
+    HRESULT result() const noexcept { return result_; }
+
+private:
+    HRESULT result_;
 };
 
 // An owned BSTR (SysAllocString / SysFreeString).

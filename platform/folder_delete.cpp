@@ -49,6 +49,8 @@ bool deleteFolderTree(const std::wstring& path) {
     // No error box either: deletion runs at shutdown with nobody to answer it.
     op.fFlags = FOF_NOCONFIRMATION | FOF_SILENT | FOF_NOERRORUI;
     SHFileOperationW(&op);
+    // Wine's shell may leave the emptied folder itself behind; the plain call takes it.
+    RemoveDirectoryW(path.c_str());
     return GetFileAttributesW(path.c_str()) == INVALID_FILE_ATTRIBUTES;
 }
 

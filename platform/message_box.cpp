@@ -90,7 +90,7 @@ LRESULT CALLBACK MessageBoxHelper::relabelHook(int code, WPARAM wParam, LPARAM l
             }
         }
     }
-    return CallNextHookEx(self.hook_, code, wParam, lParam);
+    return CallNextHookEx(self.hook_.get(), code, wParam, lParam);
 }
 
 int MessageBoxHelper::show(const std::wstring& text, const std::wstring& caption, std::uint16_t type,
@@ -102,14 +102,13 @@ int MessageBoxHelper::show(const std::wstring& text, const std::wstring& caption
     // One relabelling hook at a time: a nested relabelling box on the same thread reuses the
     // hook that is already installed instead of losing track of it.
     bool installedHere = false;
-    if (relabel && hook_ == nullptr) {
-        hook_ = SetWindowsHookExW(WH_CBT, relabelHook, nullptr, GetCurrentThreadId());
-        installedHere = hook_ != nullptr;
+    if (relabel && !hook_) {
+        hook_.reset(SetWindowsHookExW(WH_CBT, relabelHook, nullptr, GetCurrentThreadId()));
+        installedHere = static_cast<bool>(hook_);
     }
     const int result = MessageBoxW(owner, text.c_str(), caption.c_str(), styleForType(type));
     if (installedHere) {
-        UnhookWindowsHookEx(hook_);
-        hook_ = nullptr;
+        hook_.reset();
     }
     return answerFor(result, relabel);
 }

@@ -2,6 +2,8 @@
 // a code. Type 8192 shows two buttons relabelled "&Abort" and "&Ignore" (answers 1 and 4).
 #pragma once
 
+#include "platform/win_handles.h"
+
 #include <windows.h>
 
 #include <cstdint>
@@ -38,7 +40,7 @@ private:
     static LRESULT CALLBACK relabelHook(int code, WPARAM wParam, LPARAM lParam);
 
     // Set only while a relabelling box is open.
-    HHOOK hook_ = nullptr;
+    UniqueHook hook_;
 };
 
 } // namespace vz

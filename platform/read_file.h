@@ -1,8 +1,8 @@
-// Whole-file reading and writing and an owning FILE handle. Portable: on Windows the wide-character
-// open (_wfopen) is used so any path works; elsewhere the path's native narrow form.
+// Whole-file reading and writing. Portable: on Windows the wide-character open (_wfopen) is used so
+// any path works; elsewhere the path's native narrow form.
 #pragma once
 
-#include "platform/unique_resource.h"
+#include "platform/portable_handles.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -13,13 +13,6 @@
 #include <vector>
 
 namespace vz {
-
-struct FileTraits {
-    using pointer = std::FILE*;
-    static pointer invalid() noexcept { return nullptr; }
-    static void close(pointer f) noexcept { std::fclose(f); }
-};
-using FileHandle = UniqueResource<FileTraits>;
 
 // A path from wide text: UTF-16 as is on Windows; UTF-8 bytes elsewhere (independent of the
 // C locale, which would refuse non-ASCII text).

@@ -1,5 +1,7 @@
 #include "platform/special_folders.h"
 
+#include "platform/win_handles.h"
+
 #include <windows.h>
 
 #include <shlobj.h>
@@ -10,14 +12,12 @@
 namespace vz {
 
 std::wstring specialFolderPath(int csidl) {
-    PIDLIST_ABSOLUTE items = nullptr;
-    if (FAILED(SHGetSpecialFolderLocation(GetDesktopWindow(), csidl, &items)) || items == nullptr) {
+    UniqueCoTaskMemory<PIDLIST_ABSOLUTE> items; // the shell's allocator
+    if (FAILED(SHGetSpecialFolderLocation(GetDesktopWindow(), csidl, items.put())) || !items) {
         return {};
     }
     wchar_t path[MAX_PATH] = {};
-    const BOOL ok = SHGetPathFromIDListW(items, path);
-    CoTaskMemFree(items); // the shell's allocator
-    if (!ok) {
+    if (!SHGetPathFromIDListW(items.get(), path)) {
         return {};
     }
     std::wstring result(path);

@@ -8,6 +8,7 @@
 #include <windows.h>
 
 #include <mmsystem.h>
+#include <objbase.h>
 
 namespace vz {
 
@@ -67,11 +68,30 @@ struct MultimediaTimer {
     static pointer invalid() noexcept { return 0; }
     static void close(pointer id) noexcept { ::timeKillEvent(id); }
 };
-// Memory from LocalAlloc (CommandLineToArgvW, FormatMessageW with ALLOCATE_BUFFER).
-struct LocalMemory {
-    using pointer = HLOCAL;
+// Memory from LocalAlloc (CommandLineToArgvW, FormatMessageW with ALLOCATE_BUFFER), typed as
+// the function hands it out.
+template <typename T> struct LocalMemory {
+    using pointer = T;
     static pointer invalid() noexcept { return nullptr; }
-    static void close(pointer h) noexcept { ::LocalFree(h); }
+    static void close(pointer h) noexcept { ::LocalFree(reinterpret_cast<HLOCAL>(h)); }
+};
+// Memory from GlobalAlloc that the caller must free (the print dialog's device blocks).
+struct GlobalMemory {
+    using pointer = HGLOBAL;
+    static pointer invalid() noexcept { return nullptr; }
+    static void close(pointer h) noexcept { ::GlobalFree(h); }
+};
+// Memory from the COM task allocator (shell item lists, display names).
+template <typename T> struct CoTaskMemory {
+    using pointer = T;
+    static pointer invalid() noexcept { return nullptr; }
+    static void close(pointer p) noexcept { ::CoTaskMemFree(const_cast<void*>(static_cast<const void*>(p))); }
+};
+// A window hook from SetWindowsHookExW.
+struct Hook {
+    using pointer = HHOOK;
+    static pointer invalid() noexcept { return nullptr; }
+    static void close(pointer h) noexcept { ::UnhookWindowsHookEx(h); }
 };
 
 } // namespace handle_traits
@@ -90,7 +110,14 @@ using UniqueBrush = UniqueResource<handle_traits::GdiObject<HBRUSH>>;
 using UniqueDc = UniqueResource<handle_traits::OwnedDc>;
 using UniqueModule = UniqueResource<handle_traits::Module>;
 using UniqueMultimediaTimer = UniqueResource<handle_traits::MultimediaTimer>;
-using UniqueLocalMemory = UniqueResource<handle_traits::LocalMemory>;
+using UniqueLocalMemory = UniqueResource<handle_traits::LocalMemory<HLOCAL>>;
+// The argument list of CommandLineToArgvW.
+using UniqueArgumentList = UniqueResource<handle_traits::LocalMemory<LPWSTR*>>;
+// A text FormatMessageW allocated.
+using UniqueLocalText = UniqueResource<handle_traits::LocalMemory<wchar_t*>>;
+using UniqueGlobalMemory = UniqueResource<handle_traits::GlobalMemory>;
+template <typename T> using UniqueCoTaskMemory = UniqueResource<handle_traits::CoTaskMemory<T>>;
+using UniqueHook = UniqueResource<handle_traits::Hook>;
 
 // Selects an object into a DC for one scope and selects the previous one back.
 class SelectObjectGuard {

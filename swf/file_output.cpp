@@ -1,6 +1,6 @@
 #include "swf/file_output.h"
 
-#include "platform/unique_resource.h"
+#include "platform/portable_handles.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -18,19 +18,6 @@
 
 namespace vz::swf {
 namespace {
-
-struct FdTraits {
-    using pointer = int;
-    static pointer invalid() noexcept { return -1; }
-    static void close(pointer fd) noexcept {
-#ifdef _WIN32
-        ::_close(fd);
-#else
-        ::close(fd);
-#endif
-    }
-};
-using UniqueFd = UniqueResource<FdTraits>;
 
 // Creates the file only if it does not exist yet, so a name taken by someone else is never reused.
 int openExclusive(const std::filesystem::path& path) {
@@ -99,13 +86,7 @@ bool writeFileAtomically(const std::filesystem::path& target, std::span<const ui
             error = "cannot write " + target.string() + ": " + std::strerror(errno);
             return false;
         }
-        const int closing = fd.release();
-#ifdef _WIN32
-        const bool closed = ::_close(closing) == 0;
-#else
-        const bool closed = ::close(closing) == 0;
-#endif
-        if (!closed) {
+        if (!closeReportingErrors(fd)) {
             error = "cannot write " + target.string() + ": " + std::strerror(errno);
             return false;
         }

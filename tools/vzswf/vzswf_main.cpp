@@ -10,7 +10,7 @@
 
 #include <shellapi.h>
 
-#include "platform/unique_resource.h"
+#include "platform/win_handles.h"
 
 namespace {
 
@@ -18,12 +18,7 @@ namespace {
 std::vector<std::string> utf8Arguments() {
     std::vector<std::string> args;
     int count = 0;
-    struct LocalTraits {
-        using pointer = LPWSTR*;
-        static pointer invalid() noexcept { return nullptr; }
-        static void close(pointer p) noexcept { LocalFree(p); }
-    };
-    vz::UniqueResource<LocalTraits> argv(CommandLineToArgvW(GetCommandLineW(), &count));
+    const vz::UniqueArgumentList argv(CommandLineToArgvW(GetCommandLineW(), &count));
     for (int i = 1; argv && i < count; ++i) {
         const wchar_t* wide = argv.get()[i];
         const int bytes = WideCharToMultiByte(CP_UTF8, 0, wide, -1, nullptr, 0, nullptr, nullptr);
