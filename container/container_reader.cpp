@@ -1,6 +1,7 @@
 #include "container/container_reader.h"
 
 #include "container/marker.h"
+#include "container/record_layout.h"
 #include "container/scramble.h"
 #include "container/value_cipher.h"
 #include "platform/read_file.h"
@@ -10,12 +11,6 @@
 
 namespace vz::container {
 namespace {
-
-// Smallest stored size of the repeated items, used to refuse counts the bytes left cannot hold.
-constexpr std::size_t kMinFormRecordSize = 112; // rows 1 to 19, present in every version
-constexpr std::size_t kMinBlobSize = 8;
-constexpr std::size_t kMinValueSize = 8;
-constexpr std::size_t kMinNamedItemSize = 4 + 8; // a name, then a value or a blob
 
 std::string describeLength(std::int64_t n, std::size_t left) {
     return "length " + std::to_string(n) + " exceeds the " + std::to_string(left) + " bytes left";
@@ -168,282 +163,116 @@ bool ContainerReader::readCount(std::int32_t& out, std::size_t minItemSize) {
     return true;
 }
 
-bool readFormRecord(ContainerReader& r, FormRecord& f) {
-    f = FormRecord{};
-    const std::string prefix = r.field();
-    auto field = [&](const char* name) { r.setField(prefix + name); };
-    field("format version");
-    if (!r.readInt32(f.formatVersion)) {
-        return false;
-    }
-    const std::int32_t v = f.formatVersion;
-    field("name");
-    if (!r.readString(f.name)) {
-        return false;
-    }
-    field("geometry");
-    if (!r.readFlag(f.centred) || !r.readInt32(f.x) || !r.readInt32(f.y) || !r.readInt32(f.sizeUnit) ||
-        !r.readInt32(f.width) || !r.readInt32(f.height)) {
-        return false;
-    }
-    field("window style");
-    if (!r.readInt32(f.windowType) || !r.readInt32(f.borderStyle) || !r.readFlag(f.maximizeBox) ||
-        !r.readFlag(f.minimizeBox) || !r.readFlag(f.systemMenu) || !r.readInt32(f.initialState) ||
-        !r.readFlag(f.scaling) || !r.readFlag(f.showAllScaling) || !r.readFlag(f.visibleAtStart) ||
-        !r.readFlag(f.alwaysOnTop) || !r.readInt32(f.reserved13[0]) || !r.readInt32(f.reserved13[1]) ||
-        !r.readInt32(f.alpha) || !r.readInt32(f.reserved15) || !r.readInt32(f.fadeIn) ||
-        !r.readInt32(f.fadeOut)) {
-        return false;
-    }
-    field("reserved text");
-    if (!r.readString(f.reserved17)) {
-        return false;
-    }
-    field("close keys");
-    if (!r.readFlag(f.escapeCloses) || !r.readFlag(f.altF4Closes)) {
-        return false;
-    }
-    field("movie");
-    if (!r.readCountedBytes(f.movie)) {
-        return false;
-    }
-    if (v >= 2) {
-        field("mask image");
-        if (!r.readPackedImage(f.maskImage)) {
-            return false;
-        }
-    }
-    if (v >= 3) {
-        field("background colour");
-        if (!r.readInt32(f.backgroundColor)) {
-            return false;
-        }
-    }
-    if (v >= 4) {
-        field("popup frame");
-        if (!r.readFlag(f.popupFrame)) {
-            return false;
-        }
-    }
-    if (v >= 5) {
-        field("mouse buttons");
-        if (!r.readInt32(f.leftButton) || !r.readInt32(f.middleButton) || !r.readInt32(f.rightButton)) {
-            return false;
-        }
-    }
-    if (v >= 6) {
-        field("title");
-        if (!r.readString(f.title)) {
-            return false;
-        }
-    }
-    if (v >= 7) {
-        field("position unit");
-        if (!r.readInt32(f.positionUnit)) {
-            return false;
-        }
-    }
-    if (v >= 8) {
-        field("second movie");
-        if (!r.readCountedBytes(f.secondMovie)) {
-            return false;
-        }
-        field("extra block");
-        if (!r.readCountedBytes(f.extraBlock)) {
-            return false;
-        }
-    }
-    if (v >= 9) {
-        field("player size");
-        if (!r.readFlag(f.fixedPlayerSize) || !r.readInt32(f.surroundColor)) {
-            return false;
-        }
-    }
-    if (v >= 10) {
-        field("player size");
-        if (!r.readInt32(f.playerWidth) || !r.readInt32(f.playerHeight)) {
-            return false;
-        }
-    }
-    if (v >= 11) {
-        // Bytes follow whenever the count is not 0, so a negative count cannot be read.
-        field("block 11");
-        if (!r.readCountedBytes(f.block11, /*noneWhenNegative=*/false)) {
-            return false;
-        }
-    }
-    if (v >= 12) {
-        field("reserved number");
-        if (!r.readInt32(f.reserved30)) {
-            return false;
-        }
-    }
-    r.setField(prefix);
-    return true;
-}
-
 namespace {
 
-bool readValueTable(ContainerReader& r, ValueTable& table, const std::string& name) {
-    r.setField(name);
-    std::int32_t count = 0;
-    if (!r.readCount(count, kMinNamedItemSize)) {
-        return false;
+// The reader's side of the record layouts: each field read with ContainerReader, named in errors
+// after the field, prefixed with the repeated item it belongs to ("form 2: title").
+class ReaderIo {
+public:
+    ReaderIo(ContainerReader& reader, std::string prefix) : r_(reader), prefix_(std::move(prefix)) {}
+
+    bool int32(const char* name, std::int32_t& out) { return named(name).readInt32(out); }
+    bool flag(const char* name, bool& out) { return named(name).readFlag(out); }
+    bool string(const char* name, std::wstring& out) { return named(name).readString(out); }
+    bool countedBytes(const char* name, Bytes& out) { return named(name).readCountedBytes(out); }
+    bool nonNegativeCountedBytes(const char* name, Bytes& out) {
+        return named(name).readCountedBytes(out, /*noneWhenNegative=*/false);
     }
-    for (std::int32_t i = 0; i < count; ++i) {
-        r.setField(name + " " + std::to_string(i + 1));
-        std::wstring key;
-        ProtectedValue value;
-        if (!r.readString(key) || !r.readProtectedValue(value)) {
+    bool blob(const char* name, EmbeddedBlob& out) { return named(name).readBlob(out); }
+    bool value(const char* name, ProtectedValue& out) { return named(name).readProtectedValue(out); }
+    bool packedImage(const char* name, PackedImage& out) { return named(name).readPackedImage(out); }
+
+    template <typename T, typename ReadItem>
+    bool list(const char* name, const char* itemLabel, std::size_t minItemSize, std::vector<T>& items,
+              ReadItem readItem) {
+        std::int32_t count = 0;
+        if (!named(name).readCount(count, minItemSize)) {
             return false;
         }
-        table.insert_or_assign(std::move(key), std::move(value)); // a later pair replaces an earlier one
+        for (std::int32_t i = 0; i < count; ++i) {
+            ItemPrefix item(*this, itemLabel, i);
+            T value{};
+            if (!readItem(*this, value)) {
+                return false;
+            }
+            items.push_back(std::move(value));
+        }
+        return true;
     }
-    return true;
-}
+
+    template <typename T, typename ReadItem>
+    bool table(const char* name, const char* itemLabel, std::size_t minItemSize,
+               std::map<std::wstring, T>& table, ReadItem readItem) {
+        std::int32_t count = 0;
+        if (!named(name).readCount(count, minItemSize)) {
+            return false;
+        }
+        for (std::int32_t i = 0; i < count; ++i) {
+            ItemPrefix item(*this, itemLabel, i);
+            std::wstring key;
+            T value{};
+            if (!string("", key) || !readItem(*this, value)) {
+                return false;
+            }
+            table.insert_or_assign(std::move(key), std::move(value)); // a later pair replaces an earlier one
+        }
+        return true;
+    }
+
+private:
+    // Names the repeated item (counted from 1) for the fields read inside it.
+    class ItemPrefix {
+    public:
+        ItemPrefix(ReaderIo& io, const char* label, std::int32_t index) : io_(io), saved_(io.prefix_) {
+            io.prefix_ = io.composed(label) + " " + std::to_string(index + 1);
+        }
+        ~ItemPrefix() { io_.prefix_ = std::move(saved_); }
+        ItemPrefix(const ItemPrefix&) = delete;
+        ItemPrefix& operator=(const ItemPrefix&) = delete;
+
+    private:
+        ReaderIo& io_;
+        std::string saved_;
+    };
+
+    std::string composed(const char* name) const {
+        if (prefix_.empty()) {
+            return name;
+        }
+        return *name ? prefix_ + ": " + name : prefix_;
+    }
+    ContainerReader& named(const char* name) {
+        r_.setField(composed(name));
+        return r_;
+    }
+
+    ContainerReader& r_;
+    std::string prefix_;
+};
 
 } // namespace
 
+bool readFormRecord(ContainerReader& r, FormRecord& f) {
+    f = FormRecord{};
+    std::string prefix = r.field();
+    // A prefix set by the caller ends with ": " ("form 1: "); the layout adds its own.
+    while (!prefix.empty() && (prefix.back() == ' ' || prefix.back() == ':')) {
+        prefix.pop_back();
+    }
+    const std::string callerField = r.field();
+    ReaderIo io(r, prefix);
+    if (!formRecordLayout(io, f)) {
+        return false;
+    }
+    r.setField(callerField);
+    return true;
+}
+
 bool readProjectSettings(ContainerReader& r, ProjectSettings& s) {
     s.clear();
-    r.setField("settings format version");
-    if (!r.readInt32(s.formatVersion)) {
+    ReaderIo io(r, {});
+    if (!settingsLayout(io, s)) {
         return false;
-    }
-    const std::int32_t v = s.formatVersion;
-    r.setField("run mode");
-    if (!r.readInt32(s.runMode)) {
-        return false;
-    }
-    r.setField("title");
-    if (!r.readString(s.title)) {
-        return false;
-    }
-    r.setField("reserved text 4");
-    if (!r.readString(s.reserved4)) {
-        return false;
-    }
-    r.setField("start-up flags");
-    if (!r.readFlag(s.trayIcon) || !r.readFlag(s.taskbar) || !r.readFlag(s.splash)) {
-        return false;
-    }
-    r.setField("reserved text 8");
-    if (!r.readString(s.reserved8)) {
-        return false;
-    }
-    r.setField("splash size");
-    if (!r.readInt32(s.splashWidth) || !r.readInt32(s.splashHeight) || !r.readInt32(s.splashTime)) {
-        return false;
-    }
-    r.setField("forms");
-    std::int32_t count = 0;
-    if (!r.readCount(count, kMinFormRecordSize)) {
-        return false;
-    }
-    for (std::int32_t i = 0; i < count; ++i) {
-        r.setField("form " + std::to_string(i + 1) + ": ");
-        FormRecord form;
-        if (!readFormRecord(r, form)) {
-            return false;
-        }
-        s.forms.push_back(std::move(form));
-    }
-    if (v >= 2) {
-        r.setField("plug-in modules");
-        if (!r.readCount(count, kMinBlobSize)) {
-            return false;
-        }
-        for (std::int32_t i = 0; i < count; ++i) {
-            r.setField("plug-in module " + std::to_string(i + 1));
-            EmbeddedBlob blob;
-            if (!r.readBlob(blob)) {
-                return false;
-            }
-            s.pluginModules.push_back(std::move(blob));
-        }
-    }
-    if (v >= 3 && !readValueTable(r, s.secureVariables, "secure variables")) {
-        return false;
-    }
-    if (v >= 4) {
-        r.setField("library files");
-        if (!r.readCount(count, kMinNamedItemSize)) {
-            return false;
-        }
-        for (std::int32_t i = 0; i < count; ++i) {
-            r.setField("library file " + std::to_string(i + 1));
-            std::wstring name;
-            EmbeddedBlob blob;
-            if (!r.readString(name) || !r.readBlob(blob)) {
-                return false;
-            }
-            s.libraryFiles.insert_or_assign(std::move(name), std::move(blob));
-        }
-    }
-    if (v >= 5) {
-        r.setField("reserved values");
-        if (!r.readCount(count, kMinValueSize)) {
-            return false;
-        }
-        for (std::int32_t i = 0; i < count; ++i) {
-            ProtectedValue value;
-            if (!r.readProtectedValue(value)) {
-                return false;
-            }
-            s.reservedValues.push_back(std::move(value));
-        }
-        r.setField("reserved row 15");
-        for (auto& n : s.reserved15) {
-            if (!r.readInt32(n)) {
-                return false;
-            }
-        }
-        if (!r.readFlag(s.reserved15Flag) || !r.readString(s.reserved15Text)) {
-            return false;
-        }
-        r.setField("password flag");
-        if (!r.readFlag(s.askPassword)) {
-            return false;
-        }
-        r.setField("reserved number 17");
-        if (!r.readInt32(s.reserved17)) {
-            return false;
-        }
-    }
-    if (v >= 6) {
-        r.setField("splash image");
-        if (!r.readPackedImage(s.splashImage)) {
-            return false;
-        }
-    }
-    if (v >= 7) {
-        r.setField("password");
-        if (!r.readString(s.password)) {
-            return false;
-        }
-    }
-    if (v >= 8) {
-        r.setField("tray icon image");
-        if (!r.readPackedImage(s.trayIconImage)) {
-            return false;
-        }
-    }
-    if (v >= 9 && !readValueTable(r, s.globalVariables, "global variables")) {
-        return false;
-    }
-    if (v >= 10) {
-        r.setField("reserved texts 22");
-        for (auto& text : s.reserved22) {
-            if (!r.readString(text)) {
-                return false;
-            }
-        }
-    }
-    if (v >= 11) {
-        r.setField("reserved flag 23");
-        if (!r.readFlag(s.reserved23)) {
-            return false;
-        }
     }
     r.setField({});
     return true;

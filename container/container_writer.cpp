@@ -1,5 +1,6 @@
 #include "container/container_writer.h"
 
+#include "container/record_layout.h"
 #include "container/scramble.h"
 #include "container/value_cipher.h"
 #include "platform/text_conversion.h"
@@ -61,154 +62,78 @@ void ContainerWriter::writePackedImage(const PackedImage& image) {
     writeBytes(image.stored);
 }
 
-void writeFormRecord(ContainerWriter& w, const FormRecord& f) {
-    const std::int32_t v = f.formatVersion;
-    w.writeInt32(f.formatVersion);
-    w.writeString(f.name);
-    w.writeFlag(f.centred);
-    w.writeInt32(f.x);
-    w.writeInt32(f.y);
-    w.writeInt32(f.sizeUnit);
-    w.writeInt32(f.width);
-    w.writeInt32(f.height);
-    w.writeInt32(f.windowType);
-    w.writeInt32(f.borderStyle);
-    w.writeFlag(f.maximizeBox);
-    w.writeFlag(f.minimizeBox);
-    w.writeFlag(f.systemMenu);
-    w.writeInt32(f.initialState);
-    w.writeFlag(f.scaling);
-    w.writeFlag(f.showAllScaling);
-    w.writeFlag(f.visibleAtStart);
-    w.writeFlag(f.alwaysOnTop);
-    w.writeInt32(f.reserved13[0]);
-    w.writeInt32(f.reserved13[1]);
-    w.writeInt32(f.alpha);
-    w.writeInt32(f.reserved15);
-    w.writeInt32(f.fadeIn);
-    w.writeInt32(f.fadeOut);
-    w.writeString(f.reserved17);
-    w.writeFlag(f.escapeCloses);
-    w.writeFlag(f.altF4Closes);
-    w.writeCountedBytes(f.movie);
-    if (v >= 2) {
-        w.writePackedImage(f.maskImage);
-    }
-    if (v >= 3) {
-        w.writeInt32(f.backgroundColor);
-    }
-    if (v >= 4) {
-        w.writeFlag(f.popupFrame);
-    }
-    if (v >= 5) {
-        w.writeInt32(f.leftButton);
-        w.writeInt32(f.middleButton);
-        w.writeInt32(f.rightButton);
-    }
-    if (v >= 6) {
-        w.writeString(f.title);
-    }
-    if (v >= 7) {
-        w.writeInt32(f.positionUnit);
-    }
-    if (v >= 8) {
-        w.writeCountedBytes(f.secondMovie);
-        w.writeCountedBytes(f.extraBlock);
-    }
-    if (v >= 9) {
-        w.writeFlag(f.fixedPlayerSize);
-        w.writeInt32(f.surroundColor);
-    }
-    if (v >= 10) {
-        w.writeInt32(f.playerWidth);
-        w.writeInt32(f.playerHeight);
-    }
-    if (v >= 11) {
-        w.writeCountedBytes(f.block11);
-    }
-    if (v >= 12) {
-        w.writeInt32(f.reserved30);
-    }
-}
-
 namespace {
 
-void writeValueTable(ContainerWriter& w, const ValueTable& table, ValueStorage storage) {
-    w.writeInt32(static_cast<std::int32_t>(table.size()));
-    for (const auto& [name, value] : table) {
-        w.writeString(name);
-        w.writeProtectedValue(value, storage);
+// The writer's side of the record layouts: every field stored as it is; names are not needed.
+class WriterIo {
+public:
+    WriterIo(ContainerWriter& writer, ValueStorage storage) : w_(writer), storage_(storage) {}
+
+    bool int32(const char*, std::int32_t value) {
+        w_.writeInt32(value);
+        return true;
     }
-}
+    bool flag(const char*, bool value) {
+        w_.writeFlag(value);
+        return true;
+    }
+    bool string(const char*, const std::wstring& text) {
+        w_.writeString(text);
+        return true;
+    }
+    bool countedBytes(const char*, const Bytes& bytes) {
+        w_.writeCountedBytes(bytes);
+        return true;
+    }
+    bool nonNegativeCountedBytes(const char* name, const Bytes& bytes) { return countedBytes(name, bytes); }
+    bool blob(const char*, const EmbeddedBlob& blob) {
+        w_.writeBlob(blob);
+        return true;
+    }
+    bool value(const char*, const ProtectedValue& value) {
+        w_.writeProtectedValue(value, storage_);
+        return true;
+    }
+    bool packedImage(const char*, const PackedImage& image) {
+        w_.writePackedImage(image);
+        return true;
+    }
+
+    template <typename T, typename WriteItem>
+    bool list(const char*, const char*, std::size_t, const std::vector<T>& items, WriteItem writeItem) {
+        w_.writeInt32(static_cast<std::int32_t>(items.size()));
+        for (const T& item : items) {
+            writeItem(*this, item);
+        }
+        return true;
+    }
+
+    template <typename T, typename WriteItem>
+    bool table(const char*, const char*, std::size_t, const std::map<std::wstring, T>& table,
+               WriteItem writeItem) {
+        w_.writeInt32(static_cast<std::int32_t>(table.size()));
+        for (const auto& [name, item] : table) {
+            w_.writeString(name);
+            writeItem(*this, item);
+        }
+        return true;
+    }
+
+private:
+    ContainerWriter& w_;
+    ValueStorage storage_;
+};
 
 } // namespace
 
+void writeFormRecord(ContainerWriter& w, const FormRecord& f) {
+    WriterIo io(w, ValueStorage::Enciphered); // a form record holds no values
+    formRecordLayout(io, f);
+}
+
 void writeProjectSettings(ContainerWriter& w, const ProjectSettings& s, ValueStorage storage) {
-    const std::int32_t v = s.formatVersion;
-    w.writeInt32(s.formatVersion);
-    w.writeInt32(s.runMode);
-    w.writeString(s.title);
-    w.writeString(s.reserved4);
-    w.writeFlag(s.trayIcon);
-    w.writeFlag(s.taskbar);
-    w.writeFlag(s.splash);
-    w.writeString(s.reserved8);
-    w.writeInt32(s.splashWidth);
-    w.writeInt32(s.splashHeight);
-    w.writeInt32(s.splashTime);
-    w.writeInt32(static_cast<std::int32_t>(s.forms.size()));
-    for (const auto& form : s.forms) {
-        writeFormRecord(w, form);
-    }
-    if (v >= 2) {
-        w.writeInt32(static_cast<std::int32_t>(s.pluginModules.size()));
-        for (const auto& blob : s.pluginModules) {
-            w.writeBlob(blob);
-        }
-    }
-    if (v >= 3) {
-        writeValueTable(w, s.secureVariables, storage);
-    }
-    if (v >= 4) {
-        w.writeInt32(static_cast<std::int32_t>(s.libraryFiles.size()));
-        for (const auto& [name, blob] : s.libraryFiles) {
-            w.writeString(name);
-            w.writeBlob(blob);
-        }
-    }
-    if (v >= 5) {
-        w.writeInt32(static_cast<std::int32_t>(s.reservedValues.size()));
-        for (const auto& value : s.reservedValues) {
-            w.writeProtectedValue(value, storage);
-        }
-        for (const auto n : s.reserved15) {
-            w.writeInt32(n);
-        }
-        w.writeFlag(s.reserved15Flag);
-        w.writeString(s.reserved15Text);
-        w.writeFlag(s.askPassword);
-        w.writeInt32(s.reserved17);
-    }
-    if (v >= 6) {
-        w.writePackedImage(s.splashImage);
-    }
-    if (v >= 7) {
-        w.writeString(s.password);
-    }
-    if (v >= 8) {
-        w.writePackedImage(s.trayIconImage);
-    }
-    if (v >= 9) {
-        writeValueTable(w, s.globalVariables, storage);
-    }
-    if (v >= 10) {
-        for (const auto& text : s.reserved22) {
-            w.writeString(text);
-        }
-    }
-    if (v >= 11) {
-        w.writeFlag(s.reserved23);
-    }
+    WriterIo io(w, storage);
+    settingsLayout(io, s);
 }
 
 Bytes buildContainer(const ProjectSettings& settings, ValueStorage storage) {
