@@ -1,29 +1,26 @@
 // Window shapes from a mask image: every pure black pixel of the mask is cut away.
 #include "forms/form.h"
 
+#include "forms/bmp_bitmap.h"
+#include "platform/dib_section.h"
+#include "platform/read_file.h"
+#include "platform/text_conversion.h"
+
 #include <algorithm>
-#include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 
 namespace vz {
 
 namespace {
 
-constexpr size_t kFileHeaderSize = 14;
-constexpr size_t kInfoHeaderSize = 40;
 constexpr DWORD kRectsPerStep = 100;
 constexpr DWORD kRectsPerRegion = 2000;
 
-int numberFrom(const std::wstring& text) {
-    return static_cast<int>(std::wcstol(text.c_str(), nullptr, 10));
-}
-
+// The rectangles of the runs found so far, made into regions in blocks of kRectsPerRegion and
+// combined into one.
 struct RegionBuilder {
     std::vector<std::uint8_t> buffer;
     DWORD room = 0;
-    HRGN result = nullptr;
+    UniqueRegion result;
     XFORM transform{};
     bool useTransform = false;
 
@@ -62,49 +59,39 @@ struct RegionBuilder {
         }
     }
     void flush() {
-        HRGN part = ExtCreateRegion(useTransform ? &transform : nullptr, static_cast<DWORD>(buffer.size()),
-                                    reinterpret_cast<const RGNDATA*>(buffer.data()));
+        UniqueRegion part(ExtCreateRegion(useTransform ? &transform : nullptr,
+                                          static_cast<DWORD>(buffer.size()),
+                                          reinterpret_cast<const RGNDATA*>(buffer.data())));
         if (part) {
             if (!result) {
-                result = part;
+                result = std::move(part);
             } else {
-                CombineRgn(result, result, part, RGN_OR);
-                DeleteObject(part);
+                CombineRgn(result.get(), result.get(), part.get(), RGN_OR);
             }
         }
         reset();
     }
 };
 
-// A region of the non-black runs of `bitmap`, translated by the offsets; null when none.
-HRGN regionFromBitmap(HBITMAP bitmap, int xOffset, int yOffset) {
+// A region of the non-black runs of `bitmap`, translated by the offsets; empty when none.
+UniqueRegion regionFromBitmap(HBITMAP bitmap, int xOffset, int yOffset) {
     BITMAP bm{};
     if (!GetObjectW(bitmap, sizeof(bm), &bm) || bm.bmWidth <= 0 || bm.bmHeight <= 0) {
-        return nullptr;
+        return {};
     }
     const int width = bm.bmWidth;
     const int height = bm.bmHeight;
-    HDC memory = CreateCompatibleDC(nullptr);
-    BITMAPINFOHEADER info{};
-    info.biSize = sizeof(info);
-    info.biWidth = width;
-    info.biHeight = height;
-    info.biPlanes = 1;
-    info.biBitCount = 32;
-    info.biCompression = BI_RGB;
-    void* bits = nullptr;
-    HBITMAP section =
-        CreateDIBSection(memory, reinterpret_cast<BITMAPINFO*>(&info), DIB_RGB_COLORS, &bits, nullptr, 0);
-    if (!section || !bits) {
-        DeleteDC(memory);
-        return nullptr;
+    UniqueDc memory(CreateCompatibleDC(nullptr));
+    DibSection section = createDibSection32(memory.get(), width, height, RowOrder::BottomUp);
+    if (!memory || !section) {
+        return {};
     }
-    HGDIOBJ oldSection = SelectObject(memory, section);
-    HDC source = CreateCompatibleDC(memory);
-    HGDIOBJ oldSource = SelectObject(source, bitmap);
-    BitBlt(memory, 0, 0, width, height, source, 0, 0, SRCCOPY);
-    SelectObject(source, oldSource);
-    DeleteDC(source);
+    {
+        SelectObjectGuard selectSection(memory.get(), section.bitmap.get());
+        UniqueDc source(CreateCompatibleDC(memory.get()));
+        SelectObjectGuard selectSource(source.get(), bitmap);
+        BitBlt(memory.get(), 0, 0, width, height, source.get(), 0, 0, SRCCOPY);
+    }
     GdiFlush();
 
     RegionBuilder builder;
@@ -117,7 +104,7 @@ HRGN regionFromBitmap(HBITMAP bitmap, int xOffset, int yOffset) {
     }
     builder.start();
     const size_t stride = static_cast<size_t>(width) * 4;
-    const auto* pixels = static_cast<const std::uint8_t*>(bits);
+    const auto* pixels = static_cast<const std::uint8_t*>(section.bits);
     for (int y = 0; y < height; ++y) {
         // Bottom-up section: the image's top row is the last row in memory.
         const std::uint8_t* row = pixels + stride * static_cast<size_t>(height - 1 - y);
@@ -136,40 +123,17 @@ HRGN regionFromBitmap(HBITMAP bitmap, int xOffset, int yOffset) {
         }
     }
     builder.flush();
-    SelectObject(memory, oldSection);
-    DeleteObject(section);
-    DeleteDC(memory);
-    return builder.result;
+    return std::move(builder.result);
 }
 
 } // namespace
 
 bool Form::makeMaskBitmap(const std::vector<std::uint8_t>& image) {
-    if (image.size() < kFileHeaderSize + kInfoHeaderSize || image[0] != 'B' || image[1] != 'M') {
-        return false;
-    }
-    std::uint32_t bitsOffset = 0;
-    std::memcpy(&bitsOffset, image.data() + 10, sizeof(bitsOffset));
-    if (bitsOffset >= image.size()) {
-        return false;
-    }
-    BITMAPINFOHEADER info{};
-    std::memcpy(&info, image.data() + kFileHeaderSize, sizeof(info));
-    // Refuse pixel arrays that would run past the end of the image.
-    const long long rowBytes = ((static_cast<long long>(info.biWidth) * info.biBitCount + 31) / 32) * 4;
-    const long long rows = info.biHeight < 0 ? -static_cast<long long>(info.biHeight) : info.biHeight;
-    if (info.biWidth <= 0 || rows <= 0 || info.biCompression != BI_RGB ||
-        rowBytes * rows > static_cast<long long>(image.size() - bitsOffset)) {
-        return false;
-    }
-    HDC screen = GetDC(nullptr);
-    HBITMAP bitmap = CreateDIBitmap(screen, &info, CBM_INIT, image.data() + bitsOffset,
-                                    reinterpret_cast<const BITMAPINFO*>(&info), DIB_RGB_COLORS);
-    ReleaseDC(nullptr, screen);
+    UniqueBitmap bitmap = screenBitmapFromBmp(image);
     if (!bitmap) {
         return false;
     }
-    shapeBitmap_.reset(bitmap);
+    shapeBitmap_ = std::move(bitmap);
     return true;
 }
 
@@ -177,9 +141,10 @@ void Form::applyShape(int xOffset, int yOffset) {
     if (!shapeBitmap_) {
         return;
     }
-    HRGN region = regionFromBitmap(shapeBitmap_.get(), xOffset, yOffset);
-    if (region && !SetWindowRgn(formWindow_, region, TRUE)) {
-        DeleteObject(region);
+    UniqueRegion region = regionFromBitmap(shapeBitmap_.get(), xOffset, yOffset);
+    // Once set, the region belongs to the window.
+    if (region && SetWindowRgn(formWindow_.get(), region.get(), TRUE)) {
+        (void)region.release();
     }
 }
 
@@ -188,25 +153,21 @@ void Form::setShape(const std::wstring& maskPath) {
 }
 
 void Form::setShapeAt(const std::wstring& x, const std::wstring& y, const std::wstring& maskPath) {
-    std::ifstream file(std::filesystem::path(maskPath), std::ios::binary);
-    if (!file) {
-        return;
-    }
-    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    if (file.bad()) {
+    const std::optional<std::vector<std::uint8_t>> bytes = readWholeFile(pathFromWide(maskPath));
+    if (!bytes) {
         return;
     }
     shapeBitmap_.reset();
-    if (!makeMaskBitmap(bytes)) {
+    if (!makeMaskBitmap(*bytes)) {
         return;
     }
-    applyShape(numberFrom(x), numberFrom(y));
+    applyShape(decimalToInt(x), decimalToInt(y));
     styleFlags_ |= kStyleShaped;
 }
 
 void Form::clearShape() {
     styleFlags_ &= ~static_cast<std::uint32_t>(kStyleShaped);
-    SetWindowRgn(formWindow_, nullptr, TRUE);
+    SetWindowRgn(formWindow_.get(), nullptr, TRUE);
 }
 
 } // namespace vz

@@ -1,38 +1,13 @@
 #include "forms/splash_screen.h"
 
+#include "bridge/movie_delivery.h"
+#include "forms/bmp_bitmap.h"
+#include "platform/window_proc.h"
 #include "sdk/form_interface.h"
 
 #include <mmsystem.h>
 
-#include <cstring>
-
 namespace vz {
-
-HBITMAP bitmapFromBmpFile(const std::vector<std::uint8_t>& image) {
-    constexpr std::size_t kFileHeader = 14;
-    if (image.size() < kFileHeader + sizeof(BITMAPINFOHEADER) || image[0] != 'B' || image[1] != 'M') {
-        return nullptr;
-    }
-    std::uint32_t bitsOffset = 0;
-    std::memcpy(&bitsOffset, image.data() + 10, sizeof(bitsOffset));
-    BITMAPINFOHEADER info{};
-    std::memcpy(&info, image.data() + kFileHeader, sizeof(info));
-    const long long rowBytes = ((static_cast<long long>(info.biWidth) * info.biBitCount + 31) / 32) * 4;
-    const long long rows = info.biHeight < 0 ? -static_cast<long long>(info.biHeight) : info.biHeight;
-    // Refuse headers whose pixels would run past the end of the bytes.
-    if (info.biSize < sizeof(BITMAPINFOHEADER) || info.biWidth <= 0 || rows <= 0 ||
-        info.biCompression != BI_RGB || bitsOffset >= image.size() ||
-        rowBytes * rows > static_cast<long long>(image.size() - bitsOffset)) {
-        return nullptr;
-    }
-    // The info header and any colour table follow the file header.
-    const auto* bitmapInfo = reinterpret_cast<const BITMAPINFO*>(image.data() + kFileHeader);
-    HDC screen = GetDC(nullptr);
-    HBITMAP bitmap =
-        CreateDIBitmap(screen, &info, CBM_INIT, image.data() + bitsOffset, bitmapInfo, DIB_RGB_COLORS);
-    ReleaseDC(nullptr, screen);
-    return bitmap;
-}
 
 SplashScreen::~SplashScreen() {
     destroy();
@@ -40,15 +15,12 @@ SplashScreen::~SplashScreen() {
 
 void SplashScreen::destroy() {
     if (window_) {
-        KillTimer(window_, kSplashTimerId);
-        SetWindowLongPtrW(window_, GWLP_USERDATA, 0);
-        DestroyWindow(window_);
-        window_ = nullptr;
+        KillTimer(window_.get(), kSplashTimerId);
+        // Nothing the window still receives while it goes reaches this object.
+        detachWindowObject(window_.get());
+        window_.reset();
     }
-    if (bitmap_) {
-        DeleteObject(bitmap_);
-        bitmap_ = nullptr;
-    }
+    bitmap_.reset();
     closed_ = false;
 }
 
@@ -58,7 +30,7 @@ bool SplashScreen::show(HINSTANCE instance, const std::vector<std::uint8_t>& ima
     WNDCLASSEXW wc{};
     wc.cbSize = sizeof(wc);
     wc.style = CS_HREDRAW | CS_VREDRAW;
-    wc.lpfnWndProc = &SplashScreen::windowProc;
+    wc.lpfnWndProc = &windowProcedure<SplashScreen, &SplashScreen::onMessage>;
     wc.hInstance = instance;
     wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
     wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
@@ -66,65 +38,78 @@ bool SplashScreen::show(HINSTANCE instance, const std::vector<std::uint8_t>& ima
     if (!RegisterClassExW(&wc) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) {
         return false;
     }
-    bitmap_ = bitmapFromBmpFile(image);
+    bitmap_ = screenBitmapFromBmp(image);
     if (!bitmap_) {
         return false;
     }
     target_ = target;
     displayTimeMs_ = displayTimeMs;
     elapsed_ = 0;
-    window_ = CreateWindowExW(0, kSplashWindowClass, L"", WS_POPUP, x, y, width, height, owner, nullptr,
-                              instance, this);
+    window_.reset(CreateWindowExW(0, kSplashWindowClass, L"", WS_POPUP, x, y, width, height, owner, nullptr,
+                                  instance, this));
     if (!window_) {
-        DeleteObject(bitmap_);
-        bitmap_ = nullptr;
+        bitmap_.reset();
         return false;
     }
-    SetWindowPos(window_, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
-    ShowWindow(window_, SW_SHOW);
-    SetTimer(window_, kSplashTimerId, 20, nullptr);
+    SetWindowPos(window_.get(), HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    ShowWindow(window_.get(), SW_SHOW);
+    SetTimer(window_.get(), kSplashTimerId, 20, nullptr);
     lastTick_ = timeGetTime();
     return true;
 }
 
-LRESULT CALLBACK SplashScreen::windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message == WM_CREATE) {
-        auto* create = reinterpret_cast<CREATESTRUCTW*>(lParam);
-        SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
-        return 0;
-    }
-    auto* splash = reinterpret_cast<SplashScreen*>(GetWindowLongPtrW(window, GWLP_USERDATA));
-    if (!splash) {
-        return DefWindowProcW(window, message, wParam, lParam);
-    }
-    switch (message) {
-    case WM_PAINT: {
-        PAINTSTRUCT ps{};
-        HDC dc = BeginPaint(window, &ps);
-        if (dc && splash->bitmap_) {
-            BITMAP bm{};
-            GetObjectW(splash->bitmap_, sizeof(bm), &bm);
-            RECT client{};
-            GetClientRect(window, &client);
-            HDC memory = CreateCompatibleDC(dc);
-            HGDIOBJ old = SelectObject(memory, splash->bitmap_);
-            StretchBlt(dc, 0, 0, client.right, client.bottom, memory, 0, 0, bm.bmWidth, bm.bmHeight, SRCCOPY);
-            SelectObject(memory, old);
-            DeleteDC(memory);
+void SplashScreen::waitUntilClosed() {
+    MSG msg;
+    while (!closed_ && IsWindow(window_.get())) {
+        if (PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE)) {
+            if (GetMessageW(&msg, nullptr, 0, 0) > 0) {
+                TranslateMessage(&msg);
+                DispatchMessageW(&msg);
+            }
         }
-        EndPaint(window, &ps);
-        return 0;
+        Sleep(0);
     }
+    Sleep(25);
+    destroy();
+    Sleep(25);
+}
+
+LRESULT SplashScreen::onMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+    case WM_PAINT:
+        onPaint(window);
+        return 0;
     case WM_TIMER:
         if (wParam == kSplashTimerId) {
-            splash->onTimer();
+            onTimer();
             return 0;
+        }
+        break;
+    case WM_NCDESTROY:
+        // Destroyed from outside (its owner went): the handle is no longer ours.
+        if (window_.get() == window) {
+            (void)window_.release();
         }
         break;
     default:
         break;
     }
     return DefWindowProcW(window, message, wParam, lParam);
+}
+
+void SplashScreen::onPaint(HWND window) {
+    PaintGuard paint(window);
+    if (!paint.dc() || !bitmap_) {
+        return;
+    }
+    BITMAP bm{};
+    GetObjectW(bitmap_.get(), sizeof(bm), &bm);
+    RECT client{};
+    GetClientRect(window, &client);
+    UniqueDc memory(CreateCompatibleDC(paint.dc()));
+    SelectObjectGuard select(memory.get(), bitmap_.get());
+    StretchBlt(paint.dc(), 0, 0, client.right, client.bottom, memory.get(), 0, 0, bm.bmWidth, bm.bmHeight,
+               SRCCOPY);
 }
 
 void SplashScreen::onTimer() {
@@ -134,14 +119,15 @@ void SplashScreen::onTimer() {
     if (closed_ || static_cast<long long>(elapsed_) <= displayTimeMs_) {
         return;
     }
-    ShowWindow(window_, SW_HIDE);
-    KillTimer(window_, kSplashTimerId);
-    if (target_) {
-        target_->callMovieFunction(L"onSplashClosed", L"", L":@:{}@:@{}");
-        target_->callMovieFunction(L"pelk.__dispatchEvent", L"SplashClosed{}Application{}{}status<{z}>true",
-                                   L"{}");
-    }
+    ShowWindow(window_.get(), SW_HIDE);
+    KillTimer(window_.get(), kSplashTimerId);
+    // Marked closed before the event: a handler that pumps messages (a message box) must find the
+    // splash closed already.
     closed_ = true;
+    if (target_) {
+        raiseMovieEvent(*target_, L"onSplashClosed", L"", L":@:{}@:@{}", L"SplashClosed", L"Application",
+                        {{L"status", L"true"}});
+    }
 }
 
 } // namespace vz

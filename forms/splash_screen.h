@@ -2,6 +2,8 @@
 // raising the application event SplashClosed on the main form.
 #pragma once
 
+#include "platform/win_handles.h"
+
 #include <windows.h>
 
 #include <cstdint>
@@ -14,10 +16,6 @@ class FormInterface;
 inline constexpr wchar_t kSplashWindowClass[] = L"PELKLOAM3SPLASHWINDOW";
 inline constexpr UINT_PTR kSplashTimerId = 13107;
 
-// A device-dependent bitmap from the bytes of a Windows bitmap file ("BM", info header after
-// the 14-byte file header, pixels at the file header's offset); null when they are not one.
-HBITMAP bitmapFromBmpFile(const std::vector<std::uint8_t>& image);
-
 class SplashScreen {
 public:
     SplashScreen() = default;
@@ -25,23 +23,28 @@ public:
     SplashScreen(const SplashScreen&) = delete;
     SplashScreen& operator=(const SplashScreen&) = delete;
 
-    // Shows the image for `displayTimeMs`; false (nothing shown) when the class cannot be
-    // registered, the image is no BMP, or the window cannot be created. Any earlier splash is
-    // destroyed first.
+    // Shows the image (the bytes of a bitmap file) for `displayTimeMs`; false (nothing shown)
+    // when the class cannot be registered, the bytes are no bitmap the system may safely read,
+    // or the window cannot be created. Any earlier splash is destroyed first.
     bool show(HINSTANCE instance, const std::vector<std::uint8_t>& image, int displayTimeMs, HWND owner,
               int x, int y, int width, int height, FormInterface* target);
+    // Dispatches messages until the splash has closed itself (or its window is gone), then
+    // destroys it with a short pause on each side, as start-up waits for it.
+    void waitUntilClosed();
     // Deletes the bitmap, destroys the window and clears the closed flag.
     void destroy();
 
     bool closed() const noexcept { return closed_; }
-    HWND window() const noexcept { return window_; }
+    HWND window() const noexcept { return window_.get(); }
+
+    LRESULT onMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
 private:
-    static LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    void onPaint(HWND window);
     void onTimer();
 
-    HBITMAP bitmap_ = nullptr;
-    HWND window_ = nullptr;
+    UniqueBitmap bitmap_;
+    UniqueWindow window_;
     int displayTimeMs_ = 0;
     DWORD lastTick_ = 0;
     DWORD elapsed_ = 0;

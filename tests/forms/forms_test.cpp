@@ -4,6 +4,7 @@
 #include "forms/movie_files.h"
 #include "forms/movie_loader.h"
 #include "forms/splash_screen.h"
+#include "platform/flash_call_notification.h"
 #include "platform/win_handles.h"
 #include "tests/support/fake_player.h"
 #include "tests/support/message_pump.h"
@@ -415,7 +416,7 @@ TEST_F(FormTest, SetAlphaClampsAndMakesAnyFormLayered) {
 // Catches a transparent form whose opacity does not go to the player's layer alpha.
 TEST_F(FormTest, TransparentFormOpacityGoesToThePlayer) {
     FormSettings s = basicSettings();
-    s.windowType = 3;
+    s.windowType = WindowType::Transparent;
     s.alpha = 300;
     Form* form = make(1, s);
     EXPECT_TRUE(form->transparent);
@@ -429,7 +430,7 @@ TEST_F(FormTest, TransparentFormOpacityGoesToThePlayer) {
 TEST_F(FormTest, TransparentFormFailsWithoutTransparency) {
     player.transparency = false;
     FormSettings s = basicSettings();
-    s.windowType = 3;
+    s.windowType = WindowType::Transparent;
     make(1, s, false);
 }
 
@@ -442,7 +443,7 @@ TEST_F(FormTest, FadeInReachesTargetAtOneUnitPer10Ms) {
     EXPECT_FALSE(normal->fadeInEnabled());
 
     FormSettings s = basicSettings();
-    s.windowType = 1;
+    s.windowType = WindowType::Layered;
     s.fadeIn = 1;
     s.alpha = 60;
     const DWORD start = GetTickCount();
@@ -472,7 +473,7 @@ TEST_F(FormTest, FadeInReachesTargetAtOneUnitPer10Ms) {
 // Catches a main form that ends the run before its fade-out, or never ends it.
 TEST_F(FormTest, MainFormFadesOutThenRequestsTheExit) {
     FormSettings s = basicSettings();
-    s.windowType = 1;
+    s.windowType = WindowType::Layered;
     s.fadeOut = 1;
     s.alpha = 20;
     Form* form = make(0, s);
@@ -527,10 +528,7 @@ TEST_F(FormTest, FadeQuitEventHasNoName) {
 // Catches a call notification that is not answered through the player, or answered for another window.
 TEST_F(FormTest, PlayerCallNotificationIsAnsweredOnlyForItsOwnPlayer) {
     Form* form = make(1, basicSettings());
-    struct Notice {
-        NMHDR header;
-        const wchar_t* request;
-    } notice{{form->playerWindow(), 0, kPlayerCallNotifyCode}, L"<invoke name=\"x\"/>"};
+    FlashCallNotification notice{{form->playerWindow(), 0, kFlashCallNotifyCode}, L"<invoke name=\"x\"/>"};
     services.answer = std::nullopt; // nothing answers yet: unanswered
     EXPECT_EQ(SendMessageW(form->getWindow(), WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&notice)), 0);
     services.answer = L"<string>ok</string>";
@@ -688,18 +686,15 @@ TEST_F(FormTest, ResourceHandlerServesWholeFilesFromTheWorkingDirectory) {
         std::ofstream out(temp / L"data" / L"big.bin", std::ios::binary);
         out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     }
-    IStream* stream = player.handler(std::wstring(kLocalHostPrefix) + L"data/big.bin");
-    ASSERT_NE(stream, nullptr);
+    ComPtr<IStream> stream = player.handler(std::wstring(kLocalHostPrefix) + L"data/big.bin");
+    ASSERT_TRUE(stream);
     std::vector<std::uint8_t> read(bytes.size() + 10);
     ULONG got = 0;
     stream->Read(read.data(), static_cast<ULONG>(read.size()), &got);
-    stream->Release();
     read.resize(got);
     EXPECT_EQ(read, bytes);
-    EXPECT_EQ(player.handler(L"file:///data/missing.bin"), nullptr);
-    IStream* viaFile = player.handler(L"file://\\data\\big.bin");
-    ASSERT_NE(viaFile, nullptr);
-    viaFile->Release();
+    EXPECT_FALSE(player.handler(L"file:///data/missing.bin"));
+    EXPECT_TRUE(player.handler(L"file://\\data\\big.bin"));
 }
 
 // --- splash and display modes ---
@@ -741,7 +736,7 @@ protected:
     // A form embedded in `parent` (or in none) whose player window has been subclassed.
     Form* makeEmbedded(HWND parent, int leftButton) {
         FormSettings s = basicSettings();
-        s.leftButton = leftButton;
+        s.leftButton = static_cast<ButtonMode>(leftButton);
         forms.push_back(std::make_unique<Form>(static_cast<std::int32_t>(forms.size()) + 1, nullptr,
                                                GetModuleHandleW(nullptr), parent, player, services));
         Form* form = forms.back().get();

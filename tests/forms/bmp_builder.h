@@ -1,0 +1,104 @@
+// Bitmap files built field by field for the tests of the bitmap reader, the shape masks and the
+// splash screen. Portable.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+namespace vz::test {
+
+struct BmpSpec {
+    std::int32_t width = 2;
+    std::int32_t height = 2; // negative: top-down rows
+    std::uint16_t bitsPerPixel = 24;
+    std::uint32_t compression = 0; // 0 BI_RGB, 1 BI_RLE8, 3 BI_BITFIELDS
+    std::uint32_t headerSize = 40; // 40, 108 (V4) or 124 (V5); anything else for the refusals
+    std::uint16_t planes = 1;
+    std::uint32_t colourUsed = 0;
+    // Written after a 40-byte header (BI_BITFIELDS); inside a longer header otherwise.
+    std::vector<std::uint32_t> masks;
+    // Colour table entries, 0x00RRGGBB, written after the header and masks.
+    std::vector<std::uint32_t> palette;
+    // Default: right after the colour table.
+    std::optional<std::uint32_t> pixelOffset;
+    // Default: zero bytes, exactly as many as the rows need.
+    std::optional<std::vector<std::uint8_t>> pixels;
+};
+
+inline std::size_t bmpRowBytes(std::int32_t width, std::uint16_t bits) {
+    return (static_cast<std::size_t>(width) * bits + 31) / 32 * 4;
+}
+
+inline std::vector<std::uint8_t> buildBmp(const BmpSpec& spec) {
+    std::vector<std::uint8_t> out;
+    auto put16 = [&out](std::uint32_t v) {
+        out.push_back(static_cast<std::uint8_t>(v));
+        out.push_back(static_cast<std::uint8_t>(v >> 8));
+    };
+    auto put32 = [&out](std::uint32_t v) {
+        for (int shift = 0; shift < 32; shift += 8) {
+            out.push_back(static_cast<std::uint8_t>(v >> shift));
+        }
+    };
+    const bool masksInHeader = spec.headerSize >= 52;
+    const std::size_t tableBytes = (masksInHeader ? 0 : spec.masks.size() * 4) + spec.palette.size() * 4;
+    const std::uint32_t offset =
+        spec.pixelOffset.value_or(static_cast<std::uint32_t>(14 + spec.headerSize + tableBytes));
+    const std::size_t rows =
+        static_cast<std::size_t>(spec.height < 0 ? -static_cast<std::int64_t>(spec.height) : spec.height);
+    const std::vector<std::uint8_t> pixels =
+        spec.pixels ? *spec.pixels
+                    : std::vector<std::uint8_t>(
+                          spec.width > 0 ? bmpRowBytes(spec.width, spec.bitsPerPixel) * rows : 0);
+
+    // File header: "BM", file size, two reserved words, pixel offset.
+    out.push_back('B');
+    out.push_back('M');
+    put32(static_cast<std::uint32_t>(14 + spec.headerSize + tableBytes + pixels.size()));
+    put32(0);
+    put32(offset);
+    // Information header.
+    const std::size_t headerStart = out.size();
+    put32(spec.headerSize);
+    put32(static_cast<std::uint32_t>(spec.width));
+    put32(static_cast<std::uint32_t>(spec.height));
+    put16(spec.planes);
+    put16(spec.bitsPerPixel);
+    put32(spec.compression);
+    put32(static_cast<std::uint32_t>(pixels.size()));
+    put32(2835); // 72 dots per inch
+    put32(2835);
+    put32(spec.colourUsed);
+    put32(0);
+    if (masksInHeader) {
+        for (std::size_t i = 0; i < 4; ++i) {
+            put32(i < spec.masks.size() ? spec.masks[i] : 0);
+        }
+    }
+    while (out.size() < headerStart + spec.headerSize) {
+        out.push_back(0);
+    }
+    if (spec.headerSize >= 108) {
+        // Colour space LCS_sRGB ('sRGB' as a little-endian 32-bit value).
+        out[headerStart + 56] = 'B';
+        out[headerStart + 57] = 'G';
+        out[headerStart + 58] = 'R';
+        out[headerStart + 59] = 's';
+    }
+    if (!masksInHeader) {
+        for (std::uint32_t mask : spec.masks) {
+            put32(mask);
+        }
+    }
+    for (std::uint32_t colour : spec.palette) {
+        put32(colour);
+    }
+    while (out.size() < offset) {
+        out.push_back(0);
+    }
+    out.insert(out.end(), pixels.begin(), pixels.end());
+    return out;
+}
+
+} // namespace vz::test
