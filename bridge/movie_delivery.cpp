@@ -5,9 +5,13 @@
 
 namespace vz {
 
-void callMovieFunction(MovieChannel& channel, bool directRoute, const std::wstring& functionName,
+MovieRoute movieRouteOf(const FormInterface& form) {
+    return form.flash9Ready ? MovieRoute::Direct : MovieRoute::Bridge;
+}
+
+void callMovieFunction(MovieChannel& channel, MovieRoute route, const std::wstring& functionName,
                        const std::wstring& argumentText, const std::wstring& delimiter) {
-    if (directRoute) {
+    if (route == MovieRoute::Direct) {
         channel.callFunction(buildFunctionInvoke(functionName, argumentText, delimiter));
         return;
     }
@@ -31,7 +35,7 @@ void setCallFunctionVariable(MovieChannel& channel, const std::wstring& function
 void deliverToMovie(FormInterface& form, const std::wstring& functionName, const std::wstring& argumentText,
                     const std::wstring& delimiter) {
     const std::wstring joined = joinMovieArguments(argumentText, delimiter);
-    if (form.flash9Ready && functionName != kDispatchEventFunction) {
+    if (movieRouteOf(form) == MovieRoute::Direct && functionName != kDispatchEventFunction) {
         form.invokeMovieCallback(buildEventCallbackInvoke(functionName, joined));
     } else {
         form.setCallFunctionVariable(functionName, joined);

@@ -12,6 +12,14 @@ namespace vz {
 
 class FormInterface;
 
+// How calls reach a form's movie: movies of version 8 and earlier through the bridge movie,
+// which watches a movie variable; movies that announced themselves (`pelk.flash9ready`) directly
+// through the player's CallFunction.
+enum class MovieRoute { Bridge, Direct };
+
+// The route of the form's movie (its `flash9Ready` flag).
+MovieRoute movieRouteOf(const FormInterface& form);
+
 // What the form's player offers for calls into its movie.
 class MovieChannel {
 public:
@@ -26,7 +34,7 @@ public:
 // `callMovieFunction`: the direct route invokes the function with one <string> argument per piece
 // of the argument text (cut at the delimiter, nothing escaped); the bridge route sets
 // `pelk.__callFunction` to the name, "!}}v{}!" and the pieces joined with "!}}v{}!".
-void callMovieFunction(MovieChannel& channel, bool directRoute, const std::wstring& functionName,
+void callMovieFunction(MovieChannel& channel, MovieRoute route, const std::wstring& functionName,
                        const std::wstring& argumentText, const std::wstring& delimiter);
 
 // `invokeMovieCallback`: hands a ready invoke text to the player when there is one; always true.

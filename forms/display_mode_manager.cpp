@@ -1,6 +1,6 @@
 #include "forms/display_mode_manager.h"
 
-#include <ddraw.h>
+#include "platform/trace.h"
 
 namespace vz {
 
@@ -52,31 +52,35 @@ void DisplayModeManager::addMode(std::vector<DisplayMode>& modes, const DisplayM
 bool DisplayModeManager::initialise(HWND mainWindow) {
     release();
     mainWindow_ = mainWindow;
-    if (FAILED(DirectDrawCreate(nullptr, &directDraw_, nullptr)) || !directDraw_) {
-        directDraw_ = nullptr;
+    if (const HRESULT hr = DirectDrawCreate(nullptr, directDraw_.put(), nullptr);
+        FAILED(hr) || !directDraw_) {
+        VZ_TRACE_HRESULT(L"open DirectDraw", hr);
+        directDraw_.reset();
         return false;
     }
-    if (FAILED(directDraw_->QueryInterface(kIidDirectDraw2, reinterpret_cast<void**>(&directDraw2_))) ||
-        !directDraw2_) {
-        directDraw2_ = nullptr;
+    if (const HRESULT hr = directDraw_->QueryInterface(kIidDirectDraw2, directDraw2_.putVoid());
+        FAILED(hr) || !directDraw2_) {
+        VZ_TRACE_HRESULT(L"ask DirectDraw for IDirectDraw2", hr);
+        directDraw2_.reset();
         return false;
     }
-    if (FAILED(directDraw2_->EnumDisplayModes(DDEDM_REFRESHRATES, nullptr, &modes_, collectMode))) {
+    if (const HRESULT hr = directDraw2_->EnumDisplayModes(DDEDM_REFRESHRATES, nullptr, &modes_, collectMode);
+        FAILED(hr)) {
+        VZ_TRACE_HRESULT(L"list the display modes", hr);
         return false;
     }
     // The stored window is not passed: the normal level needs none.
-    return SUCCEEDED(directDraw2_->SetCooperativeLevel(nullptr, DDSCL_NORMAL));
+    const HRESULT hr = directDraw2_->SetCooperativeLevel(nullptr, DDSCL_NORMAL);
+    if (FAILED(hr)) {
+        VZ_TRACE_HRESULT(L"set the normal cooperative level", hr);
+        return false;
+    }
+    return true;
 }
 
 void DisplayModeManager::release() {
-    if (directDraw2_) {
-        directDraw2_->Release();
-        directDraw2_ = nullptr;
-    }
-    if (directDraw_) {
-        directDraw_->Release();
-        directDraw_ = nullptr;
-    }
+    directDraw2_.reset();
+    directDraw_.reset();
     modes_.clear();
 }
 

@@ -3,13 +3,14 @@
 // for whoever wants it.
 #pragma once
 
+#include "platform/com_ptr.h"
+
 #include <windows.h>
+
+#include <ddraw.h>
 
 #include <cstdint>
 #include <vector>
-
-struct IDirectDraw;
-struct IDirectDraw2;
 
 namespace vz {
 
@@ -34,7 +35,7 @@ public:
     bool initialise(HWND mainWindow);
     void release();
 
-    bool isOpen() const noexcept { return directDraw2_ != nullptr; }
+    bool isOpen() const noexcept { return static_cast<bool>(directDraw2_); }
     HWND mainWindow() const noexcept { return mainWindow_; }
     // Modes of at least 640 x 480 and 16 bits per pixel, one entry per size and refresh rate;
     // a 16-bit entry is raised to 32 bits when the same mode is also offered in 32 bits.
@@ -44,8 +45,8 @@ public:
     static void addMode(std::vector<DisplayMode>& modes, const DisplayMode& mode);
 
 private:
-    IDirectDraw* directDraw_ = nullptr;
-    IDirectDraw2* directDraw2_ = nullptr;
+    ComPtr<IDirectDraw> directDraw_;
+    ComPtr<IDirectDraw2> directDraw2_;
     HWND mainWindow_ = nullptr;
     std::vector<DisplayMode> modes_;
 };

@@ -41,6 +41,12 @@ void Form::stopFadeThread() {
     fadeQuitEvent_.reset();
 }
 
+void Form::postFadeStep(int alpha, bool hideFirst) {
+    if (HWND target = fadeTarget_.load()) {
+        PostMessageW(target, kFadeStepMessage, static_cast<WPARAM>(alpha), hideFirst ? 1 : 0);
+    }
+}
+
 DWORD WINAPI Form::fadeThreadMain(LPVOID form) {
     static_cast<Form*>(form)->fadeLoop();
     return 0;
@@ -77,7 +83,7 @@ void Form::fadeLoop() {
                         inDone = true;
                     }
                     currentAlpha_.store(alpha);
-                    PostMessageW(formWindow_, kFadeStepMessage, static_cast<WPARAM>(alpha), 0);
+                    postFadeStep(alpha, false);
                     elapsed -= steps * step;
                 }
             }
@@ -106,7 +112,7 @@ void Form::fadeLoop() {
                         // Set before the post, so the message that wakes the loop finds it.
                         exitRequested_.store(true);
                     }
-                    PostMessageW(formWindow_, kFadeStepMessage, static_cast<WPARAM>(alpha), hideNow ? 1 : 0);
+                    postFadeStep(alpha, hideNow);
                 }
             }
         }

@@ -1,24 +1,18 @@
 // Form construction and destruction, and the operations of FormInterface that act on the
 // windows directly, and the calls into the movie (through the script bridge's delivery
-// functions). Slots whose behaviour belongs to menus or the tray do nothing yet (see
-// docs/runtime.md).
+// functions). The slots of menus and the tray keep the modes they are given and do nothing else
+// (see docs/runtime.md).
 #include "forms/form.h"
+
+#include "bridge/movie_delivery.h"
+#include "platform/text_conversion.h"
 
 #include <commctrl.h>
 #include <shellapi.h>
 
-#include <cwchar>
-
-#include "bridge/movie_delivery.h"
-
 namespace vz {
 
 namespace {
-
-// A number text read like wcstol with base 10: no digits gives 0.
-int numberFrom(const std::wstring& text) {
-    return static_cast<int>(std::wcstol(text.c_str(), nullptr, 10));
-}
 
 void redrawFrame(HWND window) {
     RedrawWindow(window, nullptr, nullptr, RDW_FRAME | RDW_ALLCHILDREN | RDW_ERASE | RDW_INVALIDATE);
@@ -53,16 +47,12 @@ Form::~Form() {
         player_.destroyPlayer(playerWindow_);
         playerWindow_ = nullptr;
     }
-    if (formWindow_) {
-        HWND window = formWindow_;
-        DestroyWindow(window);
-        formWindow_ = nullptr;
-    }
+    formWindow_.reset();
 }
 
 void Form::closeOrQuit() {
     if (id_ != 0) {
-        ShowWindow(formWindow_, SW_HIDE);
+        ShowWindow(formWindow_.get(), SW_HIDE);
         return;
     }
     if (fadeOut_.load()) {
@@ -71,7 +61,7 @@ void Form::closeOrQuit() {
         return;
     }
     exitRequested_.store(true);
-    ShowWindow(formWindow_, SW_HIDE);
+    ShowWindow(formWindow_.get(), SW_HIDE);
 }
 
 bool Form::setOpacity(int alpha) {
@@ -82,12 +72,12 @@ bool Form::setOpacity(int alpha) {
     if (!formWindow_) {
         return false;
     }
-    const LONG_PTR exStyle = GetWindowLongPtrW(formWindow_, GWL_EXSTYLE);
+    const LONG_PTR exStyle = GetWindowLongPtrW(formWindow_.get(), GWL_EXSTYLE);
     if (!(exStyle & WS_EX_LAYERED)) {
-        SetWindowLongPtrW(formWindow_, GWL_EXSTYLE, exStyle | WS_EX_LAYERED);
+        SetWindowLongPtrW(formWindow_.get(), GWL_EXSTYLE, exStyle | WS_EX_LAYERED);
     }
     const int clamped = alpha < 0 ? 0 : (alpha > 255 ? 255 : alpha);
-    if (!SetLayeredWindowAttributes(formWindow_, 0, static_cast<BYTE>(clamped), LWA_ALPHA)) {
+    if (!SetLayeredWindowAttributes(formWindow_.get(), 0, static_cast<BYTE>(clamped), LWA_ALPHA)) {
         return false;
     }
     lastAlpha_ = clamped;
@@ -95,7 +85,7 @@ bool Form::setOpacity(int alpha) {
 }
 
 void Form::moveWindowTo(int x, int y, int width, int height) {
-    MoveWindow(formWindow_, x, y, width, height, TRUE);
+    MoveWindow(formWindow_.get(), x, y, width, height, TRUE);
 }
 
 // --- FormInterface: identity ---
@@ -104,7 +94,7 @@ std::int32_t Form::getId() {
     return id_;
 }
 HWND Form::getWindow() {
-    return formWindow_;
+    return formWindow_.get();
 }
 HINSTANCE Form::getInstance() {
     return instance_;
@@ -148,7 +138,7 @@ private:
 void Form::callMovieFunction(const std::wstring& functionName, const std::wstring& arguments,
                              const std::wstring& delimiter) {
     PlayerChannel channel(player_, playerWindow_);
-    vz::callMovieFunction(channel, flash9Ready, functionName, arguments, delimiter);
+    vz::callMovieFunction(channel, movieRouteOf(*this), functionName, arguments, delimiter);
 }
 
 bool Form::invokeMovieCallback(const std::wstring& invokeText) {
@@ -172,22 +162,22 @@ void Form::forwardMovieCall(const std::wstring& functionName, const std::wstring
 
 void Form::setSizeLimits(const std::wstring& maxWidth, const std::wstring& maxHeight,
                          const std::wstring& minWidth, const std::wstring& minHeight) {
-    maxWidth_ = numberFrom(maxWidth);
-    maxHeight_ = numberFrom(maxHeight);
-    minWidth_ = numberFrom(minWidth);
-    minHeight_ = numberFrom(minHeight);
+    maxWidth_ = decimalToInt(maxWidth);
+    maxHeight_ = decimalToInt(maxHeight);
+    minWidth_ = decimalToInt(minWidth);
+    minHeight_ = decimalToInt(minHeight);
     sizeLimitsOn_ = true;
 }
 
 void Form::disableDropFiles() {
-    DragAcceptFiles(formWindow_, FALSE);
+    DragAcceptFiles(formWindow_.get(), FALSE);
 }
 void Form::enableDropFiles() {
-    DragAcceptFiles(formWindow_, TRUE);
+    DragAcceptFiles(formWindow_.get(), TRUE);
 }
 
 void Form::gotoFrame(const std::wstring& frame) {
-    player_.gotoFrame(playerWindow_, numberFrom(frame));
+    player_.gotoFrame(playerWindow_, decimalToInt(frame));
 }
 
 void Form::gotoLabel(const std::wstring& label) {
@@ -197,14 +187,14 @@ void Form::gotoLabel(const std::wstring& label) {
 // --- visibility and window state ---
 
 void Form::hide() {
-    ShowWindow(formWindow_, SW_HIDE);
+    ShowWindow(formWindow_.get(), SW_HIDE);
     if (playerWindow_) {
         ShowWindow(playerWindow_, SW_HIDE);
     }
 }
 
 void Form::show() {
-    ShowWindow(formWindow_, SW_SHOW);
+    ShowWindow(formWindow_.get(), SW_SHOW);
     if (playerWindow_) {
         ShowWindow(playerWindow_, SW_SHOW);
         if (transparent) {
@@ -214,20 +204,20 @@ void Form::show() {
 }
 
 void Form::maximize() {
-    ShowWindow(formWindow_, SW_SHOWMAXIMIZED);
+    ShowWindow(formWindow_.get(), SW_SHOWMAXIMIZED);
 }
 void Form::minimize() {
-    ShowWindow(formWindow_, SW_SHOWMINIMIZED);
+    ShowWindow(formWindow_.get(), SW_SHOWMINIMIZED);
 }
 void Form::restore() {
-    ShowWindow(formWindow_, SW_RESTORE);
+    ShowWindow(formWindow_.get(), SW_RESTORE);
 }
 void Form::focus() {
-    SetFocus(formWindow_);
+    SetFocus(formWindow_.get());
 }
 
 bool Form::isVisible() {
-    return IsWindowVisible(formWindow_) != FALSE;
+    return IsWindowVisible(formWindow_.get()) != FALSE;
 }
 
 void Form::setVisible(const std::wstring& visible) {
@@ -240,7 +230,7 @@ void Form::setVisible(const std::wstring& visible) {
 }
 
 std::wstring Form::getWindowState() {
-    const LONG_PTR style = GetWindowLongPtrW(formWindow_, GWL_STYLE);
+    const LONG_PTR style = GetWindowLongPtrW(formWindow_.get(), GWL_STYLE);
     if (style & WS_MAXIMIZE) {
         return L"max";
     }
@@ -255,20 +245,20 @@ std::wstring Form::getWindowState() {
 void Form::showStatusBar() {
     if (!statusBarShown_) {
         if (!statusBar_) {
-            statusBar_ = CreateWindowExW(0, STATUSCLASSNAMEW, L"", WS_CHILD | WS_VISIBLE | SBARS_SIZEGRIP, 0,
-                                         0, 0, 0, formWindow_, reinterpret_cast<HMENU>(100),
-                                         GetModuleHandleW(nullptr), nullptr);
+            statusBar_.reset(CreateWindowExW(0, STATUSCLASSNAMEW, L"", WS_CHILD | WS_VISIBLE | SBARS_SIZEGRIP,
+                                             0, 0, 0, 0, formWindow_.get(), reinterpret_cast<HMENU>(100),
+                                             GetModuleHandleW(nullptr), nullptr));
         }
         statusBarShown_ = true;
         RECT bar{};
-        GetWindowRect(statusBar_, &bar);
+        GetWindowRect(statusBar_.get(), &bar);
         RECT window{};
-        GetWindowRect(formWindow_, &window);
+        GetWindowRect(formWindow_.get(), &window);
         moveWindowTo(window.left, window.top, window.right - window.left,
                      window.bottom - window.top + (bar.bottom - bar.top));
-        SendMessageW(statusBar_, WM_SIZE, SIZE_RESTORED, 0);
+        SendMessageW(statusBar_.get(), WM_SIZE, SIZE_RESTORED, 0);
     }
-    ShowWindow(statusBar_, SW_SHOW);
+    ShowWindow(statusBar_.get(), SW_SHOW);
 }
 
 void Form::hideStatusBar() {
@@ -276,19 +266,18 @@ void Form::hideStatusBar() {
         return;
     }
     RECT bar{};
-    GetWindowRect(statusBar_, &bar);
-    DestroyWindow(statusBar_);
-    statusBar_ = nullptr;
+    GetWindowRect(statusBar_.get(), &bar);
+    statusBar_.reset();
     statusBarShown_ = false;
     RECT window{};
-    GetWindowRect(formWindow_, &window);
+    GetWindowRect(formWindow_.get(), &window);
     moveWindowTo(window.left, window.top, window.right - window.left,
                  window.bottom - window.top - (bar.bottom - bar.top));
 }
 
 void Form::setStatusText(const std::wstring& text) {
     if (statusBarShown_ && statusBar_) {
-        SendMessageW(statusBar_, SB_SETTEXTW, 0, reinterpret_cast<LPARAM>(text.c_str()));
+        SendMessageW(statusBar_.get(), SB_SETTEXTW, 0, reinterpret_cast<LPARAM>(text.c_str()));
     }
 }
 
@@ -296,10 +285,10 @@ void Form::setStatusText(const std::wstring& text) {
 
 void Form::shake(const std::wstring& count) {
     RECT r{};
-    GetWindowRect(formWindow_, &r);
+    GetWindowRect(formWindow_.get(), &r);
     const int width = r.right - r.left;
     const int height = r.bottom - r.top;
-    const int times = numberFrom(count);
+    const int times = decimalToInt(count);
     for (int i = 0; i < times; ++i) {
         moveWindowTo(r.left + 2, r.top + 2, width, height);
         Sleep(10);
@@ -313,12 +302,12 @@ void Form::moveToMonitor(const std::wstring& index) {
     if (monitors_.empty()) {
         EnumDisplayMonitors(nullptr, nullptr, collectMonitor, reinterpret_cast<LPARAM>(&monitors_));
     }
-    const int target = numberFrom(index);
+    const int target = decimalToInt(index);
     if (target < 0 || target >= static_cast<int>(monitors_.size())) {
         return;
     }
     RECT r{};
-    GetWindowRect(formWindow_, &r);
+    GetWindowRect(formWindow_.get(), &r);
     const int dx =
         monitors_[static_cast<size_t>(target)].left - monitors_[static_cast<size_t>(currentMonitor_)].left;
     moveWindowTo(r.left + dx, r.top, r.right - r.left, r.bottom - r.top);
@@ -331,12 +320,12 @@ std::wstring Form::showModal() {
     self.show();
     const std::vector<HWND> windows = services_.allFormWindows();
     for (HWND other : windows) {
-        if (other && other != formWindow_) {
+        if (other && other != formWindow_.get()) {
             EnableWindow(other, FALSE);
         }
     }
     MSG msg;
-    while (IsWindowVisible(formWindow_)) {
+    while (IsWindowVisible(formWindow_.get())) {
         const BOOL got = GetMessageW(&msg, nullptr, 0, 0);
         if (got == 0 || got == -1) {
             if (got == 0) {
@@ -349,7 +338,7 @@ std::wstring Form::showModal() {
         DispatchMessageW(&msg);
     }
     for (HWND other : windows) {
-        if (other && other != formWindow_) {
+        if (other && other != formWindow_.get()) {
             EnableWindow(other, TRUE);
         }
     }
@@ -366,7 +355,7 @@ std::int32_t Form::getAlpha() {
 }
 
 void Form::setAlpha(const std::wstring& alpha) {
-    setOpacity(numberFrom(alpha));
+    setOpacity(decimalToInt(alpha));
 }
 
 // --- player operations ---
@@ -410,25 +399,25 @@ bool Form::loadMovieIntoLevel(std::int32_t level, const std::wstring& url) {
 
 std::int32_t Form::getHeight() {
     RECT r{};
-    GetWindowRect(formWindow_, &r);
+    GetWindowRect(formWindow_.get(), &r);
     return r.bottom - r.top;
 }
 
 std::int32_t Form::getWidth() {
     RECT r{};
-    GetWindowRect(formWindow_, &r);
+    GetWindowRect(formWindow_.get(), &r);
     return r.right - r.left;
 }
 
 std::int32_t Form::getX() {
     RECT r{};
-    GetWindowRect(formWindow_, &r);
+    GetWindowRect(formWindow_.get(), &r);
     return r.left;
 }
 
 std::int32_t Form::getY() {
     RECT r{};
-    GetWindowRect(formWindow_, &r);
+    GetWindowRect(formWindow_.get(), &r);
     return r.top;
 }
 
@@ -436,22 +425,22 @@ std::int32_t Form::getY() {
 // the runtime's own Form; the effect is the same.
 void Form::setHeight(const std::wstring& height) {
     FormInterface& self = *this;
-    MoveWindow(formWindow_, self.getX(), self.getY(), self.getWidth(), numberFrom(height), TRUE);
+    MoveWindow(formWindow_.get(), self.getX(), self.getY(), self.getWidth(), decimalToInt(height), TRUE);
 }
 
 void Form::setWidth(const std::wstring& width) {
     FormInterface& self = *this;
-    MoveWindow(formWindow_, self.getX(), self.getY(), numberFrom(width), self.getHeight(), TRUE);
+    MoveWindow(formWindow_.get(), self.getX(), self.getY(), decimalToInt(width), self.getHeight(), TRUE);
 }
 
 void Form::setX(const std::wstring& x) {
     FormInterface& self = *this;
-    MoveWindow(formWindow_, numberFrom(x), self.getY(), self.getWidth(), self.getHeight(), TRUE);
+    MoveWindow(formWindow_.get(), decimalToInt(x), self.getY(), self.getWidth(), self.getHeight(), TRUE);
 }
 
 void Form::setY(const std::wstring& y) {
     FormInterface& self = *this;
-    MoveWindow(formWindow_, self.getX(), numberFrom(y), self.getWidth(), self.getHeight(), TRUE);
+    MoveWindow(formWindow_.get(), self.getX(), decimalToInt(y), self.getWidth(), self.getHeight(), TRUE);
 }
 
 bool Form::isCreated() {
@@ -461,7 +450,7 @@ bool Form::isCreated() {
 // --- caption ---
 
 void Form::setTitle(const std::wstring& title) {
-    SetWindowTextW(formWindow_, title.c_str());
+    SetWindowTextW(formWindow_.get(), title.c_str());
 }
 void Form::setTitleUnicode(const std::wstring& title) {
     setTitle(title);
@@ -469,25 +458,25 @@ void Form::setTitleUnicode(const std::wstring& title) {
 
 std::wstring Form::getTitle() {
     wchar_t buffer[2048] = {};
-    const int length = GetWindowTextW(formWindow_, buffer, 2048);
+    const int length = GetWindowTextW(formWindow_.get(), buffer, 2048);
     return std::wstring(buffer, length > 0 ? static_cast<size_t>(length) : 0);
 }
 
 // --- caption buttons and border style ---
 
 void Form::showMaxButton(bool show) {
-    setStyleBit(formWindow_, WS_MAXIMIZEBOX, show);
+    setStyleBit(formWindow_.get(), WS_MAXIMIZEBOX, show);
 }
 void Form::showMinButton(bool show) {
-    setStyleBit(formWindow_, WS_MINIMIZEBOX, show);
+    setStyleBit(formWindow_.get(), WS_MINIMIZEBOX, show);
 }
 void Form::showSysMenu(bool show) {
-    setStyleBit(formWindow_, WS_SYSMENU, show);
+    setStyleBit(formWindow_.get(), WS_SYSMENU, show);
 }
 
 void Form::setStyle(const std::wstring& borderStyle) {
-    LONG_PTR style = GetWindowLongPtrW(formWindow_, GWL_STYLE);
-    LONG_PTR exStyle = GetWindowLongPtrW(formWindow_, GWL_EXSTYLE);
+    LONG_PTR style = GetWindowLongPtrW(formWindow_.get(), GWL_STYLE);
+    LONG_PTR exStyle = GetWindowLongPtrW(formWindow_.get(), GWL_EXSTYLE);
     struct Change {
         const wchar_t* name;
         bool toolWindow;
@@ -512,10 +501,10 @@ void Form::setStyle(const std::wstring& borderStyle) {
         }
         break;
     }
-    SetWindowLongPtrW(formWindow_, GWL_EXSTYLE, exStyle);
-    SetWindowLongPtrW(formWindow_, GWL_STYLE, style);
+    SetWindowLongPtrW(formWindow_.get(), GWL_EXSTYLE, exStyle);
+    SetWindowLongPtrW(formWindow_.get(), GWL_STYLE, style);
     // Also for an unknown name: the always-on-top position is given up either way.
-    SetWindowPos(formWindow_, HWND_NOTOPMOST, 0, 0, 0, 0,
+    SetWindowPos(formWindow_.get(), HWND_NOTOPMOST, 0, 0, 0, 0,
                  SWP_NOSIZE | SWP_NOMOVE | SWP_NOACTIVATE | SWP_FRAMECHANGED);
 }
 
@@ -524,7 +513,7 @@ void Form::close() {
         closeOrQuit();
         return;
     }
-    ShowWindow(formWindow_, SW_HIDE);
+    ShowWindow(formWindow_.get(), SW_HIDE);
     if (playerWindow_) {
         player_.stop(playerWindow_);
         unsubclassPlayer();
@@ -538,11 +527,11 @@ void Form::close() {
 
 void Form::setLeftMouseButton(const std::wstring& mode) {
     if (mode == L"send") {
-        leftButtonMode_ = 0;
+        leftButtonMode_ = ButtonMode::Send;
     } else if (mode == L"drag") {
-        leftButtonMode_ = 2;
+        leftButtonMode_ = ButtonMode::Drag;
     } else if (mode == L"ignore") {
-        leftButtonMode_ = 1;
+        leftButtonMode_ = ButtonMode::Ignore;
     }
 }
 
@@ -566,7 +555,7 @@ void Form::reserved17(void*) {}
 void Form::reserved25(void*) {}
 void Form::reserved57(void*) {}
 
-// --- menus, tray and context menu: built by the menu and tray work; modes are kept now ---
+// --- menus, tray and context menu: the modes are kept; no menu or tray icon is made ---
 
 void Form::addMenuSeparator(const std::wstring&) {}
 void Form::addMenu(const std::wstring&) {}

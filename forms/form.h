@@ -6,7 +6,8 @@
 #include "forms/form_services.h"
 #include "forms/form_settings.h"
 #include "forms/player_host.h"
-#include "platform/unique_resource.h"
+#include "platform/win_handles.h"
+#include "platform/window_proc.h"
 #include "sdk/form_interface.h"
 
 #include <windows.h>
@@ -45,25 +46,9 @@ enum FormStyleFlags : std::uint32_t {
 inline constexpr wchar_t kFormWindowClass[] = L"PELKLOAM3WINDOW";
 // The application's icon group: every form window shows it (vzpack puts the project's icon there).
 inline constexpr int kApplicationIconResource = 107;
-// Notification code of a script call from the player (WM_NOTIFY).
-inline constexpr UINT kPlayerCallNotifyCode = 5114;
 // Private message the fade thread posts to apply an opacity on the user-interface thread:
 // wParam = opacity, lParam = 1 to hide the form first (end of a fade-out).
 inline constexpr UINT kFadeStepMessage = WM_APP + 0x2E1;
-
-struct FormKernelHandleTraits {
-    using pointer = HANDLE;
-    static pointer invalid() noexcept { return nullptr; }
-    static void close(pointer h) noexcept { CloseHandle(h); }
-};
-using FormKernelHandle = UniqueResource<FormKernelHandleTraits>;
-
-struct FormBitmapTraits {
-    using pointer = HBITMAP;
-    static pointer invalid() noexcept { return nullptr; }
-    static void close(pointer h) noexcept { DeleteObject(h); }
-};
-using FormBitmap = UniqueResource<FormBitmapTraits>;
 
 // Registers the form window class (PELKLOAM3WINDOW) for `instance`; false when it fails and
 // the class does not exist already.
@@ -99,11 +84,11 @@ public:
     bool fadeInEnabled() const noexcept { return fadeIn_.load(); }
     bool fadeOutEnabled() const noexcept { return fadeOut_.load(); }
     bool statusBarShown() const noexcept { return statusBarShown_; }
-    HWND statusBar() const noexcept { return statusBar_; }
+    HWND statusBar() const noexcept { return statusBar_.get(); }
     HWND playerWindow() const noexcept { return playerWindow_; }
     HWND ownerWindow() const noexcept { return ownerWindow_; }
     const std::wstring& title() const noexcept { return title_; }
-    int leftButtonMode() const noexcept { return leftButtonMode_; }
+    ButtonMode leftButtonMode() const noexcept { return leftButtonMode_; }
     bool exitHandlerEnabled() const noexcept { return exitHandler_; }
     bool dragArmed() const noexcept { return dragArmed_; }
     bool keyPressExits() const noexcept { return keyPressExits_; }
@@ -113,9 +98,12 @@ public:
     // The fade thread's quit event: unnamed, so no other process can reach it.
     HANDLE fadeQuitEvent() const noexcept { return fadeQuitEvent_.get(); }
 
-    // Window procedures (form_window.cpp).
-    static LRESULT CALLBACK formWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-    static LRESULT CALLBACK playerWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    // The form window's messages, and those of a window of the class without a form (the hidden
+    // owner window) (form_window.cpp).
+    LRESULT onMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    static LRESULT CALLBACK onMessageWithoutForm(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    // The player window's messages, seen first through its subclass (form_window.cpp).
+    LRESULT onPlayerMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
     // FormInterface.
     std::int32_t getId() override;
@@ -235,8 +223,9 @@ public:
 
 private:
     // form_window.cpp
-    LRESULT onMessage(UINT message, WPARAM wParam, LPARAM lParam);
-    LRESULT onPlayerMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    // Escape and Alt+F4, as both window procedures treat them; true when the message is consumed
+    // (its result is then 0).
+    bool onCloseKey(UINT message, WPARAM key);
     // Screensaver mode: key down, mouse move and a left press sent to the player may notify the
     // embedding parent (mouseMoveExits, keyPressExits, the first cursor position).
     void applyScreensaverRules(UINT message);
@@ -244,6 +233,7 @@ private:
     void onPaint();
     void onClose();
     void onNotify(const NMHDR* header, LRESULT& result, bool& handled);
+    void onWindowDestroyed(HWND window);
     void placePlayer();
     void subclassPlayer();
     void unsubclassPlayer();
@@ -253,6 +243,7 @@ private:
     void stopFadeThread();
     static DWORD WINAPI fadeThreadMain(LPVOID form);
     void fadeLoop();
+    void postFadeStep(int alpha, bool hideFirst);
 
     void moveWindowTo(int x, int y, int width, int height);
     bool makeMaskBitmap(const std::vector<std::uint8_t>& image);
@@ -262,7 +253,10 @@ private:
     FormServices& services_;
 
     HINSTANCE instance_ = nullptr;
-    HWND formWindow_ = nullptr;
+    // Taken at WM_NCCREATE and given up when the window goes, whoever destroys it (the main
+    // form's window takes the windows it owns with it).
+    UniqueWindow formWindow_;
+    // Made and destroyed through the player host.
     HWND playerWindow_ = nullptr;
     std::int32_t id_ = 0;
     bool escapeCloses_ = true;
@@ -278,20 +272,21 @@ private:
     std::atomic<bool> exitRequested_{false};
     bool statusBarShown_ = false;
     bool dragArmed_ = false;
-    HWND statusBar_ = nullptr;
+    // A child of the form window: it goes with that window.
+    UniqueWindow statusBar_;
     bool sizeLimitsOn_ = false;
     int minWidth_ = 0;
     int minHeight_ = 0;
     int maxWidth_ = 0;
     int maxHeight_ = 0;
-    FormKernelHandle fadeThread_;
-    FormKernelHandle fadeQuitEvent_;
+    UniqueHandle fadeThread_;
+    UniqueHandle fadeQuitEvent_;
+    // The form window as the fade thread sees it: set once it exists, cleared when it goes.
+    std::atomic<HWND> fadeTarget_{nullptr};
     HWND ownerWindow_ = nullptr;
-    FormBitmap shapeBitmap_;
+    UniqueBitmap shapeBitmap_;
     bool exitHandler_ = false;
-    HWND subclassedWindow_ = nullptr;
-    WNDPROC originalPlayerProc_ = nullptr;
-    std::uint32_t savedStyle_ = 0;
+    WindowSubclass<Form, &Form::onPlayerMessage> playerSubclass_;
     bool keyPressExits_ = false;
     bool mouseMoveExits_ = true;
     // Cursor position at the first movement the player window saw in screensaver mode (0, 0: none).
@@ -300,9 +295,9 @@ private:
     HWND embeddingParent_ = nullptr;
     std::wstring contextMenuMode_ = L"function";
     std::wstring trayMenuMode_ = L"function";
-    int leftButtonMode_ = 1;
-    int middleButtonMode_ = 1;
-    int rightButtonMode_ = 1;
+    ButtonMode leftButtonMode_ = ButtonMode::Ignore;
+    ButtonMode middleButtonMode_ = ButtonMode::Ignore;
+    ButtonMode rightButtonMode_ = ButtonMode::Ignore;
     int playerWidth_ = 0;
     int playerHeight_ = 0;
     COLORREF surroundColor_ = 0;

@@ -2,6 +2,8 @@
 #include "forms/form.h"
 #include "forms/form_placement.h"
 #include "forms/movie_loader.h"
+#include "platform/colour.h"
+#include "platform/trace.h"
 
 namespace vz {
 
@@ -11,10 +13,6 @@ constexpr std::uint32_t kBorderBits[] = {
     kStyleBorderStandard,     kStyleBorderSizeableStandard, kStyleBorderTool,
     kStyleBorderSizeableTool, kStyleBorderDialog,           kStyleBorderNone,
 };
-
-COLORREF colorRefFromRgb(std::uint32_t rgb) {
-    return RGB((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF);
-}
 
 bool transparentStartsHidden(std::uint32_t flags) {
     return (flags & kStyleVisible) == 0;
@@ -46,9 +44,9 @@ bool Form::createFromSettings(HINSTANCE instance, const FormSettings& settings,
     if (settings.borderStyle >= 0 && settings.borderStyle <= 5) {
         flags |= kBorderBits[settings.borderStyle];
     }
-    if (settings.initialState == 1) {
+    if (settings.initialState == InitialState::Minimised) {
         flags |= kStyleStartMinimized;
-    } else if (settings.initialState == 2) {
+    } else if (settings.initialState == InitialState::Maximised) {
         flags |= kStyleStartMaximized;
     }
     escapeCloses_ = settings.escapeCloses;
@@ -71,11 +69,11 @@ bool Form::createFromSettings(HINSTANCE instance, const FormSettings& settings,
         playerHeight_ = settings.playerHeight;
         surroundColor_ = colorRefFromRgb(settings.surroundColor);
     }
-    if (settings.windowType == 1) {
+    if (settings.windowType == WindowType::Layered) {
         flags |= kStyleLayered;
-    } else if (settings.windowType == 2) {
+    } else if (settings.windowType == WindowType::Shaped) {
         flags |= kStyleShaped;
-    } else if (settings.windowType == 3) {
+    } else if (settings.windowType == WindowType::Transparent) {
         transparent = true;
     }
     styleFlags_ = flags;
@@ -105,7 +103,7 @@ bool Form::createFromSettings(HINSTANCE instance, const FormSettings& settings,
     if (created) {
         paintSurround_ = true;
         player_.putStandardMenu(playerWindow_, true);
-        SetWindowTextW(formWindow_, settings.title.c_str());
+        SetWindowTextW(formWindow_.get(), settings.title.c_str());
         title_ = settings.title;
 
         const std::wstring workingDirectory = services_.workingDirectory();
@@ -132,6 +130,9 @@ bool Form::createFromSettings(HINSTANCE instance, const FormSettings& settings,
         }
     }
 
+    if (created && !loaded) {
+        VZ_TRACE_ERROR(L"load the form's movie", 0);
+    }
     if (id_ == 0 && playerWindow_) {
         HWND inner = player_.innerWindow(playerWindow_);
         SetFocus(inner ? inner : playerWindow_);
@@ -202,12 +203,13 @@ bool Form::createWindowed(HINSTANCE instance, int x, int y, int width, int heigh
         services_.showSplash();
     }
 
+    // The window procedure takes the window into formWindow_ as it is created.
     HWND window = CreateWindowExW(exStyle, kFormWindowClass, L"", style | WS_CLIPCHILDREN, x, y, windowWidth,
                                   windowHeight, ownerWindow, nullptr, instance, this);
     if (!window) {
+        VZ_TRACE_LAST_ERROR(L"create the form window");
         return false;
     }
-    formWindow_ = window;
     if ((flags & kStyleVisible) && (flags & kStyleStartMaximized)) {
         ShowWindow(window, SW_SHOWMAXIMIZED);
     } else if ((flags & kStyleVisible) && (flags & kStyleStartMinimized)) {
@@ -222,6 +224,7 @@ bool Form::createWindowed(HINSTANCE instance, int x, int y, int width, int heigh
 
     if (flags & kStyleShaped) {
         if (!settings.maskImage || !makeMaskBitmap(*settings.maskImage)) {
+            VZ_TRACE_ERROR(L"make the shaped form's mask", 0);
             return false;
         }
         applyShape(0, 0);
@@ -236,6 +239,7 @@ bool Form::createWindowed(HINSTANCE instance, int x, int y, int width, int heigh
     GetClientRect(window, &client);
     playerWindow_ = player_.createWindowedPlayer(window, client);
     if (!playerWindow_) {
+        VZ_TRACE_ERROR(L"create the player window", 0);
         return false;
     }
     player_.putWMode(playerWindow_, L"opaque");
@@ -255,14 +259,15 @@ bool Form::createTransparent(HINSTANCE instance, int x, int y, int width, int he
     HWND window = CreateWindowExW(WS_EX_LAYERED, kFormWindowClass, L"", WS_VISIBLE | WS_SYSMENU, x, y, width,
                                   height, ownerWindow, nullptr, instance, this);
     if (!window) {
+        VZ_TRACE_LAST_ERROR(L"create the transparent form window");
         return false;
     }
-    formWindow_ = window;
     SetWindowLongPtrW(window, GWL_EXSTYLE, GetWindowLongPtrW(window, GWL_EXSTYLE) | WS_EX_LAYERED);
     SetLayeredWindowAttributes(window, 0, 0, LWA_ALPHA);
 
     playerWindow_ = player_.createTransparentPlayer(window, x, y, width, height);
     if (!playerWindow_) {
+        VZ_TRACE_ERROR(L"create the transparent player window", 0);
         return false;
     }
     if (id_ == 0) {

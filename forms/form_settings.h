@@ -1,5 +1,7 @@
 // The settings one form is created from: the fields of its form record that window creation
-// and movie loading read, in plain form (movie unscrambled, mask image unpacked). Portable.
+// and movie loading read, in plain form (movie unscrambled, mask image unpacked), and names for
+// the record's coded fields. The project container keeps the numbers; the codes are the same.
+// Portable.
 #pragma once
 
 #include <cstdint>
@@ -9,6 +11,28 @@
 
 namespace vz {
 
+// How the form window is made. Any other stored number makes an ordinary window.
+enum class WindowType : std::int32_t {
+    Normal = 0,
+    Layered = 1,     // one opacity for the whole window, with fades
+    Shaped = 2,      // cut to the region of the mask image
+    Transparent = 3, // the movie's own alpha over the desktop
+};
+
+// Any other stored number starts the window in its normal state.
+enum class InitialState : std::int32_t {
+    Normal = 0,
+    Minimised = 1,
+    Maximised = 2,
+};
+
+// What a mouse button does over the movie. Any other stored number behaves like Ignore.
+enum class ButtonMode : std::int32_t {
+    Send = 0,   // the press goes to the movie
+    Ignore = 1, // nothing happens
+    Drag = 2,   // the press drags the window
+};
+
 struct FormSettings {
     std::wstring name;
     bool centred = false;
@@ -17,13 +41,13 @@ struct FormSettings {
     std::int32_t positionUnit = 0; // 0 pixels, 1 percent of the primary screen
     std::int32_t width = 0;        // client size
     std::int32_t height = 0;
-    std::int32_t sizeUnit = 0;   // 0 pixels, 1 percent of the primary screen
-    std::int32_t windowType = 0; // 0 normal, 1 layered, 2 shaped, 3 transparent
-    std::int32_t borderStyle = 0;
+    std::int32_t sizeUnit = 0; // 0 pixels, 1 percent of the primary screen
+    WindowType windowType = WindowType::Normal;
+    std::int32_t borderStyle = 0; // 0 standard, 1 sizeable, 2 tool, 3 sizeable tool, 4 dialog, 5 none
     bool maximizeBox = false;
     bool minimizeBox = false;
     bool systemMenu = false;
-    std::int32_t initialState = 0; // 1 minimised, 2 maximised
+    InitialState initialState = InitialState::Normal;
     bool scalingOn = false;
     bool showAllScaling = false;
     bool visibleAtStart = false;
@@ -35,9 +59,9 @@ struct FormSettings {
     bool altF4Closes = false;
     std::uint32_t backgroundColor = 0; // 0xRRGGBB
     bool popupFrame = true;
-    std::int32_t leftButton = 0; // 0 send, 1 ignore, 2 drag
-    std::int32_t middleButton = 0;
-    std::int32_t rightButton = 0;
+    ButtonMode leftButton = ButtonMode::Send;
+    ButtonMode middleButton = ButtonMode::Send;
+    ButtonMode rightButton = ButtonMode::Send;
     std::wstring title = L"form";
     bool fixedPlayerSize = false;
     std::uint32_t surroundColor = 0; // 0xRRGGBB

@@ -1,34 +1,18 @@
 // The form window procedure (class PELKLOAM3WINDOW) and the player window's subclass
-// procedure: player placement, painting, close requests, the main window's end and the
+// procedure: player placement, painting, close keys and requests, the main window's end and the
 // player's script calls.
 #include "forms/form.h"
 
 #include "forms/screensaver_rules.h"
-
-#include <map>
+#include "platform/flash_call_notification.h"
 
 namespace vz {
-
-namespace {
-
-// Subclassed player window -> its form, for playerWindowProc.
-std::map<HWND, Form*>& playerWindowMap() {
-    static std::map<HWND, Form*> map;
-    return map;
-}
-
-struct FlashCallNotice {
-    NMHDR header;
-    const wchar_t* request;
-};
-
-} // namespace
 
 bool registerFormWindowClass(HINSTANCE instance) {
     WNDCLASSEXW wc{};
     wc.cbSize = sizeof(wc);
     wc.style = CS_HREDRAW | CS_VREDRAW;
-    wc.lpfnWndProc = &Form::formWindowProc;
+    wc.lpfnWndProc = &windowProcedure<Form, &Form::onMessage, &Form::onMessageWithoutForm>;
     wc.hInstance = instance;
     // The application's icon (group 107, which vzpack replaces with the project's own): the large
     // image for Alt+Tab and the taskbar, and its small image for captions, rather than the large
@@ -46,38 +30,29 @@ bool registerFormWindowClass(HINSTANCE instance) {
     return GetLastError() == ERROR_CLASS_ALREADY_EXISTS;
 }
 
-LRESULT CALLBACK Form::formWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message == WM_CREATE) {
-        auto* create = reinterpret_cast<CREATESTRUCTW*>(lParam);
-        auto* form = static_cast<Form*>(create->lpCreateParams);
-        SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(form));
-        if (form) {
-            form->formWindow_ = window;
-        }
-        return DefWindowProcW(window, message, wParam, lParam);
+LRESULT CALLBACK Form::onMessageWithoutForm(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    // The hidden owner window has no form; closing it would destroy the main form it owns.
+    if (message == WM_CLOSE) {
+        return 0;
     }
-    auto* form = reinterpret_cast<Form*>(GetWindowLongPtrW(window, GWLP_USERDATA));
-    if (!form) {
-        // The hidden owner window has no form; closing it would destroy the main form it owns.
-        if (message == WM_CLOSE) {
-            return 0;
-        }
-        return DefWindowProcW(window, message, wParam, lParam);
-    }
-    return form->onMessage(message, wParam, lParam);
+    return DefWindowProcW(window, message, wParam, lParam);
 }
 
-LRESULT Form::onMessage(UINT message, WPARAM wParam, LPARAM lParam) {
-    HWND window = formWindow_;
+LRESULT Form::onMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
+    case WM_NCCREATE:
+        formWindow_.reset(window);
+        fadeTarget_.store(window);
+        break;
     case WM_DESTROY:
-        if (id_ == 0) {
-            services_.mainWindowDestroyed();
-            // However the main window goes, the run ends after this message.
-            exitRequested_.store(true);
-        }
+        onWindowDestroyed(window);
         // Messages after this one go to the default procedure.
-        SetWindowLongPtrW(window, GWLP_USERDATA, 0);
+        detachWindowObject(window);
+        break;
+    case WM_NCDESTROY:
+        // Only reached when the window went before WM_DESTROY could detach it (a failed creation).
+        fadeTarget_.store(nullptr);
+        (void)formWindow_.release();
         break;
     case WM_MOVE:
     case WM_MOVING:
@@ -117,17 +92,8 @@ LRESULT Form::onMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         break;
     }
     case WM_KEYDOWN:
-        if (wParam == VK_ESCAPE && escapeCloses_) {
-            closeOrQuit();
-        }
-        break;
     case WM_SYSKEYDOWN:
-        if (wParam == VK_F4) {
-            // The system's own Alt+F4 close never happens; the form decides.
-            if (!exitHandler_ && altF4Closes_) {
-                FormInterface& self = *this;
-                self.close();
-            }
+        if (onCloseKey(message, wParam)) {
             return 0;
         }
         break;
@@ -148,10 +114,45 @@ LRESULT Form::onMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     return DefWindowProcW(window, message, wParam, lParam);
 }
 
+void Form::onWindowDestroyed(HWND window) {
+    if (id_ == 0) {
+        services_.mainWindowDestroyed();
+        // However the main window goes, the run ends after this message.
+        exitRequested_.store(true);
+    }
+    // The window goes whoever destroys it (the main form's window takes the forms it owns along),
+    // and its child windows go with it: none of them is ours to destroy again.
+    fadeTarget_.store(nullptr);
+    if (formWindow_.get() == window) {
+        (void)formWindow_.release();
+    }
+    (void)statusBar_.release();
+    statusBarShown_ = false;
+}
+
+bool Form::onCloseKey(UINT message, WPARAM key) {
+    if (message == WM_KEYDOWN && key == VK_ESCAPE) {
+        if (escapeCloses_) {
+            closeOrQuit();
+        }
+        // The key still reaches the window's own handling.
+        return false;
+    }
+    if (message == WM_SYSKEYDOWN && key == VK_F4) {
+        // The system's own Alt+F4 close never happens; the form decides.
+        if (!exitHandler_ && altF4Closes_) {
+            FormInterface& self = *this;
+            self.close();
+        }
+        return true;
+    }
+    return false;
+}
+
 bool Form::onSize(WPARAM) {
     if (sizeLimitsOn_) {
         RECT r{};
-        GetWindowRect(formWindow_, &r);
+        GetWindowRect(formWindow_.get(), &r);
         int w = r.right - r.left;
         int h = r.bottom - r.top;
         const int oldW = w;
@@ -167,7 +168,7 @@ bool Form::onSize(WPARAM) {
             h = maxHeight_;
         }
         if (w != oldW || h != oldH) {
-            MoveWindow(formWindow_, r.left, r.top, w, h, TRUE);
+            MoveWindow(formWindow_.get(), r.left, r.top, w, h, TRUE);
             return true;
         }
     }
@@ -177,12 +178,12 @@ bool Form::onSize(WPARAM) {
 
 void Form::placePlayer() {
     RECT client{};
-    GetClientRect(formWindow_, &client);
+    GetClientRect(formWindow_.get(), &client);
     int height = client.bottom;
     if (statusBarShown_ && statusBar_) {
-        SendMessageW(statusBar_, WM_SIZE, SIZE_RESTORED, 0);
+        SendMessageW(statusBar_.get(), WM_SIZE, SIZE_RESTORED, 0);
         RECT bar{};
-        GetClientRect(statusBar_, &bar);
+        GetClientRect(statusBar_.get(), &bar);
         height -= bar.bottom;
     }
     if (!playerWindow_ || transparent) {
@@ -197,27 +198,25 @@ void Form::placePlayer() {
 }
 
 void Form::onPaint() {
-    PAINTSTRUCT ps{};
-    HDC dc = BeginPaint(formWindow_, &ps);
-    if (dc && (styleFlags_ & kStyleFixedPlayerSize) && paintSurround_) {
-        RECT client{};
-        GetClientRect(formWindow_, &client);
-        HBRUSH brush = CreateSolidBrush(surroundColor_);
-        HGDIOBJ old = SelectObject(dc, brush);
-        Rectangle(dc, client.left, client.top, client.right, client.bottom);
-        SelectObject(dc, old);
-        DeleteObject(brush);
+    PaintGuard paint(formWindow_.get());
+    const HDC dc = paint.dc();
+    if (!dc) {
+        return;
     }
-    if (dc && (styleFlags_ & kStyleShaped) && movieLoaded_.load() && shapeBitmap_) {
+    if ((styleFlags_ & kStyleFixedPlayerSize) && paintSurround_) {
+        RECT client{};
+        GetClientRect(formWindow_.get(), &client);
+        UniqueBrush brush(CreateSolidBrush(surroundColor_));
+        SelectObjectGuard select(dc, brush.get());
+        Rectangle(dc, client.left, client.top, client.right, client.bottom);
+    }
+    if ((styleFlags_ & kStyleShaped) && movieLoaded_.load() && shapeBitmap_) {
         BITMAP bm{};
         GetObjectW(shapeBitmap_.get(), sizeof(bm), &bm);
-        HDC memory = CreateCompatibleDC(dc);
-        HGDIOBJ old = SelectObject(memory, shapeBitmap_.get());
-        BitBlt(dc, 0, 0, bm.bmWidth, bm.bmHeight, memory, 0, 0, SRCCOPY);
-        SelectObject(memory, old);
-        DeleteDC(memory);
+        UniqueDc memory(CreateCompatibleDC(dc));
+        SelectObjectGuard select(memory.get(), shapeBitmap_.get());
+        BitBlt(dc, 0, 0, bm.bmWidth, bm.bmHeight, memory.get(), 0, 0, SRCCOPY);
     }
-    EndPaint(formWindow_, &ps);
 }
 
 void Form::onClose() {
@@ -236,15 +235,15 @@ void Form::onClose() {
 }
 
 void Form::onNotify(const NMHDR* header, LRESULT& result, bool& handled) {
-    if (!header || header->code != kPlayerCallNotifyCode || !playerWindow_ ||
+    if (!header || header->code != kFlashCallNotifyCode || !playerWindow_ ||
         header->hwndFrom != playerWindow_) {
         return;
     }
-    const auto* notice = reinterpret_cast<const FlashCallNotice*>(header);
+    const auto* notice = reinterpret_cast<const FlashCallNotification*>(header);
     const std::wstring request = notice->request ? notice->request : L"";
     std::optional<std::wstring> answer = services_.handleFlashCall(*this, request);
-    if (!answer) {
-        // No answer for this request: the player sees no result.
+    if (!answer || !playerWindow_) {
+        // No answer for this request (or the call closed the form): the player sees no result.
         return;
     }
     player_.setReturnValue(playerWindow_, *answer);
@@ -254,44 +253,24 @@ void Form::onNotify(const NMHDR* header, LRESULT& result, bool& handled) {
 
 void Form::subclassPlayer() {
     HWND target = transparent ? playerWindow_ : player_.innerWindow(playerWindow_);
-    if (!target) {
-        return;
+    if (target) {
+        playerSubclass_.attach(target, *this);
     }
-    playerWindowMap()[target] = this;
-    subclassedWindow_ = target;
-    originalPlayerProc_ = reinterpret_cast<WNDPROC>(
-        SetWindowLongPtrW(target, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&Form::playerWindowProc)));
 }
 
 void Form::unsubclassPlayer() {
-    if (!subclassedWindow_) {
-        return;
-    }
-    playerWindowMap().erase(subclassedWindow_);
-    if (originalPlayerProc_ && IsWindow(subclassedWindow_)) {
-        SetWindowLongPtrW(subclassedWindow_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(originalPlayerProc_));
-    }
-    subclassedWindow_ = nullptr;
-}
-
-LRESULT CALLBACK Form::playerWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    auto& map = playerWindowMap();
-    auto it = map.find(window);
-    if (it == map.end()) {
-        return DefWindowProcW(window, message, wParam, lParam);
-    }
-    return it->second->onPlayerMessage(window, message, wParam, lParam);
+    playerSubclass_.detach();
 }
 
 void Form::applyScreensaverRules(UINT message) {
-    builtin::ScreensaverInput input = builtin::ScreensaverInput::KeyDown;
+    ScreensaverInput input = ScreensaverInput::KeyDown;
     POINT cursor{};
     switch (message) {
     case WM_KEYDOWN:
-        input = builtin::ScreensaverInput::KeyDown;
+        input = ScreensaverInput::KeyDown;
         break;
     case WM_MOUSEMOVE:
-        input = builtin::ScreensaverInput::MouseMove;
+        input = ScreensaverInput::MouseMove;
         if (!GetCursorPos(&cursor)) {
             // No position to compare: the movement is not counted.
             return;
@@ -299,17 +278,17 @@ void Form::applyScreensaverRules(UINT message) {
         break;
     case WM_LBUTTONDOWN:
         // Only a press the player receives (send mode) counts.
-        if (leftButtonMode_ != 0) {
+        if (leftButtonMode_ != ButtonMode::Send) {
             return;
         }
-        input = builtin::ScreensaverInput::LeftButtonDown;
+        input = ScreensaverInput::LeftButtonDown;
         break;
     default:
         return;
     }
-    const builtin::ScreensaverOptions options{mouseMoveExits_, keyPressExits_, firstCursorX_, firstCursorY_};
-    if (builtin::screensaverInputEnds(options, input, cursor.x, cursor.y)) {
-        builtin::notifyEmbeddingParent(embeddingParent_);
+    const ScreensaverOptions options{mouseMoveExits_, keyPressExits_, firstCursorX_, firstCursorY_};
+    if (screensaverInputEnds(options, input, cursor.x, cursor.y)) {
+        notifyEmbeddingParent(embeddingParent_);
     }
 }
 
@@ -323,30 +302,22 @@ LRESULT Form::onPlayerMessage(HWND window, UINT message, WPARAM wParam, LPARAM l
     case WM_MOVE:
         if (transparent && formWindow_) {
             RECT r{};
-            GetWindowRect(formWindow_, &r);
+            GetWindowRect(formWindow_.get(), &r);
             MoveWindow(window, r.left, r.top, r.right - r.left, r.bottom - r.top, TRUE);
         }
         break;
     case WM_ERASEBKGND:
         return 1;
     case WM_KEYDOWN:
-        if (wParam == VK_ESCAPE && escapeCloses_) {
-            closeOrQuit();
-        }
-        break;
     case WM_SYSKEYDOWN:
-        if (wParam == VK_F4) {
-            if (!exitHandler_ && altF4Closes_) {
-                FormInterface& self = *this;
-                self.close();
-            }
+        if (onCloseKey(message, wParam)) {
             return 0;
         }
         break;
     default:
         break;
     }
-    return CallWindowProcW(originalPlayerProc_, window, message, wParam, lParam);
+    return DefSubclassProc(window, message, wParam, lParam);
 }
 
 } // namespace vz

@@ -2,24 +2,16 @@
 
 #include "forms/form_placement.h"
 #include "forms/movie_files.h"
-#include "platform/unique_resource.h"
+#include "platform/colour.h"
+#include "platform/read_file.h"
+#include "platform/win_handles.h"
 
 namespace vz {
 
 namespace {
 
-struct FileTraits {
-    using pointer = HANDLE;
-    static pointer invalid() noexcept { return INVALID_HANDLE_VALUE; }
-    static void close(pointer h) noexcept { CloseHandle(h); }
-};
-using UniqueFile = UniqueResource<FileTraits>;
-
+// Resource files are copied into memory in chunks of this size.
 constexpr DWORD kChunk = 1048576;
-
-COLORREF colorRefFromRgb(std::uint32_t rgb) {
-    return RGB((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF);
-}
 
 bool loadFromMemory(PlayerHost& player, HWND window, const MovieLoadRequest& request) {
     if (!player.putBase(window, request.workingDirectory)) {
@@ -38,8 +30,8 @@ bool loadThroughBridge(PlayerHost& player, HWND window, const MovieLoadRequest& 
     if (movie[3] < 8) {
         movie[3] = 8;
     }
-    if (!writeWholeFile(joinPath(request.tempFolder, movieDataFileName(request.formId)), movie.data(),
-                        movie.size())) {
+    if (!writeWholeFile(
+            std::filesystem::path(joinPath(request.tempFolder, movieDataFileName(request.formId))), movie)) {
         return false;
     }
     std::optional<std::vector<std::uint8_t>> bridge = stampBridgeMovie(request.bridgeMovie, request.formId);
@@ -47,7 +39,7 @@ bool loadThroughBridge(PlayerHost& player, HWND window, const MovieLoadRequest& 
         return false;
     }
     const std::wstring bridgePath = joinPath(request.tempFolder, bridgeMovieFileName(request.formId));
-    if (!writeWholeFile(bridgePath, bridge->data(), bridge->size())) {
+    if (!writeWholeFile(std::filesystem::path(bridgePath), *bridge)) {
         return false;
     }
     if (!player.putMovie(window, bridgePath)) {
@@ -61,26 +53,6 @@ bool loadThroughBridge(PlayerHost& player, HWND window, const MovieLoadRequest& 
 
 } // namespace
 
-bool writeWholeFile(const std::wstring& path, const std::uint8_t* data, std::size_t size) {
-    UniqueFile file(
-        CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!file) {
-        return false;
-    }
-    std::size_t done = 0;
-    while (done < size) {
-        const DWORD want = static_cast<DWORD>(std::min<std::size_t>(size - done, kChunk));
-        DWORD wrote = 0;
-        if (!WriteFile(file.get(), data + done, want, &wrote, nullptr) || wrote != want) {
-            file.reset();
-            DeleteFileW(path.c_str());
-            return false;
-        }
-        done += wrote;
-    }
-    return true;
-}
-
 bool loadMovie(PlayerHost& player, HWND playerWindow, const MovieLoadRequest& request) {
     if (!playerWindow || !request.movie || request.movie->size() < 4) {
         return false;
@@ -93,31 +65,29 @@ bool loadMovie(PlayerHost& player, HWND playerWindow, const MovieLoadRequest& re
                        : loadThroughBridge(player, playerWindow, request);
 }
 
-IStream* openResourceStream(const std::wstring& url, const std::wstring& workingDirectory) {
+ComPtr<IStream> openResourceStream(const std::wstring& url, const std::wstring& workingDirectory) {
     const std::wstring path = resolveResourcePath(url, workingDirectory);
     UniqueFile file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                                 FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file) {
-        return nullptr;
+        return {};
     }
-    IStream* stream = nullptr;
-    if (FAILED(CreateStreamOnHGlobal(nullptr, TRUE, &stream)) || !stream) {
-        return nullptr;
+    ComPtr<IStream> stream;
+    if (FAILED(CreateStreamOnHGlobal(nullptr, TRUE, stream.put())) || !stream) {
+        return {};
     }
     std::vector<std::uint8_t> chunk(kChunk);
     for (;;) {
         DWORD got = 0;
         if (!ReadFile(file.get(), chunk.data(), kChunk, &got, nullptr)) {
-            stream->Release();
-            return nullptr;
+            return {};
         }
         if (got == 0) {
             break;
         }
         ULONG written = 0;
         if (FAILED(stream->Write(chunk.data(), got, &written)) || written != got) {
-            stream->Release();
-            return nullptr;
+            return {};
         }
     }
     LARGE_INTEGER zero{};

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "forms/player_host.h"
+#include "platform/com_ptr.h"
 
 #include <objidl.h>
 #include <windows.h>
@@ -34,12 +35,8 @@ struct MovieLoadRequest {
 // Files already written stay until the temporary folder is removed.
 bool loadMovie(PlayerHost& player, HWND playerWindow, const MovieLoadRequest& request);
 
-// Writes `size` bytes to `path` (created or truncated); false on any short write. A file that
-// could not be written in full is deleted again, so no partial file is left behind.
-bool writeWholeFile(const std::wstring& path, const std::uint8_t* data, std::size_t size);
-
 // The resource request handler: maps the URL (see resolveResourcePath), reads the whole file
-// into a memory stream positioned at its start. Null when the file cannot be opened or read.
-IStream* openResourceStream(const std::wstring& url, const std::wstring& workingDirectory);
+// into a memory stream positioned at its start. Empty when the file cannot be opened or read.
+ComPtr<IStream> openResourceStream(const std::wstring& url, const std::wstring& workingDirectory);
 
 } // namespace vz

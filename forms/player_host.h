@@ -4,6 +4,8 @@
 // Every operation runs on the user-interface thread and reports failure as a result.
 #pragma once
 
+#include "platform/com_ptr.h"
+
 #include <objidl.h>
 #include <windows.h>
 
@@ -15,9 +17,9 @@
 
 namespace vz {
 
-// Answers a player's request for an external resource (a URL) with a readable stream that the
-// caller then owns (one reference), or null when the resource cannot be served.
-using PlayerResourceHandler = std::function<IStream*(const std::wstring& url)>;
+// Answers a player's request for an external resource (a URL) with a readable stream, or an
+// empty pointer when the resource cannot be served.
+using PlayerResourceHandler = std::function<ComPtr<IStream>(const std::wstring& url)>;
 
 class PlayerHost {
 public:

@@ -1,6 +1,6 @@
 #include "forms/screensaver_rules.h"
 
-namespace vz::builtin {
+namespace vz {
 
 bool screensaverInputEnds(ScreensaverOptions options, ScreensaverInput input, int cursorX, int cursorY) {
     switch (input) {
@@ -32,4 +32,4 @@ void notifyEmbeddingParent(HWND embeddingParent) {
 }
 #endif
 
-} // namespace vz::builtin
+} // namespace vz

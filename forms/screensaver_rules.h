@@ -3,7 +3,7 @@
 // and the cursor position it read; the rule says whether the embedding parent is notified.
 #pragma once
 
-namespace vz::builtin {
+namespace vz {
 
 enum class ScreensaverInput {
     KeyDown,
@@ -25,15 +25,15 @@ struct ScreensaverOptions {
 // The stored position is never reset.
 bool screensaverInputEnds(ScreensaverOptions options, ScreensaverInput input, int cursorX, int cursorY);
 
-} // namespace vz::builtin
+} // namespace vz
 
 #ifdef _WIN32
 #include <windows.h>
 
-namespace vz::builtin {
+namespace vz {
 
 // Sends WM_MOUSEMOVE (0, 0) to the embedding parent; without one nothing happens.
 void notifyEmbeddingParent(HWND embeddingParent);
 
-} // namespace vz::builtin
+} // namespace vz
 #endif

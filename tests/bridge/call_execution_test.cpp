@@ -233,9 +233,9 @@ TEST(MovieDelivery, ChannelOperations) {
     // Catches the direct route setting the variable, a missing empty argument, or an invoke
     // handed to a form without a player.
     RecordingChannel channel;
-    callMovieFunction(channel, false, L"balloonClicked", L"", L"");
-    callMovieFunction(channel, true, L"balloonClicked", L"", L"");
-    callMovieFunction(channel, true, L"f", L"a|b", L"|");
+    callMovieFunction(channel, MovieRoute::Bridge, L"balloonClicked", L"", L"");
+    callMovieFunction(channel, MovieRoute::Direct, L"balloonClicked", L"", L"");
+    callMovieFunction(channel, MovieRoute::Direct, L"f", L"a|b", L"|");
     setCallFunctionVariable(channel, L"f", L"x!}}v{}!y");
     EXPECT_TRUE(invokeMovieCallback(channel, L"<invoke/>"));
     channel.player = false;

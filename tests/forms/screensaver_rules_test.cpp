@@ -5,9 +5,9 @@
 
 namespace {
 
-using vz::builtin::ScreensaverInput;
-using vz::builtin::screensaverInputEnds;
-using vz::builtin::ScreensaverOptions;
+using vz::ScreensaverInput;
+using vz::screensaverInputEnds;
+using vz::ScreensaverOptions;
 
 struct FormFields {
     bool mouseMoveExits = true;
