@@ -1,7 +1,10 @@
 #include "flashhost/flash_host.h"
 
 #include "flashhost/player_site.h"
+#include "platform/colour.h"
 #include "platform/memory_module.h"
+#include "platform/trace.h"
+#include "platform/window_proc.h"
 
 #include <algorithm>
 #include <new>
@@ -19,11 +22,14 @@ using CanUnloadNowFn = HRESULT(WINAPI*)();
 // One window class for every host of the process (normally there is one host).
 int classUsers = 0;
 
+constexpr WindowProcedure kPlayerWindowProcedure = &windowProcedure<PlayerSite, &PlayerSite::onMessage>;
+
+// The module holding this code, which the window class is registered for.
 HINSTANCE codeInstance() {
     HMODULE module = nullptr;
     ::GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS |
                              GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                         reinterpret_cast<LPCWSTR>(&PlayerSite::windowProc), &module);
+                         reinterpret_cast<LPCWSTR>(kPlayerWindowProcedure), &module);
     return module;
 }
 
@@ -34,8 +40,7 @@ bool registerClass(HINSTANCE instance) {
     WNDCLASSEXW wc{};
     wc.cbSize = sizeof(wc);
     wc.style = CS_DBLCLKS;
-    wc.lpfnWndProc = &PlayerSite::windowProc;
-    wc.cbWndExtra = sizeof(void*);
+    wc.lpfnWndProc = kPlayerWindowProcedure;
     wc.hInstance = instance;
     wc.hCursor = ::LoadCursorW(nullptr, IDC_ARROW);
     wc.lpszClassName = kPlayerWindowClass;
@@ -55,7 +60,7 @@ void unregisterClass(HINSTANCE instance) {
 // Writes the control into a new folder that nobody else can have made (CreateDirectory fails
 // on an existing one) and loads it from there.
 bool loadFromPrivateFile(const void* bytes, std::size_t size, std::wstring& folder, std::wstring& path,
-                         HMODULE& module) {
+                         UniqueModule& module) {
     wchar_t temp[MAX_PATH + 1];
     const DWORD length = ::GetTempPathW(MAX_PATH + 1, temp);
     if (length == 0 || length > MAX_PATH || size > 0xFFFFFFFFu) {
@@ -74,16 +79,16 @@ bool loadFromPrivateFile(const void* bytes, std::size_t size, std::wstring& fold
         return false;
     }
     path = folder + L"\\player.ocx";
-    HANDLE file =
-        ::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     bool written = false;
-    if (file != INVALID_HANDLE_VALUE) {
+    {
+        UniqueFile file(::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr));
         DWORD done = 0;
-        written = ::WriteFile(file, bytes, static_cast<DWORD>(size), &done, nullptr) && done == size;
-        ::CloseHandle(file);
+        written =
+            file && ::WriteFile(file.get(), bytes, static_cast<DWORD>(size), &done, nullptr) && done == size;
     }
     if (written) {
-        module = ::LoadLibraryExW(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+        module.reset(::LoadLibraryExW(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH));
     }
     if (!module) {
         ::DeleteFileW(path.c_str());
@@ -119,11 +124,14 @@ std::unique_ptr<FlashHost> FlashHost::load(const void* bytes, std::size_t size) 
             return nullptr;
         }
         host->getClassObject_ = reinterpret_cast<GetClassObjectFn>(
-            reinterpret_cast<void*>(::GetProcAddress(host->fileModule_, "DllGetClassObject")));
+            reinterpret_cast<void*>(::GetProcAddress(host->fileModule_.get(), "DllGetClassObject")));
     } else {
-        wchar_t text[128];
-        ::wsprintfW(text, L"flashhost: player code not loaded: %s\n", describe(error));
-        ::OutputDebugStringW(text);
+        if (tracing()) {
+            try {
+                traceText(std::wstring(L"flashhost: player code not loaded: ") + describe(error));
+            } catch (...) {
+            }
+        }
         return nullptr;
     }
     if (!host->getClassObject_) {
@@ -160,30 +168,30 @@ FlashHost::~FlashHost() {
             reinterpret_cast<CanUnloadNowFn>(reinterpret_cast<void*>(image_->procAddress("DllCanUnloadNow")));
     } else if (fileModule_) {
         canUnload = reinterpret_cast<CanUnloadNowFn>(
-            reinterpret_cast<void*>(::GetProcAddress(fileModule_, "DllCanUnloadNow")));
+            reinterpret_cast<void*>(::GetProcAddress(fileModule_.get(), "DllCanUnloadNow")));
     }
     if (canUnload && canUnload() != S_OK) {
         // Objects of the control are still referenced somewhere: unmapping the code would leave
         // them pointing at nothing. Keep it mapped; the process is ending anyway.
-        ::OutputDebugStringW(L"flashhost: player code still in use, not unloaded\n");
+        traceText(L"flashhost: player code still in use, not unloaded");
         (void)image_.release();
+        (void)fileModule_.release();
         return;
     }
     image_.reset();
     if (fileModule_) {
-        ::FreeLibrary(fileModule_);
+        fileModule_.reset();
         ::DeleteFileW(filePath_.c_str());
         ::RemoveDirectoryW(fileFolder_.c_str());
     }
 }
 
 bool FlashHost::transparencyAvailable() noexcept {
-    HDC screen = ::GetDC(nullptr);
+    WindowDcGuard screen(nullptr);
     if (!screen) {
         return false;
     }
-    const int bits = ::GetDeviceCaps(screen, BITSPIXEL) * ::GetDeviceCaps(screen, PLANES);
-    ::ReleaseDC(nullptr, screen);
+    const int bits = ::GetDeviceCaps(screen.get(), BITSPIXEL) * ::GetDeviceCaps(screen.get(), PLANES);
     HMODULE user32 = ::GetModuleHandleW(L"user32.dll");
     return bits > 15 && user32 && ::GetProcAddress(user32, "UpdateLayeredWindow");
 }
@@ -348,9 +356,7 @@ bool FlashHost::putScale(HWND player, std::wstring_view scale) noexcept {
 
 bool FlashHost::putBackgroundColor(HWND player, COLORREF color) noexcept {
     // The runtime speaks Windows colours (0x00BBGGRR); the control takes 0x00RRGGBB.
-    const long rgb = (static_cast<long>(GetRValue(color)) << 16) |
-                     (static_cast<long>(GetGValue(color)) << 8) | static_cast<long>(GetBValue(color));
-    return put(player, L"BackgroundColor", Variant::fromLong(rgb));
+    return put(player, L"BackgroundColor", Variant::fromLong(static_cast<long>(rgbFromColorRef(color))));
 }
 
 bool FlashHost::putFlashVars(HWND player, std::wstring_view vars) noexcept {

@@ -9,14 +9,16 @@
 //    host draws it with UpdateLayeredWindow, forwarding mouse and keyboard input to it.
 // When a movie calls its container (ExternalInterface), the player window sends the form window
 // (its parent, or owner for transparent players) WM_NOTIFY with code kFlashCallNotifyCode and a
-// FlashCallNotification; the form answers with setReturnValue() during that message and
-// returns 1.
+// FlashCallNotification (platform/flash_call_notification.h); the form answers with
+// setReturnValue() during that message and returns 1.
 //
 // Failures are results: operations give false, an empty optional or a null handle; nothing
 // throws. See docs/player-host.md.
 #pragma once
 
 #include "platform/com_ptr.h"
+#include "platform/flash_call_notification.h"
+#include "platform/win_handles.h"
 
 #include <windows.h>
 
@@ -35,14 +37,6 @@
 namespace vz {
 
 class MemoryModule;
-
-// WM_NOTIFY code of a movie's call to its container.
-constexpr UINT kFlashCallNotifyCode = 5114;
-
-struct FlashCallNotification {
-    NMHDR header;           // hwndFrom = player window, code = kFlashCallNotifyCode
-    const wchar_t* request; // the request text, valid during the message
-};
 
 // Style bit (class-specific range) that selects the transparent mode in createPlayerWindow.
 constexpr DWORD kPlayerTransparentStyle = 0x0001;
@@ -137,8 +131,8 @@ private:
     void forget(PlayerSite* site) noexcept;
 
     std::unique_ptr<MemoryModule> image_;
-    HMODULE fileModule_ = nullptr; // set when the code had to be loaded from a file
-    std::wstring fileFolder_;      // the private folder of that file
+    UniqueModule fileModule_; // set when the code had to be loaded from a file
+    std::wstring fileFolder_; // the private folder of that file
     std::wstring filePath_;
     HRESULT(WINAPI* getClassObject_)(REFCLSID, REFIID, void**) = nullptr;
     ComPtr<IClassFactory> factory_;

@@ -1,12 +1,15 @@
+// The OLE site of one player control: activation in the documented order and its reverse,
+// the site, frame and windowless-site interfaces the control calls, the bind host through which
+// every resource it loads arrives, and the event sink for its calls to the container.
 #include "flashhost/player_site.h"
 
 #include "flashhost/url_moniker.h"
-#include "platform/unique_resource.h"
+#include "platform/flash_call_notification.h"
+#include "platform/trace.h"
+#include "platform/win_handles.h"
 
 #include <shlwapi.h>
 
-#include <algorithm>
-#include <cstring>
 #include <vector>
 
 namespace vz {
@@ -23,173 +26,55 @@ const IID kBindHostId = {0xfc4801a1, 0x2ba9, 0x11cf, {0xa2, 0x29, 0x00, 0xaa, 0x
 constexpr HRESULT kResourceNotFound = static_cast<HRESULT>(0x800C0005L); // INET_E_RESOURCE_NOT_FOUND
 
 constexpr DISPID kFlashCallEvent = 0xC5;
-constexpr UINT kRedrawMessage = WM_USER + 0x301;
 
 std::atomic<unsigned> memoryMovieCounter{0};
 
-void trace(const wchar_t* what, HRESULT hr) {
-    wchar_t text[160];
-    ::wsprintfW(text, L"flashhost: %s failed (0x%08lX)\n", what, static_cast<unsigned long>(hr));
-    ::OutputDebugStringW(text);
-}
-
-struct DcTraits {
-    using pointer = HDC;
-    static pointer invalid() noexcept { return nullptr; }
-    static void close(pointer dc) noexcept { ::DeleteDC(dc); }
-};
-struct BitmapTraits {
-    using pointer = HBITMAP;
-    static pointer invalid() noexcept { return nullptr; }
-    static void close(pointer bitmap) noexcept { ::DeleteObject(bitmap); }
-};
-
-bool isInputMessage(UINT message) {
-    return (message >= WM_MOUSEFIRST && message <= WM_MOUSELAST) ||
-           (message >= WM_KEYFIRST && message <= WM_KEYLAST) || message == WM_SETCURSOR ||
-           message == WM_CONTEXTMENU || message == WM_SETFOCUS || message == WM_KILLFOCUS ||
-           message == WM_CANCELMODE || message == WM_CAPTURECHANGED || message == WM_MOUSELEAVE;
-}
-
 } // namespace
-
-extern const wchar_t kPlayerWindowClass[];
 
 PlayerSite::PlayerSite(FlashHost& host, const void* context, bool transparent)
     : host_(&host), context_(context), transparent_(transparent) {}
 
 PlayerSite::~PlayerSite() = default;
 
-PlayerSite* PlayerSite::fromWindow(HWND window) noexcept {
-    if (!window || !::IsWindow(window)) {
-        return nullptr;
-    }
-    wchar_t name[64] = {};
-    if (!::GetClassNameW(window, name, 64) || std::wcscmp(name, kPlayerWindowClass) != 0) {
-        return nullptr;
-    }
-    return reinterpret_cast<PlayerSite*>(::GetWindowLongPtrW(window, 0));
-}
-
-LRESULT CALLBACK PlayerSite::windowProc(HWND window, UINT message, WPARAM wp, LPARAM lp) {
-    if (message == WM_NCCREATE) {
-        auto* site = static_cast<PlayerSite*>(reinterpret_cast<CREATESTRUCTW*>(lp)->lpCreateParams);
-        ::SetWindowLongPtrW(window, 0, reinterpret_cast<LONG_PTR>(site));
-        site->window_ = window;
-        site->AddRef(); // the window's reference, dropped at WM_NCDESTROY
-    }
-    auto* site = reinterpret_cast<PlayerSite*>(::GetWindowLongPtrW(window, 0));
-    if (!site) {
-        return ::DefWindowProcW(window, message, wp, lp);
-    }
-    if (message == WM_NCDESTROY) {
-        site->deactivate();
-        ::SetWindowLongPtrW(window, 0, 0);
-        site->window_ = nullptr;
-        if (site->host_) {
-            site->host_->forget(site);
-            site->host_ = nullptr;
-        }
-        site->Release();
-        return ::DefWindowProcW(window, message, wp, lp);
-    }
-    return site->handle(message, wp, lp);
-}
-
-LRESULT PlayerSite::handle(UINT message, WPARAM wp, LPARAM lp) {
-    switch (message) {
-    case WM_DESTROY:
-        // Tear the control down while its window (a child of ours) still exists.
-        deactivate();
-        return 0;
-    case WM_SIZE:
-        updateRects();
-        if (transparent_) {
-            render();
-        }
-        return 0;
-    case WM_ERASEBKGND:
-        return 1; // the control (or the layered picture) covers the whole window
-    case WM_PAINT: {
-        PAINTSTRUCT ps;
-        ::BeginPaint(window_, &ps);
-        ::EndPaint(window_, &ps);
-        if (transparent_) {
-            render();
-        }
-        return 0;
-    }
-    case kRedrawMessage:
-        redrawPending_ = false;
-        render();
-        return 0;
-    case kSetLayerAlphaMessage:
-        setLayerAlpha(static_cast<int>(wp));
-        return 1;
-    default:
-        break;
-    }
-    if (!transparent_ && message == WM_SETFOCUS) {
-        if (HWND inner = innerWindow()) {
-            ::SetFocus(inner); // keys belong to the control's own window
-            return 0;
-        }
-    }
-    if (transparent_ && windowlessActive_ && windowless_ && isInputMessage(message)) {
-        if (message == WM_SETFOCUS || message == WM_KILLFOCUS) {
-            focus_ = message == WM_SETFOCUS;
-        }
-        ComPtr<PlayerSite> keep(this); // the control may destroy the player while handling input
-        LRESULT result = 0;
-        if (windowless_->OnWindowMessage(message, wp, lp, &result) == S_OK) {
-            return result;
-        }
-    }
-    return ::DefWindowProcW(window_, message, wp, lp);
-}
-
 bool PlayerSite::activate(IClassFactory& factory) noexcept {
     RECT rc;
     ::GetClientRect(window_, &rc);
     HRESULT hr = factory.CreateInstance(nullptr, IID_IOleObject, object_.putVoid());
     if (FAILED(hr) || !object_) {
-        trace(L"CreateInstance", hr);
+        VZ_TRACE_HRESULT(L"flashhost: CreateInstance", hr);
         return false;
     }
     DWORD misc = 0;
     object_->GetMiscStatus(DVASPECT_CONTENT, &misc);
     hr = object_->SetClientSite(static_cast<IOleClientSite*>(this));
     if (FAILED(hr)) {
-        trace(L"SetClientSite", hr);
+        VZ_TRACE_HRESULT(L"flashhost: SetClientSite", hr);
         return false;
     }
     if (auto init = object_.query<IPersistStreamInit>()) {
         hr = init->InitNew();
         if (FAILED(hr)) {
-            trace(L"InitNew", hr);
+            VZ_TRACE_HRESULT(L"flashhost: InitNew", hr);
             return false;
         }
     }
-    dispatch_ = object_.query<IDispatch>();
+    dispatch_.reset(object_.query<IDispatch>());
     if (!dispatch_) {
-        trace(L"IDispatch", E_NOINTERFACE);
+        VZ_TRACE_HRESULT(L"flashhost: IDispatch", E_NOINTERFACE);
         return false;
     }
     if (transparent_) {
         hr = putProperty(L"WMode", Variant::fromString(L"transparent"));
         if (FAILED(hr)) {
-            trace(L"WMode transparent", hr);
+            VZ_TRACE_HRESULT(L"flashhost: WMode transparent", hr);
             return false;
         }
     }
     // Extent in HIMETRIC (0.01 mm): 2540 per inch.
     {
-        HDC screen = ::GetDC(nullptr);
-        const int dpiX = screen ? ::GetDeviceCaps(screen, LOGPIXELSX) : 96;
-        const int dpiY = screen ? ::GetDeviceCaps(screen, LOGPIXELSY) : 96;
-        if (screen) {
-            ::ReleaseDC(nullptr, screen);
-        }
+        WindowDcGuard screen(nullptr);
+        const int dpiX = screen ? ::GetDeviceCaps(screen.get(), LOGPIXELSX) : 96;
+        const int dpiY = screen ? ::GetDeviceCaps(screen.get(), LOGPIXELSY) : 96;
         SIZEL extent{::MulDiv(rc.right, 2540, dpiX ? dpiX : 96), ::MulDiv(rc.bottom, 2540, dpiY ? dpiY : 96)};
         object_->SetExtent(DVASPECT_CONTENT, &extent);
     }
@@ -200,7 +85,7 @@ bool PlayerSite::activate(IClassFactory& factory) noexcept {
     hr = object_->DoVerb(OLEIVERB_INPLACEACTIVATE, nullptr, static_cast<IOleClientSite*>(this), 0, window_,
                          &rc);
     if (FAILED(hr)) {
-        trace(L"DoVerb(INPLACEACTIVATE)", hr);
+        VZ_TRACE_HRESULT(L"flashhost: DoVerb(INPLACEACTIVATE)", hr);
         return false;
     }
     active_ = true;
@@ -210,14 +95,14 @@ bool PlayerSite::activate(IClassFactory& factory) noexcept {
     windowless_ = object_.query<IOleInPlaceObjectWindowless>();
     view_ = object_.query<IViewObject>();
     if (transparent_ && (!windowlessActive_ || !windowless_ || !view_)) {
-        trace(L"windowless activation", E_NOINTERFACE);
+        VZ_TRACE_HRESULT(L"flashhost: windowless activation", E_NOINTERFACE);
         return false; // a transparent player has nothing to show without windowless drawing
     }
     if (auto points = object_.query<IConnectionPointContainer>()) {
         if (SUCCEEDED(points->FindConnectionPoint(kPlayerEventsId, events_.put())) && events_) {
             hr = events_->Advise(static_cast<IDispatch*>(&sink_), &eventCookie_);
             if (FAILED(hr)) {
-                trace(L"Advise", hr);
+                VZ_TRACE_HRESULT(L"flashhost: Advise", hr);
                 eventCookie_ = 0;
                 events_.reset();
             }
@@ -267,73 +152,6 @@ HWND PlayerSite::innerWindow() const noexcept {
     return nullptr;
 }
 
-void PlayerSite::updateRects() noexcept {
-    if (!window_ || !inPlace_) {
-        return;
-    }
-    RECT rc;
-    ::GetClientRect(window_, &rc);
-    inPlace_->SetObjectRects(&rc, &rc);
-}
-
-void PlayerSite::render() noexcept {
-    if (!transparent_ || !view_ || !window_) {
-        return;
-    }
-    RECT rc;
-    ::GetClientRect(window_, &rc);
-    const int width = rc.right - rc.left;
-    const int height = rc.bottom - rc.top;
-    if (width <= 0 || height <= 0) {
-        return;
-    }
-    HDC screen = ::GetDC(nullptr);
-    if (!screen) {
-        return;
-    }
-    ScopeExit releaseScreen([screen] { ::ReleaseDC(nullptr, screen); });
-    UniqueResource<DcTraits> memory(::CreateCompatibleDC(screen));
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof(info.bmiHeader);
-    info.bmiHeader.biWidth = width;
-    info.bmiHeader.biHeight = -height; // top-down
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
-    void* bits = nullptr;
-    UniqueResource<BitmapTraits> dib(::CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0));
-    if (!memory || !dib || !bits) {
-        return;
-    }
-    std::memset(bits, 0, static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4);
-    HGDIOBJ previous = ::SelectObject(memory.get(), dib.get());
-    ScopeExit restore([&] { ::SelectObject(memory.get(), previous); });
-    RECTL bounds{0, 0, width, height};
-    ComPtr<IViewObject> view = view_; // Draw may re-enter and deactivate
-    const HRESULT hr = view->Draw(DVASPECT_CONTENT, -1, nullptr, nullptr, nullptr, memory.get(), &bounds,
-                                  nullptr, nullptr, 0);
-    if (FAILED(hr)) {
-        trace(L"IViewObject::Draw", hr);
-        return;
-    }
-    ::GdiFlush();
-    RECT wr;
-    ::GetWindowRect(window_, &wr);
-    POINT destination{wr.left, wr.top};
-    SIZE size{width, height};
-    POINT source{0, 0};
-    BLENDFUNCTION blend{AC_SRC_OVER, 0, static_cast<BYTE>(layerAlpha_.load()), AC_SRC_ALPHA};
-    if (!::UpdateLayeredWindow(window_, screen, &destination, &size, memory.get(), &source, 0, &blend,
-                               ULW_ALPHA)) {
-        trace(L"UpdateLayeredWindow", HRESULT_FROM_WIN32(::GetLastError()));
-    }
-}
-
-void PlayerSite::setLayerAlpha(int alpha) noexcept {
-    layerAlpha_ = std::clamp(alpha, 0, 255);
-    render();
-}
-
 bool PlayerSite::setMemoryMovie(const void* bytes, std::size_t size) noexcept {
     try {
         const auto* first = static_cast<const unsigned char*>(bytes);
@@ -363,87 +181,6 @@ void PlayerSite::onFlashCall(const std::wstring& request) {
     note.header.code = kFlashCallNotifyCode;
     note.request = request.c_str();
     ::SendMessageW(form, WM_NOTIFY, note.header.idFrom, reinterpret_cast<LPARAM>(&note));
-}
-
-// --- late-bound access -------------------------------------------------------------------
-
-HRESULT PlayerSite::dispid(const wchar_t* name, DISPID& id) noexcept {
-    if (!dispatch_) {
-        return E_UNEXPECTED;
-    }
-    try {
-        auto found = dispids_.find(name);
-        if (found != dispids_.end()) {
-            id = found->second;
-            return S_OK;
-        }
-        LPOLESTR names[] = {const_cast<LPOLESTR>(name)};
-        const HRESULT hr = dispatch_->GetIDsOfNames(IID_NULL, names, 1, LOCALE_USER_DEFAULT, &id);
-        if (SUCCEEDED(hr)) {
-            dispids_.emplace(name, id);
-        }
-        return hr;
-    } catch (...) {
-        return E_OUTOFMEMORY;
-    }
-}
-
-namespace {
-
-HRESULT invokeChecked(IDispatch& dispatch, DISPID id, WORD flags, DISPPARAMS& params, VARIANT* result) {
-    EXCEPINFO exception{};
-    UINT badArgument = 0;
-    const HRESULT hr =
-        dispatch.Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, flags, &params, result, &exception, &badArgument);
-    ::SysFreeString(exception.bstrSource);
-    ::SysFreeString(exception.bstrDescription);
-    ::SysFreeString(exception.bstrHelpFile);
-    return hr;
-}
-
-} // namespace
-
-HRESULT PlayerSite::putProperty(const wchar_t* name, const Variant& value) noexcept {
-    DISPID id = 0;
-    HRESULT hr = dispid(name, id);
-    if (FAILED(hr)) {
-        return hr;
-    }
-    ComPtr<IDispatch> dispatch = dispatch_;
-    Variant argument = value;
-    DISPID named = DISPID_PROPERTYPUT;
-    DISPPARAMS params{argument.get(), &named, 1, 1};
-    return invokeChecked(*dispatch, id, DISPATCH_PROPERTYPUT, params, nullptr);
-}
-
-HRESULT PlayerSite::getProperty(const wchar_t* name, Variant& result) noexcept {
-    DISPID id = 0;
-    HRESULT hr = dispid(name, id);
-    if (FAILED(hr)) {
-        return hr;
-    }
-    ComPtr<IDispatch> dispatch = dispatch_;
-    DISPPARAMS params{nullptr, nullptr, 0, 0};
-    return invokeChecked(*dispatch, id, DISPATCH_PROPERTYGET, params, result.put());
-}
-
-HRESULT PlayerSite::call(const wchar_t* name, Variant* args, unsigned count, Variant* result) noexcept {
-    DISPID id = 0;
-    HRESULT hr = dispid(name, id);
-    if (FAILED(hr)) {
-        return hr;
-    }
-    ComPtr<IDispatch> dispatch = dispatch_;
-    // IDispatch takes the arguments last first. The copies are shallow: the Variants own them.
-    VARIANT reversed[4];
-    if (count > 4) {
-        return E_INVALIDARG;
-    }
-    for (unsigned i = 0; i < count; ++i) {
-        reversed[i] = *args[count - 1 - i].get();
-    }
-    DISPPARAMS params{count ? reversed : nullptr, nullptr, count, 0};
-    return invokeChecked(*dispatch, id, DISPATCH_METHOD, params, result ? result->put() : nullptr);
 }
 
 // --- resources ---------------------------------------------------------------------------

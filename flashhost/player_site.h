@@ -1,9 +1,11 @@
-// The container side of one hosted player control: the player window (its window procedure),
-// the OLE site the control talks to, the event sink for its calls, and the late-bound access to
-// its properties and methods.
+// The container side of one hosted player control: the OLE site the control talks to and the
+// event sink for its calls (player_site.cpp), the player window's procedure and the layered
+// drawing of a transparent player (player_window.cpp), and the late-bound access to the
+// control's properties and methods (late_bound_dispatch.h).
 #pragma once
 
 #include "flashhost/flash_host.h"
+#include "flashhost/late_bound_dispatch.h"
 #include "platform/com_ptr.h"
 
 #include <windows.h>
@@ -13,7 +15,6 @@
 #include <urlmon.h>
 
 #include <atomic>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -35,7 +36,8 @@ public:
     PlayerSite(FlashHost& host, const void* context, bool transparent);
 
     static PlayerSite* fromWindow(HWND window) noexcept;
-    static LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM wp, LPARAM lp);
+    // The player window class's messages (player_window.cpp).
+    LRESULT onMessage(HWND window, UINT message, WPARAM wp, LPARAM lp);
 
     // Creates the control and activates it in place in `window`, in the documented order.
     bool activate(IClassFactory& factory) noexcept;
@@ -46,10 +48,16 @@ public:
     HWND innerWindow() const noexcept;
     bool transparent() const noexcept { return transparent_; }
 
-    HRESULT putProperty(const wchar_t* name, const Variant& value) noexcept;
-    HRESULT getProperty(const wchar_t* name, Variant& result) noexcept;
+    HRESULT putProperty(const wchar_t* name, const Variant& value) noexcept {
+        return dispatch_.putProperty(name, value);
+    }
+    HRESULT getProperty(const wchar_t* name, Variant& result) noexcept {
+        return dispatch_.getProperty(name, result);
+    }
     // Arguments in call order.
-    HRESULT call(const wchar_t* name, Variant* args, unsigned count, Variant* result) noexcept;
+    HRESULT call(const wchar_t* name, Variant* args, unsigned count, Variant* result) noexcept {
+        return dispatch_.call(name, args, count, result);
+    }
 
     bool setMemoryMovie(const void* bytes, std::size_t size) noexcept;
     void setLayerAlpha(int alpha) noexcept;
@@ -145,12 +153,15 @@ private:
         PlayerSite& owner_;
     };
 
+    // Posted to the player window to draw a transparent player once per burst of invalidations.
+    static constexpr UINT kRedrawMessage = WM_USER + 0x301;
+
     ~PlayerSite();
-    LRESULT handle(UINT message, WPARAM wp, LPARAM lp);
+    // The window is going: the control is torn down and the window's reference dropped.
+    void onWindowGone() noexcept;
     void onFlashCall(const std::wstring& request);
     void render() noexcept;
     void updateRects() noexcept;
-    HRESULT dispid(const wchar_t* name, DISPID& id) noexcept;
     ComPtr<IStream> resolve(const std::wstring& url) const;
 
     std::atomic<ULONG> refs_{1};
@@ -161,7 +172,7 @@ private:
     EventSink sink_{*this};
 
     ComPtr<IOleObject> object_;
-    ComPtr<IDispatch> dispatch_;
+    LateBoundDispatch dispatch_;
     ComPtr<IOleInPlaceObject> inPlace_;
     ComPtr<IOleInPlaceObjectWindowless> windowless_;
     ComPtr<IViewObject> view_;
@@ -173,7 +184,6 @@ private:
     bool focus_ = false;
     bool redrawPending_ = false;
     std::atomic<int> layerAlpha_{255};
-    std::map<std::wstring, DISPID> dispids_;
     std::vector<unsigned char> memoryMovie_;
     std::wstring memoryUrl_;
 

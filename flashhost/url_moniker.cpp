@@ -1,5 +1,8 @@
 #include "flashhost/url_moniker.h"
 
+#include "platform/com_ptr.h"
+#include "platform/win_handles.h"
+
 #include <atomic>
 #include <cstring>
 #include <new>
@@ -130,24 +133,19 @@ std::wstring monikerUrl(IMoniker* moniker) noexcept {
         return {};
     }
     // Foreign monikers need a bind context to name themselves.
-    IBindCtx* context = nullptr;
-    ::CreateBindCtx(0, &context);
+    ComPtr<IBindCtx> context;
+    ::CreateBindCtx(0, context.put());
     LPOLESTR name = nullptr;
-    const HRESULT hr = moniker->GetDisplayName(context, nullptr, &name);
-    if (context) {
-        context->Release();
-    }
+    const HRESULT hr = moniker->GetDisplayName(context.get(), nullptr, &name);
+    const UniqueCoTaskMemory<LPOLESTR> owned(name);
     if (FAILED(hr) || !name) {
         return {};
     }
-    std::wstring url;
     try {
-        url = name;
+        return std::wstring(name);
     } catch (...) {
-        url.clear();
+        return {};
     }
-    ::CoTaskMemFree(name);
-    return url;
 }
 
 } // namespace vz
