@@ -1,10 +1,9 @@
 #include "app/flash_call.h"
 
-#include <windows.h>
-
 #include "app/machine_values.h"
 #include "app/registry_environment.h"
 #include "modules/module_registry.h"
+#include "platform/trace.h"
 
 namespace vz {
 
@@ -13,15 +12,15 @@ std::wstring handleFlashCall(FormInterface& form, const std::wstring& request) {
     // Nothing may unwind into the window procedure that called us (or back into the player):
     // a failure anywhere below answers the empty result.
     try {
-        RegistryCallEnvironment environment(ModuleRegistry::instance(), readManifestValues,
-                                            [](std::wstring_view text) {
-                                                // OutputDebugStringW needs a zero-terminated text.
-                                                const std::wstring line(text);
-                                                OutputDebugStringW(line.c_str());
-                                            });
+        // Without a debugger the per-call traces are not even built.
+        RegistryCallEnvironment::TraceSink sink;
+        if (tracing()) {
+            sink = [](std::wstring_view text) { traceText(text); };
+        }
+        RegistryCallEnvironment environment(ModuleRegistry::instance(), readManifestValues, std::move(sink));
         return answerCallRequest(request, environment);
     } catch (...) {
-        OutputDebugStringW(L"script call failed inside the runtime; answering the empty result\n");
+        traceText(L"script call failed inside the runtime; answering the empty result");
         return wrapAnswer(L"");
     }
 }

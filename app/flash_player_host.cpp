@@ -116,13 +116,7 @@ private:
         auto slot = std::make_unique<Slot>();
         Slot* raw = slot.get();
         raw->id = host_->addResourceRequestHandler(
-            [raw](const std::wstring& url) {
-                ComPtr<IStream> stream;
-                if (raw->handler) {
-                    stream.attach(raw->handler(url));
-                }
-                return stream;
-            },
+            [raw](const std::wstring& url) { return raw->handler ? raw->handler(url) : ComPtr<IStream>(); },
             raw);
         HWND window = host_->createPlayerWindow(exStyle, style, x, y, width, height, formWindow,
                                                 GetModuleHandleW(nullptr), raw);

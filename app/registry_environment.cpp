@@ -2,6 +2,7 @@
 
 #include <atomic>
 
+#include "bridge/movie_delivery.h"
 #include "modules/module_registry.h"
 #include "sdk/form_interface.h"
 
@@ -54,7 +55,7 @@ std::wstring RegistryCallEnvironment::dispatch(const CallRequest& call) {
 
 bool RegistryCallEnvironment::usesBridgeRoute(std::int32_t formId) {
     FormInterface* form = registry_.findForm(formId);
-    return form != nullptr && !form->flash9Ready;
+    return form != nullptr && movieRouteOf(*form) == MovieRoute::Bridge;
 }
 
 void RegistryCallEnvironment::trace(std::wstring_view text) {

@@ -1,15 +1,14 @@
 #include "app/runtime_app.h"
 
+#include "app/flash_call.h"
+#include "app/form_settings_conversion.h"
 #include "app/password_dialog.h"
+#include "app/runtime_host.h"
 #include "app/temp_folder.h"
 #include "container/container_reader.h"
-
-#include <shobjidl.h>
-
-#include "app/flash_call.h"
-#include "app/runtime_host.h"
 #include "modules/builtin/application_module.h"
 #include "modules/module_registry.h"
+#include "platform/trace.h"
 
 namespace vz {
 
@@ -32,6 +31,7 @@ std::vector<std::uint8_t> resourceBytes(HINSTANCE instance, int id) {
     if (!info) {
         return {};
     }
+    // Resources stay mapped with the module: nothing here is freed.
     HGLOBAL loaded = LoadResource(instance, info);
     const DWORD size = SizeofResource(instance, info);
     const void* data = loaded ? LockResource(loaded) : nullptr;
@@ -42,17 +42,18 @@ std::vector<std::uint8_t> resourceBytes(HINSTANCE instance, int id) {
     return std::vector<std::uint8_t>(bytes, bytes + size);
 }
 
-// FreeImage is optional: no build of it exists for our toolchains, so it is used when a
-// FreeImage DLL is available at run time and skipped otherwise.
-using FreeImageInitialise = void(WINAPI*)(BOOL loadLocalPluginsOnly);
-using FreeImageDeInitialise = void(WINAPI*)();
-
-FARPROC freeImageEntry(HMODULE library, const char* plain, const char* decorated) {
-    FARPROC entry = GetProcAddress(library, plain);
-    return entry ? entry : GetProcAddress(library, decorated);
-}
-
 } // namespace
+
+RunMode runModeFromCode(std::int32_t code) noexcept {
+    switch (code) {
+    case static_cast<std::int32_t>(RunMode::Screensaver):
+        return RunMode::Screensaver;
+    case static_cast<std::int32_t>(RunMode::Kiosk):
+        return RunMode::Kiosk;
+    default:
+        return RunMode::Application;
+    }
+}
 
 RuntimeApp& RuntimeApp::instance() {
     static RuntimeApp app;
@@ -62,29 +63,15 @@ RuntimeApp& RuntimeApp::instance() {
 RuntimeApp::RuntimeApp() {
     // Movies reach forms by id through the registry, which looks them up in this table.
     ModuleRegistry::instance().setFormDirectory(&formTable_);
-    comInitialised_ = SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED));
-    void* taskbar = nullptr;
-    if (SUCCEEDED(
-            CoCreateInstance(kClsidTaskbarList, nullptr, CLSCTX_INPROC_SERVER, kIidTaskbarList, &taskbar)) &&
-        taskbar) {
-        taskbarList_ = static_cast<ITaskbarList*>(taskbar);
-        // Without a working taskbar list the runtime goes on: nothing relies on it.
-        if (FAILED(taskbarList_->HrInit())) {
-            taskbarList_->Release();
-            taskbarList_ = nullptr;
-        }
-    }
-    freeImage_ = LoadLibraryW(L"FreeImage.dll");
-    if (freeImage_) {
-        auto init = reinterpret_cast<FreeImageInitialise>(reinterpret_cast<void*>(
-            freeImageEntry(freeImage_, "FreeImage_Initialise", "_FreeImage_Initialise@4")));
-        if (init) {
-            // FALSE: also search for external plug-ins.
-            init(FALSE);
-        } else {
-            FreeLibrary(freeImage_);
-            freeImage_ = nullptr;
-        }
+    const HRESULT created = CoCreateInstance(kClsidTaskbarList, nullptr, CLSCTX_INPROC_SERVER,
+                                             kIidTaskbarList, taskbarList_.putVoid());
+    // Without a working taskbar list the runtime goes on: nothing relies on it.
+    if (FAILED(created) || !taskbarList_) {
+        VZ_TRACE_HRESULT(L"create the taskbar list", created);
+        taskbarList_.reset();
+    } else if (const HRESULT initialised = taskbarList_->HrInit(); FAILED(initialised)) {
+        VZ_TRACE_HRESULT(L"initialise the taskbar list", initialised);
+        taskbarList_.reset();
     }
 }
 
@@ -92,31 +79,6 @@ RuntimeApp::~RuntimeApp() {
     cleanUp();
     if (ModuleRegistry::instance().formDirectory() == &formTable_) {
         ModuleRegistry::instance().setFormDirectory(nullptr);
-    }
-    if (freeImage_) {
-        auto deinit = reinterpret_cast<FreeImageDeInitialise>(reinterpret_cast<void*>(
-            freeImageEntry(freeImage_, "FreeImage_DeInitialise", "_FreeImage_DeInitialise@0")));
-        if (deinit) {
-            deinit();
-        }
-        FreeLibrary(freeImage_);
-        freeImage_ = nullptr;
-    }
-    if (taskbarList_) {
-        taskbarList_->Release();
-        taskbarList_ = nullptr;
-    }
-    if (contextMenuBar_) {
-        DestroyMenu(contextMenuBar_);
-    }
-    if (trayMenuBar_) {
-        DestroyMenu(trayMenuBar_);
-    }
-    if (hiddenOwnerWindow_) {
-        DestroyWindow(hiddenOwnerWindow_);
-    }
-    if (comInitialised_) {
-        CoUninitialize();
     }
 }
 
@@ -133,46 +95,62 @@ bool RuntimeApp::startUp(HINSTANCE instance) {
 
     // 2. The project container: the executable's own, else the fallback file.
     if (!readContainer()) {
+        VZ_TRACE_ERROR(L"start-up: read the project container", 0);
         return false;
     }
     // 3. Mode flags.
     setModeFlags();
     // 4. The form window class; the result does not matter here (creation fails without it).
-    registerFormWindowClass(instance_);
+    if (!registerFormWindowClass(instance_)) {
+        VZ_TRACE_LAST_ERROR(L"start-up: register the form window class");
+    }
     // 5. The player control from resource BIN 135.
     if (!loadPlayer()) {
+        VZ_TRACE_ERROR(L"start-up: load the player control", 0);
         return false;
     }
     // 6. The password.
     if (settings_.askPassword && !askPassword()) {
+        VZ_TRACE_ERROR(L"start-up: password", 0);
         return false;
     }
     // 7, 8. The temporary folder and the plug-in module files.
-    if (!createTempFolderStep() || !extractPluginModules()) {
+    if (!createTempFolderStep()) {
+        VZ_TRACE_LAST_ERROR(L"start-up: create the temporary folder");
+        return false;
+    }
+    if (!extractPluginModules()) {
+        VZ_TRACE_ERROR(L"start-up: write the plug-in module files", 0);
         return false;
     }
     // 9. Plug-in libraries and the command thread.
     startModuleRegistry();
     // 10. The tray and context menu bars.
-    createMenuBars();
+    if (!createMenuBars()) {
+        VZ_TRACE_LAST_ERROR(L"start-up: create the menu bars");
+    }
     // 11. Title and mode flags.
     title_ = settings_.title;
     setModeFlags();
     // 12. Built-in modules.
     if (!registerBuiltInModules()) {
+        VZ_TRACE_ERROR(L"start-up: register the built-in modules", 0);
         return false;
     }
     // 13. Forms.
     if (!createForms()) {
+        VZ_TRACE_ERROR(L"start-up: create the forms", 0);
         return false;
     }
     // 14. The speech voice; a failure is ignored.
-    void* voice = nullptr;
-    if (SUCCEEDED(CoCreateInstance(kClsidSpVoice, nullptr, CLSCTX_ALL, IID_IUnknown, &voice))) {
-        voice_ = static_cast<IUnknown*>(voice);
+    if (const HRESULT hr =
+            CoCreateInstance(kClsidSpVoice, nullptr, CLSCTX_ALL, IID_IUnknown, voice_.putVoid());
+        FAILED(hr)) {
+        VZ_TRACE_HRESULT(L"start-up: create the speech voice", hr);
     }
     // 15. The display-mode manager.
     if (!DisplayModeManager::instance().initialise(mainForm_ ? mainForm_->getWindow() : nullptr)) {
+        VZ_TRACE_ERROR(L"start-up: open the display-mode manager", 0);
         return false;
     }
     // 16. Hand it to the registry; modules may tick from now on.
@@ -197,8 +175,7 @@ bool RuntimeApp::readContainer() {
 }
 
 void RuntimeApp::setModeFlags() {
-    screensaverMode_ = settings_.runMode == 1;
-    kioskMode_ = settings_.runMode == 2;
+    runMode_ = runModeFromCode(settings_.runMode);
 }
 
 bool RuntimeApp::loadPlayer() {
@@ -238,20 +215,26 @@ bool RuntimeApp::extractPluginModules() {
 }
 
 bool RuntimeApp::startModuleRegistry() {
-    // Plug-in libraries are loaded from the temporary folder and the command thread started by
-    // the plug-in loader once it exists; until then the module files are only written.
+    // This runtime loads no plug-in library: the module files are written (step 8) and left
+    // alone, so there is no command thread. Step 9's result is ignored either way.
     return false;
 }
 
 bool RuntimeApp::createMenuBars() {
-    contextMenuBar_ = CreateMenu();
-    trayMenuBar_ = CreateMenu();
-    for (HMENU bar : {contextMenuBar_, trayMenuBar_}) {
-        if (bar) {
-            AppendMenuW(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(CreatePopupMenu()), L"");
+    contextMenuBar_.reset(CreateMenu());
+    trayMenuBar_.reset(CreateMenu());
+    bool complete = contextMenuBar_ && trayMenuBar_;
+    for (const UniqueMenu* bar : {&contextMenuBar_, &trayMenuBar_}) {
+        UniqueMenu popup(CreatePopupMenu());
+        // Appended as a pop-up item, the menu belongs to the bar and goes with it.
+        if (*bar && popup &&
+            AppendMenuW(bar->get(), MF_POPUP, reinterpret_cast<UINT_PTR>(popup.get()), L"")) {
+            (void)popup.release();
+        } else {
+            complete = false;
         }
     }
-    return contextMenuBar_ && trayMenuBar_;
+    return complete;
 }
 
 bool RuntimeApp::registerBuiltInModules() {
@@ -259,7 +242,7 @@ bool RuntimeApp::registerBuiltInModules() {
     // is registered. The registry registers them in their order, the screensaver module only in
     // screensaver mode.
     installRuntimeBuiltinHost();
-    return ModuleRegistry::instance().registerBuiltInModules(kioskMode_, screensaverMode_);
+    return ModuleRegistry::instance().registerBuiltInModules(kioskMode(), screensaverMode());
 }
 
 std::wstring RuntimeApp::flashVarsText() const {
@@ -271,52 +254,6 @@ std::wstring RuntimeApp::flashVarsText() const {
         text += name + L"=" + value.text();
     }
     return text;
-}
-
-FormSettings RuntimeApp::formSettingsFor(container::FormRecord& record) const {
-    // An older movie is raised to version 8 in the record itself, as the bridge loads it so.
-    if (std::optional<std::uint8_t> version = record.movieVersion(); version && *version < 8) {
-        record.setMovieVersion(8);
-    }
-    FormSettings s;
-    s.name = record.name;
-    s.centred = record.centred;
-    s.x = record.x;
-    s.y = record.y;
-    s.positionUnit = record.positionUnit;
-    s.width = record.width;
-    s.height = record.height;
-    s.sizeUnit = record.sizeUnit;
-    s.windowType = record.windowType;
-    s.borderStyle = record.borderStyle;
-    s.maximizeBox = record.maximizeBox;
-    s.minimizeBox = record.minimizeBox;
-    s.systemMenu = record.systemMenu;
-    s.initialState = record.initialState;
-    s.scalingOn = record.scaling;
-    s.showAllScaling = record.showAllScaling;
-    s.visibleAtStart = record.visibleAtStart;
-    s.alwaysOnTop = record.alwaysOnTop;
-    s.alpha = record.alpha;
-    s.fadeIn = record.fadeIn;
-    s.fadeOut = record.fadeOut;
-    s.escapeCloses = record.escapeCloses;
-    s.altF4Closes = record.altF4Closes;
-    s.backgroundColor = static_cast<std::uint32_t>(record.backgroundColor);
-    s.popupFrame = record.popupFrame;
-    s.leftButton = record.leftButton;
-    s.middleButton = record.middleButton;
-    s.rightButton = record.rightButton;
-    s.title = record.title;
-    s.fixedPlayerSize = record.fixedPlayerSize;
-    s.surroundColor = static_cast<std::uint32_t>(record.surroundColor);
-    s.playerWidth = record.playerWidth;
-    s.playerHeight = record.playerHeight;
-    s.movie = record.movieBytes();
-    if (record.windowType == 2) {
-        s.maskImage = record.maskImageBytes();
-    }
-    return s;
 }
 
 Form* RuntimeApp::createForm(const FormSettings& settings, HWND owner) {
@@ -344,17 +281,16 @@ Form* RuntimeApp::createForm(const FormSettings& settings, HWND owner) {
 
 bool RuntimeApp::createForms() {
     if (!settings_.taskbar) {
-        hiddenOwnerWindow_ = CreateWindowExW(WS_EX_TOOLWINDOW, kFormWindowClass, L"", 0, -128, -128, 64, 64,
-                                             nullptr, nullptr, instance_, nullptr);
+        // A window of the form class without a form: it is never shown and ignores close requests.
+        hiddenOwnerWindow_.reset(CreateWindowExW(WS_EX_TOOLWINDOW, kFormWindowClass, L"", 0, -128, -128, 64,
+                                                 64, nullptr, nullptr, instance_, nullptr));
     }
     for (container::FormRecord& record : settings_.forms) {
-        HWND owner = mainForm_ ? mainForm_->getWindow() : hiddenOwnerWindow_;
-        const FormSettings formSettings = formSettingsFor(record);
-        if (!createForm(formSettings, owner)) {
+        HWND owner = mainForm_ ? mainForm_->getWindow() : hiddenOwnerWindow_.get();
+        if (!createForm(formSettingsFromRecord(record), owner)) {
             return false;
         }
     }
-    // The tray icon is added by the tray work once it exists.
     return true;
 }
 
@@ -378,21 +314,10 @@ void RuntimeApp::showSplash() {
     image.reset();
     if (!shown) {
         // Nothing will ever close a splash that was not shown: go on at once.
+        VZ_TRACE_LAST_ERROR(L"show the splash screen");
         return;
     }
-    MSG msg;
-    while (!splash_.closed() && IsWindow(splash_.window())) {
-        if (PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE)) {
-            if (GetMessageW(&msg, nullptr, 0, 0) > 0) {
-                TranslateMessage(&msg);
-                DispatchMessageW(&msg);
-            }
-        }
-        Sleep(0);
-    }
-    Sleep(25);
-    splash_.destroy();
-    Sleep(25);
+    splash_.waitUntilClosed();
 }
 
 // --- the message loop and the end ---
@@ -416,22 +341,12 @@ void RuntimeApp::runMessageLoop() {
 void RuntimeApp::cleanUp() {
     if (trayData_.cbSize) {
         Shell_NotifyIconW(NIM_DELETE, &trayData_);
+        trayData_ = NOTIFYICONDATAW{};
     }
-    if (voice_) {
-        voice_->Release();
-        voice_ = nullptr;
-    }
+    voice_.reset();
     mainForm_ = nullptr;
     formTable_.clear();
     playerCode_.reset();
-    if (lockLibrary_) {
-        FreeLibrary(lockLibrary_);
-        lockLibrary_ = nullptr;
-    }
-    if (trayData_.cbSize) {
-        Shell_NotifyIconW(NIM_DELETE, &trayData_);
-        trayData_ = NOTIFYICONDATAW{};
-    }
     if (!tempFolder_.empty()) {
         removeTempFolder(tempFolder_);
         tempFolder_.clear();
@@ -450,13 +365,6 @@ void RuntimeApp::requestExit(std::int32_t code) {
 void RuntimeApp::closeMainForm() {
     if (mainForm_) {
         mainForm_->closeOrQuit();
-    }
-}
-
-void RuntimeApp::setMainFormTopmost(bool on) {
-    if (mainForm_) {
-        SetWindowPos(mainForm_->getWindow(), on ? HWND_TOPMOST : HWND_NOTOPMOST, 0, 0, 0, 0,
-                     SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     }
 }
 

@@ -3,14 +3,18 @@
 #pragma once
 
 #include "app/form_table.h"
+#include "app/free_image.h"
 #include "container/project_settings.h"
 #include "forms/display_mode_manager.h"
 #include "forms/form.h"
 #include "forms/form_services.h"
 #include "forms/player_host.h"
 #include "forms/splash_screen.h"
+#include "platform/com_ptr.h"
+#include "platform/win_handles.h"
 
 #include <shellapi.h>
+#include <shobjidl.h>
 #include <windows.h>
 
 #include <cstdint>
@@ -19,9 +23,15 @@
 #include <string>
 #include <vector>
 
-struct ITaskbarList;
-
 namespace vz {
+
+// The project's run mode, as the settings code it; any other number is an ordinary application.
+enum class RunMode : std::int32_t {
+    Application = 0,
+    Screensaver = 1,
+    Kiosk = 2,
+};
+RunMode runModeFromCode(std::int32_t code) noexcept;
 
 // Exit code of a failed start-up.
 inline constexpr int kStartUpFailedExitCode = -1;
@@ -58,13 +68,13 @@ public:
     // Operations other parts call.
     void requestExit(std::int32_t code);
     void closeMainForm();
-    void setMainFormTopmost(bool on);
     const std::wstring& title() const noexcept { return title_; }
     void setTitle(const std::wstring& title);
     std::wstring globalVariable(const std::wstring& name) const;
     std::wstring secureVariable(const std::wstring& name) const;
     std::int32_t formCount() const noexcept { return nextFormId_; }
-    int runMode() const noexcept { return screensaverMode_ ? 1 : (kioskMode_ ? 2 : 0); }
+    // The run mode's code (1 screensaver, 2 kiosk, else 0), as scripts and the window procedures see it.
+    int runMode() const noexcept { return static_cast<int>(runMode_); }
     void recordExtractedFile(const std::wstring& path) { extractedFiles_.push_back(path); }
 
     int exitCode() const noexcept { return exitCode_; }
@@ -75,7 +85,6 @@ public:
     const std::vector<std::wstring>& extractedFiles() const noexcept { return extractedFiles_; }
     const container::ProjectSettings& settings() const noexcept { return settings_; }
     HINSTANCE instanceHandle() const noexcept { return instance_; }
-    bool freeImageLoaded() const noexcept { return freeImage_ != nullptr; }
 
     // Start-up step 12: makes this application the built-in modules' host, then registers the
     // built-in modules in their order (the screensaver module only in screensaver mode).
@@ -87,9 +96,9 @@ public:
     Form* createForm(const FormSettings& settings, HWND owner);
 
     // FormServices.
-    HWND hiddenOwnerWindow() override { return hiddenOwnerWindow_; }
-    bool kioskMode() override { return kioskMode_; }
-    bool screensaverMode() override { return screensaverMode_; }
+    HWND hiddenOwnerWindow() override { return hiddenOwnerWindow_.get(); }
+    bool kioskMode() override { return runMode_ == RunMode::Kiosk; }
+    bool screensaverMode() override { return runMode_ == RunMode::Screensaver; }
     void showSplash() override;
     std::wstring workingDirectory() override { return workingDirectory_; }
     std::vector<std::uint8_t> bridgeMovie() override;
@@ -112,40 +121,37 @@ private:
     bool createMenuBars();
     bool createForms();
     void setModeFlags();
-    FormSettings formSettingsFor(container::FormRecord& record) const;
     std::wstring flashVarsText() const;
 
+    // Declared first, so COM ends after everything that used it.
+    ComApartment com_;
+    ComPtr<ITaskbarList> taskbarList_;
+    FreeImageLibrary freeImage_;
+
     HINSTANCE instance_ = nullptr;
-    HMODULE lockLibrary_ = nullptr;
-    HMENU contextMenuBar_ = nullptr;
-    HMENU trayMenuBar_ = nullptr;
-    HICON trayIcon_ = nullptr;
+    UniqueMenu contextMenuBar_;
+    UniqueMenu trayMenuBar_;
+    // The invisible owner of the main form when it has no taskbar button; outlives the forms.
+    UniqueWindow hiddenOwnerWindow_;
     std::wstring tempFolder_;
     FormTable formTable_;
     std::int32_t nextFormId_ = 0;
     Form* mainForm_ = nullptr;
     std::wstring title_;
-    bool screensaverMode_ = false;
-    bool kioskMode_ = false;
-    bool minimizeToTray_ = false;
+    RunMode runMode_ = RunMode::Application;
     int exitCode_ = 0;
     container::ProjectSettings settings_;
-    IUnknown* voice_ = nullptr;
+    ComPtr<IUnknown> voice_;
+    // The notification-area icon's data; cbSize is set while the icon is shown.
     NOTIFYICONDATAW trayData_{};
     std::wstring trayMenuMode_ = L"function";
     std::wstring contextMenuMode_ = L"function";
     SplashScreen splash_;
-    bool contextMenuEnabled_ = true;
-    std::wstring balloonCallback_;
     std::vector<std::wstring> extractedFiles_;
-    ITaskbarList* taskbarList_ = nullptr;
-    HWND hiddenOwnerWindow_ = nullptr;
 
     std::wstring workingDirectory_;
     std::wstring executablePath_;
     std::unique_ptr<PlayerCode> playerCode_;
-    HMODULE freeImage_ = nullptr;
-    bool comInitialised_ = false;
 };
 
 } // namespace vz

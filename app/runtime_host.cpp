@@ -1,42 +1,11 @@
 #include "app/runtime_host.h"
 
+#include "app/form_settings_conversion.h"
 #include "app/runtime_app.h"
 #include "bridge/movie_delivery.h"
-#include "forms/form_settings.h"
 #include "modules/module_registry.h"
 
 namespace vz {
-
-FormSettings runTimeFormSettings(const RunTimeFormRequest& request) {
-    FormSettings settings;
-    settings.name = request.name;
-    settings.centred = false;
-    settings.x = request.x;
-    settings.y = request.y;
-    settings.positionUnit = 0;
-    settings.width = request.width;
-    settings.height = request.height;
-    settings.sizeUnit = 0;
-    settings.windowType = request.windowKind;
-    settings.borderStyle = request.frameStyle;
-    // A fresh record has the caption-less popup frame; a run-time form has its caption.
-    settings.popupFrame = false;
-    settings.maximizeBox = true;
-    settings.minimizeBox = true;
-    settings.systemMenu = true;
-    settings.initialState = 0;
-    settings.scalingOn = true;
-    settings.showAllScaling = false;
-    settings.visibleAtStart = true;
-    settings.alwaysOnTop = false;
-    settings.alpha = 255;
-    settings.fadeIn = 0;
-    settings.fadeOut = 0;
-    settings.escapeCloses = false;
-    settings.altF4Closes = true;
-    settings.movie = request.movie;
-    return settings;
-}
 
 namespace {
 
@@ -61,7 +30,7 @@ public:
     std::wstring title() override { return app().title(); }
     void setTitle(const std::wstring& title) override { app().setTitle(title); }
 
-    // Kept for the tray: the minimise operation below has no tray branch yet.
+    // Recorded only: there is no tray icon, so minimising always minimises the form.
     void setMinimizeToTray(bool toTray) override { minimizeToTray_ = toTray; }
 
     // The application's minimise operation: the calling form, or the main form when the caller

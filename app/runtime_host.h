@@ -9,10 +9,4 @@ namespace vz {
 // Makes the application object the host of every built-in module (setBuiltinHost).
 void installRuntimeBuiltinHost();
 
-// The form record of a form created at run time (createForm): pixels, not centred, caption
-// buttons and system menu on, normal state, "ExactFit" scaling, visible, opaque, no fades,
-// Alt+F4 closes and Escape does not; everything else as in a fresh record.
-struct FormSettings;
-FormSettings runTimeFormSettings(const RunTimeFormRequest& request);
-
 } // namespace vz

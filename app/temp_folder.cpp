@@ -1,10 +1,12 @@
 #include "app/temp_folder.h"
 
 #include "app/temp_folder_name.h"
-#include "forms/movie_loader.h"
+#include "forms/movie_files.h"
+#include "platform/folder_delete.h"
+#include "platform/read_file.h"
+#include "platform/win_handles.h"
 
 #include <mmsystem.h>
-#include <shellapi.h>
 #include <windows.h>
 
 namespace vz {
@@ -32,7 +34,7 @@ bool writePluginModules(const std::wstring& folder, const std::vector<std::vecto
                         std::vector<std::wstring>& extracted) {
     for (std::size_t i = 0; i < blocks.size(); ++i) {
         const std::wstring path = pluginModuleFileName(folder, i);
-        if (!writeWholeFile(path, blocks[i].data(), blocks[i].size())) {
+        if (!writeWholeFile(std::filesystem::path(path), blocks[i])) {
             return false;
         }
         extracted.push_back(path);
@@ -44,35 +46,20 @@ void removeTempFolder(const std::wstring& folder) {
     if (folder.empty()) {
         return;
     }
-    std::wstring pattern = folder;
-    if (pattern.back() != L'\\') {
-        pattern += L'\\';
-    }
-    const std::wstring prefix = pattern;
-    pattern += L"*.*";
+    // One entry at a time first, failures ignored: folders and files still in use stay.
+    const std::wstring prefix = joinPath(folder, L"");
     WIN32_FIND_DATAW found{};
-    HANDLE search = FindFirstFileW(pattern.c_str(), &found);
-    if (search != INVALID_HANDLE_VALUE) {
+    UniqueFindFile search(FindFirstFileW((prefix + L"*.*").c_str(), &found));
+    if (search) {
         do {
             const std::wstring name = found.cFileName;
-            if (name == L"." || name == L"..") {
-                continue;
+            if (name != L"." && name != L"..") {
+                DeleteFileW((prefix + name).c_str());
             }
-            DeleteFileW((prefix + name).c_str());
-        } while (FindNextFileW(search, &found));
-        FindClose(search);
+        } while (FindNextFileW(search.get(), &found));
     }
-    // The shell operation takes a list ending with two zero characters.
-    std::wstring from = folder;
-    from.push_back(L'\0');
-    from.push_back(L'\0');
-    SHFILEOPSTRUCTW op{};
-    op.wFunc = FO_DELETE;
-    op.pFrom = from.c_str();
-    op.fFlags = FOF_NOCONFIRMATION | FOF_NOERRORUI | FOF_SILENT;
-    SHFileOperationW(&op);
-    // Wine's shell may leave an empty folder behind; the plain call takes it.
-    RemoveDirectoryW(folder.c_str());
+    // Then the folder with whatever the first pass left.
+    deleteFolderTree(folder);
 }
 
 } // namespace vz

@@ -1,5 +1,6 @@
 // A form made at run time (pelk.Application.createForm) as the user sees it: created from the
 // record the application derives from the request, over a recording stand-in player.
+#include "app/form_settings_conversion.h"
 #include "app/runtime_host.h"
 #include "forms/form.h"
 #include "forms/form_settings.h"
