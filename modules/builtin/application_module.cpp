@@ -8,6 +8,7 @@
 #include "modules/builtin/speech.h"
 #include "platform/message_box.h"
 #include "platform/read_file.h"
+#include "platform/win_handles.h"
 #include "sdk/form_interface.h"
 
 #include <shellapi.h>
@@ -54,16 +55,11 @@ namespace builtin {
 
 std::wstring commandLineParameter(const wchar_t* commandLine, std::int32_t index) {
     int count = 0;
-    LPWSTR* parameters = CommandLineToArgvW(commandLine, &count);
-    if (!parameters) {
+    const UniqueArgumentList parameters(CommandLineToArgvW(commandLine, &count));
+    if (!parameters || index < 1 || index >= count) {
         return quoted(L"");
     }
-    std::wstring result = quoted(L"");
-    if (index >= 1 && index < count) {
-        result = quoted(parameters[index]);
-    }
-    LocalFree(parameters);
-    return result;
+    return quoted(parameters.get()[index]);
 }
 
 std::wstring environmentValue(const std::wstring& name) {

@@ -1,6 +1,8 @@
 #include "modules/builtin/print_layout.h"
 
 #ifdef _WIN32
+#include "platform/win_handles.h"
+
 #include <commdlg.h>
 #endif
 
@@ -73,19 +75,15 @@ bool printTextPage(HWND owner, HINSTANCE instance, const std::wstring& documentN
     dialog.nCopies = 1;
     dialog.Flags = PD_RETURNDC | (showDialog ? 0 : PD_RETURNDEFAULT);
     const BOOL chosen = PrintDlgW(&dialog);
-    // The dialog hands back its device-mode and device-name blocks too; they are ours to free.
-    if (dialog.hDevMode) {
-        GlobalFree(dialog.hDevMode);
-    }
-    if (dialog.hDevNames) {
-        GlobalFree(dialog.hDevNames);
-    }
-    if (!chosen || !dialog.hDC) {
+    // The dialog hands back its device-mode and device-name blocks and the printer's DC; all are
+    // ours to free.
+    const UniqueGlobalMemory deviceMode(dialog.hDevMode);
+    const UniqueGlobalMemory deviceNames(dialog.hDevNames);
+    const UniqueDc printer(dialog.hDC);
+    if (!chosen || !printer) {
         return false;
     }
-    const bool printed = printDocument(dialog.hDC, documentName, text);
-    DeleteDC(dialog.hDC);
-    return printed;
+    return printDocument(printer.get(), documentName, text);
 }
 
 #endif

@@ -4,6 +4,7 @@
 #include "bridge/wire_format.h"
 #include "modules/builtin/builtin_method.h"
 #include "modules/module_registry.h"
+#include "platform/window_proc.h"
 #include "sdk/form_interface.h"
 
 #include <mmsystem.h>
@@ -89,30 +90,13 @@ void CALLBACK onTimerExpired(UINT, UINT, DWORD_PTR key, DWORD_PTR, DWORD_PTR) {
     runTick(state);
 }
 
-LRESULT CALLBACK sinkWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message == WM_NCCREATE) {
-        auto* create = reinterpret_cast<CREATESTRUCTW*>(lParam);
-        SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
-    } else if (message == kTickMessage) {
-        auto* module = reinterpret_cast<TimerModule*>(GetWindowLongPtrW(window, GWLP_USERDATA));
-        auto* state = reinterpret_cast<TickState*>(wParam);
-        std::int32_t id = 0;
-        std::int32_t formId = 0;
-        {
-            std::lock_guard<std::mutex> guard(tickLock());
-            // A timer stopped or released while its tick waited for this thread delivers nothing.
-            if (state->stopped || state->releasing) {
-                return 0;
-            }
-            id = state->id;
-            formId = state->formId;
-        }
-        if (module) {
-            module->deliverTick(id, formId, static_cast<std::int32_t>(lParam));
-        }
-        return 0;
+// The finest timer resolution the system offers, in milliseconds.
+UINT finestTimerResolution() {
+    TIMECAPS caps{};
+    if (timeGetDevCaps(&caps, sizeof(caps)) == MMSYSERR_NOERROR) {
+        return std::min(caps.wPeriodMin, caps.wPeriodMax);
     }
-    return DefWindowProcW(window, message, wParam, lParam);
+    return 1;
 }
 
 } // namespace
@@ -120,12 +104,9 @@ LRESULT CALLBACK sinkWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
 // A multimedia timer of one movie. Holds one raised system timer resolution for its life.
 class AppTimer final : public ScriptTimer {
 public:
-    AppTimer(std::int32_t formId, HWND sink) : key_(nextTimerKey++), state_(std::make_shared<TickState>()) {
-        TIMECAPS caps{};
-        if (timeGetDevCaps(&caps, sizeof(caps)) == MMSYSERR_NOERROR) {
-            resolution_ = std::min(caps.wPeriodMin, caps.wPeriodMax);
-            periodRaised_ = timeBeginPeriod(resolution_) == TIMERR_NOERROR;
-        }
+    AppTimer(std::int32_t formId, HWND sink)
+        : key_(nextTimerKey++), state_(std::make_shared<TickState>()), resolution_(finestTimerResolution()),
+          period_(resolution_) {
         state_->formId = formId;
         state_->sink = sink;
         std::lock_guard<std::mutex> guard(tickLock());
@@ -151,9 +132,6 @@ public:
             MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_SENDMESSAGE);
             MSG message;
             PeekMessageW(&message, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
-        }
-        if (periodRaised_) {
-            timeEndPeriod(resolution_);
         }
     }
 
@@ -207,17 +185,14 @@ public:
 private:
     const DWORD_PTR key_;
     std::shared_ptr<TickState> state_;
-    UINT resolution_ = 1;
-    bool periodRaised_ = false;
+    const UINT resolution_;
+    TimerPeriodGuard period_;
 };
 
 TimerModule::TimerModule() : RuntimeModule(L"Tolvane", L"1.0.0", L"pelk.Application.Timer") {}
 
 TimerModule::~TimerModule() {
     releaseMethods();
-    if (sink_) {
-        DestroyWindow(sink_);
-    }
 }
 
 TimerModule& TimerModule::instance() {
@@ -255,18 +230,41 @@ void TimerModule::destroyTimers() {
 }
 
 HWND TimerModule::sinkWindow() {
-    if (sink_ && IsWindow(sink_)) {
-        return sink_;
+    if (sink_ && IsWindow(sink_.get())) {
+        return sink_.get();
     }
     WNDCLASSEXW windowClass{};
     windowClass.cbSize = sizeof(windowClass);
-    windowClass.lpfnWndProc = sinkWindowProc;
+    windowClass.lpfnWndProc = &windowProcedure<TimerModule, &TimerModule::onSinkMessage>;
     windowClass.hInstance = GetModuleHandleW(nullptr);
     windowClass.lpszClassName = kSinkClassName;
     RegisterClassExW(&windowClass); // fails harmlessly when already registered
-    sink_ = CreateWindowExW(0, kSinkClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
-                            GetModuleHandleW(nullptr), this);
-    return sink_;
+    sink_.reset(CreateWindowExW(0, kSinkClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                                GetModuleHandleW(nullptr), this));
+    return sink_.get();
+}
+
+LRESULT TimerModule::onSinkMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_NCDESTROY && sink_.get() == window) {
+        (void)sink_.release(); // destroyed from outside (the thread ended)
+    }
+    if (message != kTickMessage) {
+        return DefWindowProcW(window, message, wParam, lParam);
+    }
+    auto* state = reinterpret_cast<TickState*>(wParam);
+    std::int32_t id = 0;
+    std::int32_t formId = 0;
+    {
+        std::lock_guard<std::mutex> guard(tickLock());
+        // A timer stopped or released while its tick waited for this thread delivers nothing.
+        if (state->stopped || state->releasing) {
+            return 0;
+        }
+        id = state->id;
+        formId = state->formId;
+    }
+    deliverTick(id, formId, static_cast<std::int32_t>(lParam));
+    return 0;
 }
 
 bool TimerModule::isRunning(std::int32_t id) const {

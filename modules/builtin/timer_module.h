@@ -8,6 +8,7 @@
 #pragma once
 
 #include "modules/builtin/builtin_support.h"
+#include "platform/win_handles.h"
 #include "sdk/runtime_module.h"
 
 #include <cstdint>
@@ -62,10 +63,11 @@ private:
     TimerModule();
     // The message-only window that ticks send to; created on the user-interface thread.
     HWND sinkWindow();
+    LRESULT onSinkMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     void destroyTimers();
 
     std::map<std::int32_t, std::unique_ptr<AppTimer>> timers_;
-    HWND sink_ = nullptr;
+    UniqueWindow sink_;
 };
 
 } // namespace vz

@@ -3,6 +3,9 @@
 // image from memory and call DllGetClassObject directly.
 #include "player/control/module.h"
 
+#include "platform/window_proc.h"
+#include "player/control/player_control.h"
+
 #include <atomic>
 #include <cwchar>
 #include <unknwn.h>
@@ -19,20 +22,16 @@ wchar_t g_innerClass[64];
 wchar_t g_timerClass[64];
 std::atomic<bool> g_classesRegistered{false};
 
-LRESULT CALLBACK defaultProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
-    return ::DefWindowProcW(hwnd, msg, wp, lp);
-}
-
 void registerClasses() {
     if (g_classesRegistered.exchange(true)) {
         return;
     }
     std::swprintf(g_innerClass, std::size(g_innerClass), L"VzPlayerInner_%p", static_cast<void*>(g_instance));
     std::swprintf(g_timerClass, std::size(g_timerClass), L"VzPlayerTimer_%p", static_cast<void*>(g_instance));
-    // The control's objects install their own procedures (SetWindowLongPtr) right after creation.
+    // Each window is created with its control as the creation parameter.
     WNDCLASSEXW wc{};
     wc.cbSize = sizeof wc;
-    wc.lpfnWndProc = defaultProc;
+    wc.lpfnWndProc = &windowProcedure<PlayerControl, &PlayerControl::onInnerMessage>;
     wc.hInstance = g_instance;
     wc.hCursor = ::LoadCursorW(nullptr, IDC_ARROW);
     wc.style = CS_DBLCLKS;
@@ -40,6 +39,7 @@ void registerClasses() {
     ::RegisterClassExW(&wc);
     wc.style = 0;
     wc.hCursor = nullptr;
+    wc.lpfnWndProc = &windowProcedure<PlayerControl, &PlayerControl::onTimerMessage>;
     wc.lpszClassName = g_timerClass;
     ::RegisterClassExW(&wc);
 }

@@ -4,7 +4,7 @@
 #include <windows.h>
 
 #include "platform/com_ptr.h"
-#include "player/control/win_handles.h"
+#include "platform/win_handles.h"
 
 #include <servprov.h>
 #include <urlmon.h>

@@ -12,9 +12,10 @@
 #include <windows.h>
 
 #include "platform/com_ptr.h"
+#include "platform/win_handles.h"
 #include "player/control/stage_renderer.h"
 #include "player/control/transcript_file.h"
-#include "player/control/win_handles.h"
+#include "player/control/wide_text.h"
 #include "player/script/json_line.h"
 #include "player/script/player_script.h"
 #include "swf/swf_reader.h"
@@ -63,6 +64,11 @@ public:
                                             DISPID* ids) override;
     HRESULT STDMETHODCALLTYPE Invoke(DISPID id, REFIID riid, LCID lcid, WORD flags, DISPPARAMS* params,
                                      VARIANT* result, EXCEPINFO* excep, UINT* argErr) override;
+
+    // The messages of the control's two window classes (player_ole.cpp): its own window inside
+    // the container's, and the message-only window of its timers.
+    LRESULT onInnerMessage(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
+    LRESULT onTimerMessage(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
 
 private:
     // ---- facets (player_ole.cpp, player_view.cpp, player_events.cpp) ----
@@ -185,9 +191,6 @@ private:
     HRESULT activate(LPCRECT pos);
     HRESULT deactivate();
     void setRects(const RECT& pos);
-    static LRESULT CALLBACK innerWindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
-    static LRESULT CALLBACK timerWindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
-    LRESULT onInnerMessage(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
     void logInput(UINT msg, WPARAM wp, LPARAM lp);
 
     // ---- movie (player_movie.cpp) ----

@@ -1,5 +1,6 @@
 // Lifetime, QueryInterface and the OLE embedding side of the control: client site, in-place
 // activation (windowed or windowless), object rectangles, input and persistence.
+#include "platform/window_proc.h"
 #include "player/control/module.h"
 #include "player/control/player_control.h"
 
@@ -27,11 +28,7 @@ PlayerControl::PlayerControl() : id_(g_nextPlayerId++) {
     moduleLock();
     // Message-only window: the frame timer and the posted start of a movie run through it.
     timerWindow_.reset(::CreateWindowExW(0, timerWindowClass(), L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
-                                         moduleInstance(), nullptr));
-    if (timerWindow_) {
-        ::SetWindowLongPtrW(timerWindow_.get(), GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
-        ::SetWindowLongPtrW(timerWindow_.get(), GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&timerWindowProc));
-    }
+                                         moduleInstance(), this));
     log(JsonLine().field("ev", "create").str());
 }
 
@@ -40,12 +37,8 @@ PlayerControl::~PlayerControl() {
         deactivate();
     }
     // Detach the windows first: no message may reach (and re-reference) a dying object.
-    if (innerWindow_) {
-        ::SetWindowLongPtrW(innerWindow_.get(), GWLP_USERDATA, 0);
-    }
-    if (timerWindow_) {
-        ::SetWindowLongPtrW(timerWindow_.get(), GWLP_USERDATA, 0);
-    }
+    detachWindowObject(innerWindow_.get());
+    detachWindowObject(timerWindow_.get());
     innerWindow_.reset();
     timerWindow_.reset();
     log(JsonLine().field("ev", "destroy").str());
@@ -247,14 +240,12 @@ HRESULT PlayerControl::activate(LPCRECT pos) {
         }
         innerWindow_.reset(::CreateWindowExW(
             0, innerWindowClass(), L"VzPlayer", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, pos_.left, pos_.top,
-            pos_.right - pos_.left, pos_.bottom - pos_.top, parent, nullptr, moduleInstance(), nullptr));
+            pos_.right - pos_.left, pos_.bottom - pos_.top, parent, nullptr, moduleInstance(), this));
         if (!innerWindow_) {
             inPlaceSite_->OnInPlaceDeactivate();
             inPlaceSite_ = nullptr;
             return E_FAIL;
         }
-        ::SetWindowLongPtrW(innerWindow_.get(), GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
-        ::SetWindowLongPtrW(innerWindow_.get(), GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&innerWindowProc));
     }
     inPlaceActive_ = true;
     invalidate();
@@ -393,32 +384,25 @@ void PlayerControl::logInput(UINT msg, WPARAM wp, LPARAM lp) {
     log(line.str());
 }
 
-LRESULT CALLBACK PlayerControl::innerWindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
-    auto* self = reinterpret_cast<PlayerControl*>(::GetWindowLongPtrW(hwnd, GWLP_USERDATA));
-    if (!self) {
-        return ::DefWindowProcW(hwnd, msg, wp, lp);
-    }
-    return self->onInnerMessage(hwnd, msg, wp, lp);
-}
-
 LRESULT PlayerControl::onInnerMessage(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     switch (msg) {
     case WM_PAINT: {
-        PAINTSTRUCT ps;
-        HDC dc = ::BeginPaint(hwnd, &ps);
+        PaintGuard paint(hwnd);
         RECT client;
         ::GetClientRect(hwnd, &client);
         StageLook look;
         look.backgroundRgb = backgroundRgb();
         look.caption = caption();
-        blitStage(dc, client, renderStage(client.right, client.bottom, look));
-        ::EndPaint(hwnd, &ps);
+        blitStage(paint.dc(), client, renderStage(client.right, client.bottom, look));
         return 0;
     }
     case WM_ERASEBKGND:
         return 1;
     case WM_NCDESTROY:
-        ::SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
+        // Destroyed with the container's window: the handle is no longer ours to destroy.
+        if (innerWindow_.get() == hwnd) {
+            (void)innerWindow_.release();
+        }
         break;
     case WM_LBUTTONDOWN:
         ::SetFocus(hwnd);
@@ -444,27 +428,24 @@ LRESULT PlayerControl::onInnerMessage(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
     return ::DefWindowProcW(hwnd, msg, wp, lp);
 }
 
-LRESULT CALLBACK PlayerControl::timerWindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
-    auto* self = reinterpret_cast<PlayerControl*>(::GetWindowLongPtrW(hwnd, GWLP_USERDATA));
-    if (self) {
-        // A container may release the control inside an event fired from here.
-        ComPtr<IDispatch> keepAlive(self);
-        if (msg == WM_TIMER && wp == kFrameTimer) {
-            self->onFrameTimer();
-            return 0;
-        }
-        if (msg == WM_TIMER && wp == kScriptTimer) {
-            ::KillTimer(hwnd, kScriptTimer);
-            self->onScriptTimer();
-            return 0;
-        }
-        if (msg == WM_APP && static_cast<unsigned>(wp) == self->loadGeneration_) {
-            self->startMovie();
-            return 0;
-        }
-        if (msg == WM_NCDESTROY) {
-            ::SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
-        }
+LRESULT PlayerControl::onTimerMessage(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+    // A container may release the control inside an event fired from here.
+    ComPtr<IDispatch> keepAlive(msg == WM_TIMER || msg == WM_APP ? this : nullptr);
+    if (msg == WM_TIMER && wp == kFrameTimer) {
+        onFrameTimer();
+        return 0;
+    }
+    if (msg == WM_TIMER && wp == kScriptTimer) {
+        ::KillTimer(hwnd, kScriptTimer);
+        onScriptTimer();
+        return 0;
+    }
+    if (msg == WM_APP && static_cast<unsigned>(wp) == loadGeneration_) {
+        startMovie();
+        return 0;
+    }
+    if (msg == WM_NCDESTROY && timerWindow_.get() == hwnd) {
+        (void)timerWindow_.release();
     }
     return ::DefWindowProcW(hwnd, msg, wp, lp);
 }

@@ -1,6 +1,7 @@
 #include "player/control/stage_renderer.h"
 
-#include "player/control/win_handles.h"
+#include "platform/dib_section.h"
+#include "platform/win_handles.h"
 
 #include <algorithm>
 #include <cstring>
@@ -27,20 +28,12 @@ std::vector<uint32_t> renderStage(int width, int height, const StageLook& look) 
     if (width <= 0 || height <= 0 || width > 16384 || height > 16384) {
         return {};
     }
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    info.bmiHeader.biWidth = width;
-    info.bmiHeader.biHeight = -height; // top-down
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
-    void* bits = nullptr;
-    UniqueGdiObject bitmap(::CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0));
-    UniqueMemoryDc dc(::CreateCompatibleDC(nullptr));
-    if (!bitmap || !dc || !bits) {
+    DibSection section = createDibSection32(nullptr, width, height, RowOrder::TopDown);
+    UniqueDc dc(::CreateCompatibleDC(nullptr));
+    if (!section || !dc) {
         return {};
     }
-    auto* px = static_cast<uint32_t*>(bits);
+    auto* px = static_cast<uint32_t*>(section.bits);
     const int border = look.transparent ? std::min(kBorderPixels, std::min(width, height) / 2) : 0;
     const uint32_t stage = opaquePixel(look.backgroundRgb);
     for (int y = 0; y < height; ++y) {
@@ -50,8 +43,8 @@ std::vector<uint32_t> renderStage(int width, int height, const StageLook& look) 
         }
     }
     {
-        SelectGuard selectBitmap(dc.get(), bitmap.get());
-        SelectGuard selectFont(dc.get(), ::GetStockObject(DEFAULT_GUI_FONT));
+        SelectObjectGuard selectBitmap(dc.get(), section.bitmap.get());
+        SelectObjectGuard selectFont(dc.get(), ::GetStockObject(DEFAULT_GUI_FONT));
         ::SetBkMode(dc.get(), TRANSPARENT);
         ::SetTextColor(dc.get(), captionColour(look.backgroundRgb));
         RECT text{border + 4, border + 4, width - border - 4, height - border - 4};
@@ -101,13 +94,7 @@ void blitStage(HDC dc, const RECT& bounds, const std::vector<uint32_t>& pixels) 
         }
         return;
     }
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    info.bmiHeader.biWidth = width;
-    info.bmiHeader.biHeight = -height;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
+    const BITMAPINFO info = dib32Info(width, height, RowOrder::TopDown);
     ::SetDIBitsToDevice(dc, bounds.left, bounds.top, static_cast<DWORD>(width), static_cast<DWORD>(height), 0,
                         0, 0, static_cast<UINT>(height), pixels.data(), &info, DIB_RGB_COLORS);
 }

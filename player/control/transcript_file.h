@@ -4,7 +4,7 @@
 // processes sharing the file never interleave within a line.
 #pragma once
 
-#include "player/control/win_handles.h"
+#include "platform/win_handles.h"
 
 #include <string>
 
