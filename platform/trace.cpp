@@ -53,7 +53,10 @@ std::wstring systemText(std::uint32_t error) {
 #endif
 }
 
-void writeFailure(const char* file, int line, std::wstring_view step, std::uint32_t code, bool isResult) {
+} // namespace
+
+std::wstring failureText(const char* file, int line, std::wstring_view step, std::uint32_t code,
+                         bool isResult) {
     std::wstring text = shortFileName(file);
     text += L'(';
     text += std::to_wstring(line);
@@ -71,10 +74,8 @@ void writeFailure(const char* file, int line, std::wstring_view step, std::uint3
         }
         text += number;
     }
-    traceText(text);
+    return text;
 }
-
-} // namespace
 
 bool tracing() noexcept {
 #ifdef _WIN32
@@ -109,7 +110,7 @@ void traceFailure(const char* file, int line, std::wstring_view step, std::uint3
         return;
     }
     try {
-        writeFailure(file, line, step, error, false);
+        traceText(failureText(file, line, step, error, false));
     } catch (...) {
     }
 }
@@ -119,7 +120,7 @@ void traceFailedResult(const char* file, int line, std::wstring_view step, std::
         return;
     }
     try {
-        writeFailure(file, line, step, static_cast<std::uint32_t>(hresult), true);
+        traceText(failureText(file, line, step, static_cast<std::uint32_t>(hresult), true));
     } catch (...) {
     }
 }

@@ -15,6 +15,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace vz {
@@ -30,6 +31,10 @@ void traceText(std::wstring_view text) noexcept;
 void traceFailure(const char* file, int line, std::wstring_view step, std::uint32_t error) noexcept;
 // The same for an HRESULT.
 void traceFailedResult(const char* file, int line, std::wstring_view step, std::int32_t hresult) noexcept;
+
+// The text a failure trace writes, without its newline (the traces' format, for their tests).
+std::wstring failureText(const char* file, int line, std::wstring_view step, std::uint32_t code,
+                         bool isHresult);
 
 // The calling thread's last system error (GetLastError, or errno elsewhere).
 std::uint32_t lastSystemError() noexcept;
