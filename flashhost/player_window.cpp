@@ -50,6 +50,7 @@ void PlayerSite::onWindowGone() noexcept {
 LRESULT PlayerSite::onMessage(HWND window, UINT message, WPARAM wp, LPARAM lp) {
     switch (message) {
     case WM_NCCREATE:
+        VZ_INVARIANT(!window_, "a player site has one window");
         window_ = window;
         AddRef(); // the window's reference, dropped at WM_NCDESTROY
         break;

@@ -5,6 +5,7 @@
 
 #include "forms/screensaver_rules.h"
 #include "platform/flash_call_notification.h"
+#include "platform/trace.h"
 
 namespace vz {
 
@@ -41,6 +42,7 @@ LRESULT CALLBACK Form::onMessageWithoutForm(HWND window, UINT message, WPARAM wP
 LRESULT Form::onMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
     case WM_NCCREATE:
+        VZ_INVARIANT(!formWindow_, "a form makes one window");
         formWindow_.reset(window);
         fadeTarget_.store(window);
         break;

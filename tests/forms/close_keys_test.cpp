@@ -1,0 +1,139 @@
+// Escape and Alt+F4, which the form window and the player's subclassed window handle alike: the
+// form's options decide, and a close from inside the player window's own procedure (which
+// destroys that very window) finishes cleanly.
+#include "tests/support/fake_player.h"
+#include "forms/form.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <vector>
+
+namespace vz {
+namespace {
+
+namespace fs = std::filesystem;
+
+enum class Target { FormWindow, PlayerWindow };
+enum class Key { Escape, AltF4 };
+enum class Outcome {
+    Stays,   // visible, player kept, still reachable
+    Hidden,  // hidden only
+    Closed,  // hidden, player destroyed, no longer reachable
+    RunEnds, // the main form: exit requested
+};
+
+class CloseKeysTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { registerFormWindowClass(GetModuleHandleW(nullptr)); }
+    void SetUp() override {
+        wchar_t base[MAX_PATH + 1] = {};
+        GetTempPathW(MAX_PATH + 1, base);
+        temp = fs::path(base) / (L"vzkeys" + std::to_wstring(GetCurrentProcessId()));
+        fs::create_directories(temp);
+    }
+    void TearDown() override {
+        forms.clear();
+        std::error_code ignored;
+        fs::remove_all(temp, ignored);
+    }
+    Form* make(std::int32_t id, bool escapeCloses, bool altF4Closes) {
+        FormSettings s;
+        s.x = 30;
+        s.y = 30;
+        s.width = 120;
+        s.height = 80;
+        s.visibleAtStart = true;
+        s.alpha = 255;
+        s.escapeCloses = escapeCloses;
+        s.altF4Closes = altF4Closes;
+        s.movie = {'F', 'W', 'S', 9, 0, 0, 0, 0};
+        forms.push_back(
+            std::make_unique<Form>(id, nullptr, GetModuleHandleW(nullptr), nullptr, player, services));
+        Form* form = forms.back().get();
+        EXPECT_TRUE(form->createFromSettings(GetModuleHandleW(nullptr), s, temp.wstring()));
+        return form;
+    }
+
+    fs::path temp;
+    test::FakePlayer player;
+    test::FakeServices services;
+    std::vector<std::unique_ptr<Form>> forms;
+};
+
+// Catches the two window procedures treating the keys differently, an option that is ignored,
+// Alt+F4 left to the system's own close, Escape swallowed, and a crash or hang when Alt+F4 on
+// the player window destroys that window from inside its own procedure.
+TEST_F(CloseKeysTest, EscapeAndAltF4FollowTheFormsOptionsInBothWindows) {
+    struct Case {
+        const char* what;
+        std::int32_t id;
+        Target target;
+        Key key;
+        bool escapeCloses;
+        bool altF4Closes;
+        bool exitHandler;
+        Outcome outcome;
+    };
+    const Case cases[] = {
+        {"Escape on the form window", 1, Target::FormWindow, Key::Escape, true, true, false, Outcome::Hidden},
+        {"Escape on the player window", 1, Target::PlayerWindow, Key::Escape, true, true, false,
+         Outcome::Hidden},
+        {"Escape switched off", 1, Target::PlayerWindow, Key::Escape, false, true, false, Outcome::Stays},
+        {"Escape on the main form", 0, Target::PlayerWindow, Key::Escape, true, true, false,
+         Outcome::RunEnds},
+        {"Alt+F4 on the form window", 1, Target::FormWindow, Key::AltF4, true, true, false, Outcome::Closed},
+        {"Alt+F4 on the player window", 1, Target::PlayerWindow, Key::AltF4, true, true, false,
+         Outcome::Closed},
+        {"Alt+F4 switched off", 1, Target::PlayerWindow, Key::AltF4, true, false, false, Outcome::Stays},
+        {"Alt+F4 with an exit handler", 1, Target::FormWindow, Key::AltF4, true, true, true, Outcome::Stays},
+        {"Alt+F4 on the main form's player", 0, Target::PlayerWindow, Key::AltF4, true, true, false,
+         Outcome::RunEnds},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        services.removed.clear();
+        Form* form = make(c.id, c.escapeCloses, c.altF4Closes);
+        if (c.exitHandler) {
+            form->enableExitHandler();
+        }
+        HWND target =
+            c.target == Target::FormWindow ? form->getWindow() : player.innerWindow(form->playerWindow());
+        ASSERT_NE(target, nullptr);
+        const UINT message = c.key == Key::Escape ? WM_KEYDOWN : WM_SYSKEYDOWN;
+        const WPARAM key = c.key == Key::Escape ? VK_ESCAPE : VK_F4;
+        const LRESULT result = SendMessageW(target, message, key, 0);
+        if (c.key == Key::AltF4) {
+            EXPECT_EQ(result, 0); // consumed: the system's own close never runs
+        }
+        EXPECT_TRUE(IsWindow(form->getWindow()));
+        switch (c.outcome) {
+        case Outcome::Stays:
+            EXPECT_TRUE(IsWindowVisible(form->getWindow()));
+            EXPECT_NE(form->playerWindow(), nullptr);
+            EXPECT_FALSE(form->exitRequested());
+            break;
+        case Outcome::Hidden:
+            EXPECT_FALSE(IsWindowVisible(form->getWindow()));
+            EXPECT_NE(form->playerWindow(), nullptr);
+            EXPECT_TRUE(services.removed.empty());
+            break;
+        case Outcome::Closed:
+            EXPECT_FALSE(IsWindowVisible(form->getWindow()));
+            EXPECT_EQ(form->playerWindow(), nullptr);
+            if (c.target == Target::PlayerWindow) {
+                EXPECT_FALSE(IsWindow(target)); // destroyed from inside its own procedure
+            }
+            EXPECT_EQ(services.removed, std::vector<std::int32_t>{c.id});
+            break;
+        case Outcome::RunEnds:
+            EXPECT_TRUE(form->exitRequested());
+            break;
+        }
+        forms.clear();
+    }
+}
+
+} // namespace
+} // namespace vz
