@@ -7,6 +7,7 @@
 #include "app/temp_folder.h"
 #include "container/container_reader.h"
 #include "modules/builtin/application_module.h"
+#include "modules/builtin/speech.h"
 #include "modules/module_registry.h"
 #include "platform/trace.h"
 
@@ -14,9 +15,6 @@ namespace vz {
 
 namespace {
 
-// Class id of the SAPI voice (SpVoice).
-constexpr CLSID kClsidSpVoice = {
-    0x96749377, 0x3391, 0x11D2, {0x9E, 0xE3, 0x00, 0xC0, 0x4F, 0x79, 0x73, 0x96}};
 // ITaskbarList and its class (TaskbarList).
 constexpr CLSID kClsidTaskbarList = {
     0x56FDF344, 0xFD6D, 0x11D0, {0x95, 0x8A, 0x00, 0x60, 0x97, 0xC9, 0xA0, 0x90}};
@@ -143,10 +141,9 @@ bool RuntimeApp::startUp(HINSTANCE instance) {
         return false;
     }
     // 14. The speech voice; a failure is ignored.
-    if (const HRESULT hr =
-            CoCreateInstance(kClsidSpVoice, nullptr, CLSCTX_ALL, IID_IUnknown, voice_.putVoid());
-        FAILED(hr)) {
-        VZ_TRACE_HRESULT(L"start-up: create the speech voice", hr);
+    voice_ = builtin::createSpeechVoice();
+    if (!voice_) {
+        VZ_TRACE_ERROR(L"start-up: create the speech voice", 0);
     }
     // 15. The display-mode manager.
     if (!DisplayModeManager::instance().initialise(mainForm_ ? mainForm_->getWindow() : nullptr)) {

@@ -1,10 +1,5 @@
 #include "modules/builtin/speech.h"
 
-// Before the COM helpers: they rely on the Windows base types being declared.
-#include <windows.h>
-
-#include "platform/com_ptr.h"
-
 #include <sapi.h>
 
 namespace vz::builtin {
@@ -15,13 +10,17 @@ constexpr CLSID kSpVoiceClassId = {
     0x96749377, 0x3391, 0x11d2, {0x9e, 0xe3, 0x00, 0xc0, 0x4f, 0x79, 0x73, 0x96}};
 } // namespace
 
-bool speakText(const std::wstring& text) {
-    ComPtr<ISpVoice> voice;
-    if (FAILED(CoCreateInstance(kSpVoiceClassId, nullptr, CLSCTX_ALL, __uuidof(ISpVoice), voice.putVoid())) ||
-        !voice) {
-        return false;
+ComPtr<IUnknown> createSpeechVoice() {
+    ComPtr<IUnknown> voice;
+    if (FAILED(CoCreateInstance(kSpVoiceClassId, nullptr, CLSCTX_ALL, IID_IUnknown, voice.putVoid()))) {
+        voice.reset();
     }
-    return SUCCEEDED(voice->Speak(text.c_str(), SPF_DEFAULT, nullptr));
+    return voice;
+}
+
+bool speakText(const std::wstring& text) {
+    const ComPtr<ISpVoice> voice = createSpeechVoice().query<ISpVoice>();
+    return voice && SUCCEEDED(voice->Speak(text.c_str(), SPF_DEFAULT, nullptr));
 }
 
 } // namespace vz::builtin
