@@ -147,6 +147,23 @@ bool parseTimeout(std::string_view rest, Command& c, std::string& error) {
 
 bool parseLine(std::string_view line, Command& c, std::string& error);
 
+// The command a reaction or a repeat runs: parsed like a line of its own, but it may not wait,
+// register a reaction, repeat or end the script. Null (and `error` set) otherwise.
+std::shared_ptr<Command> parseNestedCommand(std::string_view text, int line, const char* what,
+                                            std::string& error) {
+    auto nested = std::make_shared<Command>();
+    nested->line = line;
+    if (!parseLine(text, *nested, error)) {
+        return nullptr;
+    }
+    if (isWaitCommand(nested->op) || nested->op == Op::OnSet || nested->op == Op::OnCall ||
+        nested->op == Op::End || nested->op == Op::Repeat) {
+        error = std::string(what) + " cannot wait, register a reaction, repeat or end the script";
+        return nullptr;
+    }
+    return nested;
+}
+
 bool parseReaction(std::string_view rest, Command& c, std::string& error) {
     const std::string_view kind = takeWord(rest);
     const std::string_view name = takeWord(rest);
@@ -156,18 +173,8 @@ bool parseReaction(std::string_view rest, Command& c, std::string& error) {
     }
     c.op = kind == "set" ? Op::OnSet : Op::OnCall;
     c.name = std::string(name);
-    auto reaction = std::make_shared<Command>();
-    reaction->line = c.line;
-    if (!parseLine(rest, *reaction, error)) {
-        return false;
-    }
-    if (isWaitCommand(reaction->op) || reaction->op == Op::OnSet || reaction->op == Op::OnCall ||
-        reaction->op == Op::End || reaction->op == Op::Repeat) {
-        error = "a reaction cannot wait, register a reaction, repeat or end the script";
-        return false;
-    }
-    c.reaction = std::move(reaction);
-    return true;
+    c.reaction = parseNestedCommand(rest, c.line, "a reaction", error);
+    return c.reaction != nullptr;
 }
 
 bool parseLine(std::string_view line, Command& c, std::string& error) {
@@ -276,17 +283,10 @@ bool parseLine(std::string_view line, Command& c, std::string& error) {
             return false;
         }
         c.number = *n;
-        auto body = std::make_shared<Command>();
-        body->line = c.line;
-        if (!parseLine(rest, *body, error)) {
+        c.reaction = parseNestedCommand(rest, c.line, "a repeated command", error);
+        if (!c.reaction) {
             return false;
         }
-        if (isWaitCommand(body->op) || body->op == Op::OnSet || body->op == Op::OnCall ||
-            body->op == Op::End || body->op == Op::Repeat) {
-            error = "a repeated command cannot wait, register a reaction, repeat or end the script";
-            return false;
-        }
-        c.reaction = std::move(body);
     } else if (word == "goto") {
         c.op = Op::Goto;
         const std::string_view target = takeWord(rest);
