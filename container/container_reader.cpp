@@ -254,17 +254,13 @@ private:
 
 bool readFormRecord(ContainerReader& r, FormRecord& f) {
     f = FormRecord{};
-    std::string prefix = r.field();
-    // A prefix set by the caller ends with ": " ("form 1: "); the layout adds its own.
-    while (!prefix.empty() && (prefix.back() == ' ' || prefix.back() == ':')) {
-        prefix.pop_back();
-    }
-    const std::string callerField = r.field();
-    ReaderIo io(r, prefix);
+    // The caller's field (a form's own label) names the record's fields in errors.
+    const std::string label = r.field();
+    ReaderIo io(r, label);
     if (!formRecordLayout(io, f)) {
         return false;
     }
-    r.setField(callerField);
+    r.setField(label);
     return true;
 }
 
