@@ -1,19 +1,12 @@
 // Escape and Alt+F4, which the form window and the player's subclassed window handle alike: the
 // form's options decide, and a close from inside the player window's own procedure (which
 // destroys that very window) finishes cleanly.
-#include "tests/support/fake_player.h"
-#include "forms/form.h"
+#include "window_test_fixture.h"
 
-#include <gtest/gtest.h>
-
-#include <filesystem>
-#include <memory>
 #include <vector>
 
 namespace vz {
 namespace {
-
-namespace fs = std::filesystem;
 
 enum class Target { FormWindow, PlayerWindow };
 enum class Key { Escape, AltF4 };
@@ -24,20 +17,8 @@ enum class Outcome {
     RunEnds, // the main form: exit requested
 };
 
-class CloseKeysTest : public ::testing::Test {
+class CloseKeysTest : public test::FormWindowFixture {
 protected:
-    static void SetUpTestSuite() { registerFormWindowClass(GetModuleHandleW(nullptr)); }
-    void SetUp() override {
-        wchar_t base[MAX_PATH + 1] = {};
-        GetTempPathW(MAX_PATH + 1, base);
-        temp = fs::path(base) / (L"vzkeys" + std::to_wstring(GetCurrentProcessId()));
-        fs::create_directories(temp);
-    }
-    void TearDown() override {
-        forms.clear();
-        std::error_code ignored;
-        fs::remove_all(temp, ignored);
-    }
     Form* make(std::int32_t id, bool escapeCloses, bool altF4Closes) {
         FormSettings s;
         s.x = 30;
@@ -48,18 +29,11 @@ protected:
         s.alpha = 255;
         s.escapeCloses = escapeCloses;
         s.altF4Closes = altF4Closes;
-        s.movie = {'F', 'W', 'S', 9, 0, 0, 0, 0};
-        forms.push_back(
-            std::make_unique<Form>(id, nullptr, GetModuleHandleW(nullptr), nullptr, player, services));
-        Form* form = forms.back().get();
-        EXPECT_TRUE(form->createFromSettings(GetModuleHandleW(nullptr), s, temp.wstring()));
+        s.movie = movieOfVersion9();
+        Form* form = create(id, s);
+        EXPECT_NE(form, nullptr);
         return form;
     }
-
-    fs::path temp;
-    test::FakePlayer player;
-    test::FakeServices services;
-    std::vector<std::unique_ptr<Form>> forms;
 };
 
 // Catches the two window procedures treating the keys differently, an option that is ignored,
@@ -95,6 +69,7 @@ TEST_F(CloseKeysTest, EscapeAndAltF4FollowTheFormsOptionsInBothWindows) {
         SCOPED_TRACE(c.what);
         services.removed.clear();
         Form* form = make(c.id, c.escapeCloses, c.altF4Closes);
+        ASSERT_NE(form, nullptr);
         if (c.exitHandler) {
             form->enableExitHandler();
         }

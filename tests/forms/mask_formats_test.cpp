@@ -2,15 +2,10 @@
 // with each kind of mask and its window region checked pixel by pixel; bitmaps that would make
 // the system read past their bytes are refused.
 #include "bmp_builder.h"
-#include "tests/support/fake_player.h"
-#include "forms/form.h"
 #include "forms/splash_screen.h"
 #include "platform/win_handles.h"
+#include "window_test_fixture.h"
 
-#include <gtest/gtest.h>
-
-#include <filesystem>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -26,15 +21,6 @@ constexpr int kHeight = 4;
 // The mask's black columns (cut away): every row keeps columns 0-2 and 6-7.
 constexpr bool isCutColumn(int x) {
     return x >= 3 && x <= 5;
-}
-
-std::vector<std::uint8_t> movieOfVersion9() {
-    std::vector<std::uint8_t> movie(32, 0);
-    movie[0] = 'F';
-    movie[1] = 'W';
-    movie[2] = 'S';
-    movie[3] = 9;
-    return movie;
 }
 
 // A 1-bit mask whose colour table is the reverse of the usual: index 0 white, index 1 black.
@@ -85,21 +71,8 @@ std::vector<std::uint8_t> bitFieldsMask(std::uint32_t headerSize, bool topDown) 
     return buildBmp(s);
 }
 
-class MaskFormatTest : public ::testing::Test {
+class MaskFormatTest : public test::FormWindowFixture {
 protected:
-    static void SetUpTestSuite() { registerFormWindowClass(GetModuleHandleW(nullptr)); }
-    void SetUp() override {
-        wchar_t base[MAX_PATH + 1] = {};
-        GetTempPathW(MAX_PATH + 1, base);
-        temp = fs::path(base) / (L"vzmask" + std::to_wstring(GetCurrentProcessId()));
-        fs::create_directories(temp);
-    }
-    void TearDown() override {
-        forms.clear();
-        std::error_code ignored;
-        fs::remove_all(temp, ignored);
-    }
-
     // A shaped form with the mask; null when its creation failed.
     Form* makeShaped(const std::vector<std::uint8_t>& mask) {
         FormSettings s;
@@ -112,10 +85,7 @@ protected:
         s.alpha = 255;
         s.movie = movieOfVersion9();
         s.maskImage = mask;
-        forms.push_back(std::make_unique<Form>(static_cast<std::int32_t>(forms.size()) + 1, nullptr,
-                                               GetModuleHandleW(nullptr), nullptr, player, services));
-        Form* form = forms.back().get();
-        return form->createFromSettings(GetModuleHandleW(nullptr), s, temp.wstring()) ? form : nullptr;
+        return create(static_cast<std::int32_t>(forms.size()) + 1, s);
     }
 
     // Which pixels of the window its region keeps, row by row ('#' kept, '.' cut).
@@ -134,11 +104,6 @@ protected:
         }
         return rows;
     }
-
-    fs::path temp;
-    test::FakePlayer player;
-    test::FakeServices services;
-    std::vector<std::unique_ptr<Form>> forms;
 };
 
 // Catches masks the system reads that the form refused (a 32-bit BI_BITFIELDS mask, a V5 header)
