@@ -1,5 +1,6 @@
 #include "tools/as2c/as2c_parser.h"
 
+#include <cmath>
 #include <set>
 
 namespace vz::as2c {
@@ -559,7 +560,10 @@ private:
                     } else if (k.kind == TokenKind::Number) {
                         double n = next().number;
                         std::string text = std::to_string(n);
-                        if (n == static_cast<double>(static_cast<long long>(n)))
+                        // Whole numbers within the exactly representable range are written
+                        // without a fraction; the conversion is only made where it is defined.
+                        constexpr double kExactIntegers = 9007199254740992.0; // 2^53
+                        if (n >= -kExactIntegers && n <= kExactIntegers && n == std::floor(n))
                             text = std::to_string(static_cast<long long>(n));
                         e->keys.push_back(text);
                     } else {
