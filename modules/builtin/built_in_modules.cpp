@@ -3,6 +3,7 @@
 #include "modules/builtin/built_in_modules.h"
 
 #include "modules/builtin/application_module.h"
+#include "modules/builtin/forms_module.h"
 #include "modules/builtin/library_module.h"
 #include "modules/builtin/screensaver_module.h"
 #include "modules/builtin/timer_module.h"
@@ -20,6 +21,8 @@ std::vector<RuntimeModule*> builtInModules(bool kioskMode, bool screensaverMode)
         modules.push_back(&ScreensaverModule::instance());
     }
     modules.push_back(&TimerModule::instance());
+    // Last, after the plug-ins registered at start-up: a plug-in pelk.Forms keeps its name.
+    modules.push_back(&FormsModule::instance());
     return modules;
 }
 

@@ -8,7 +8,7 @@ namespace vz {
 class RuntimeModule;
 
 // pelk.Application, pelk.Application.Kiosk (kiosk mode only), pelk.Application.Library,
-// pelk.Application.Screensaver (screensaver mode only), pelk.Application.Timer: those that are
+// pelk.Application.Screensaver (screensaver mode only), pelk.Application.Timer, pelk.Forms: those that are
 // built into this runtime, each a process-wide object created on first use.
 std::vector<RuntimeModule*> builtInModules(bool kioskMode, bool screensaverMode);
 
