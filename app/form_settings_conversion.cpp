@@ -1,5 +1,7 @@
 #include "app/form_settings_conversion.h"
 
+#include "container/scramble.h"
+
 namespace vz {
 
 FormSettings formSettingsFromRecord(container::FormRecord& record) {
@@ -41,6 +43,8 @@ FormSettings formSettingsFromRecord(container::FormRecord& record) {
     s.playerWidth = record.playerWidth;
     s.playerHeight = record.playerHeight;
     s.movie = record.movieBytes();
+    s.previewMovie =
+        container::movieScramble(record.secondMovie, container::addendOf(container::BlockKind::Movie));
     if (s.windowType == WindowType::Shaped) {
         s.maskImage = record.maskImageBytes();
     }

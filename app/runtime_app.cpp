@@ -98,6 +98,13 @@ bool RuntimeApp::startUp(HINSTANCE instance) {
     }
     // 3. Mode flags.
     setModeFlags();
+    // A screen saver does what its command line asks: run, draw a preview or show its options.
+    if (screensaverMode()) {
+        const ScreensaverStart start = startScreensaver();
+        if (start != ScreensaverStart::Continue) {
+            return start == ScreensaverStart::Finished;
+        }
+    }
     // 4. The form window class; the result does not matter here (creation fails without it).
     if (!registerFormWindowClass(instance_)) {
         VZ_TRACE_LAST_ERROR(L"start-up: register the form window class");
@@ -258,8 +265,8 @@ Form* RuntimeApp::createForm(const FormSettings& settings, HWND owner) {
         return nullptr;
     }
     const std::int32_t id = nextFormId_++;
-    Form* raw =
-        &formTable_.add(std::make_unique<Form>(id, owner, instance_, nullptr, playerCode_->host(), *this));
+    Form* raw = &formTable_.add(std::make_unique<Form>(
+        id, owner, instance_, id == 0 ? previewParent_ : nullptr, playerCode_->host(), *this));
     raw->setFlashVars(flashVarsText());
     if (id == 0) {
         mainForm_ = raw;

@@ -110,8 +110,15 @@ public:
     std::wstring modalResult() override;
     std::optional<std::wstring> handleFlashCall(FormInterface& form, const std::wstring& request) override;
     void mainWindowDestroyed() override;
+    bool screensaverCoversScreen() override { return screensaverRunning_; }
+    void screensaverInputEnds() override;
 
 private:
+    // What a screen saver's command line asks (runtime_app_screensaver.cpp).
+    enum class ScreensaverStart { Continue, Finished, Refused };
+    ScreensaverStart startScreensaver();
+    static void CALLBACK watchPreviewParent(HWND, UINT, UINT_PTR, DWORD);
+
     bool readContainer();
     bool loadPlayer();
     bool askPassword();
@@ -152,6 +159,9 @@ private:
     std::wstring workingDirectory_;
     std::wstring executablePath_;
     std::unique_ptr<PlayerCode> playerCode_;
+    // Screen saver started with /s; the window of the settings dialog that shows the preview.
+    bool screensaverRunning_ = false;
+    HWND previewParent_ = nullptr;
 };
 
 } // namespace vz

@@ -229,6 +229,8 @@ private:
     // Screensaver mode: key down, mouse move and a left press sent to the player may notify the
     // embedding parent (mouseMoveExits, keyPressExits, the first cursor position).
     void applyScreensaverRules(UINT message);
+    // Embedded in a parent whose client area is not the screen's size (a screen saver's preview).
+    bool isPreview() const;
     bool onSize(WPARAM wParam);
     void onPaint();
     void onClose();

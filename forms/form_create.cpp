@@ -20,6 +20,16 @@ bool transparentStartsHidden(std::uint32_t flags) {
 
 } // namespace
 
+bool Form::isPreview() const {
+    if (!embeddingParent_) {
+        return false;
+    }
+    RECT area{};
+    GetClientRect(embeddingParent_, &area);
+    return area.right - area.left != GetSystemMetrics(SM_CXSCREEN) ||
+           area.bottom - area.top != GetSystemMetrics(SM_CYSCREEN);
+}
+
 bool Form::createFromSettings(HINSTANCE instance, const FormSettings& settings,
                               const std::wstring& tempFolder) {
     instance_ = instance;
@@ -88,7 +98,7 @@ bool Form::createFromSettings(HINSTANCE instance, const FormSettings& settings,
     rightButtonMode_ = settings.rightButton;
 
     HWND owner = id_ == 0 ? services_.hiddenOwnerWindow() : ownerWindow_;
-    const bool fullScreen = id_ == 0 && services_.kioskMode();
+    const bool fullScreen = id_ == 0 && (services_.kioskMode() || services_.screensaverCoversScreen());
 
     const bool created = transparent ? createTransparent(instance, place.x, place.y, place.width,
                                                          place.height, settings, owner)
@@ -113,7 +123,10 @@ bool Form::createFromSettings(HINSTANCE instance, const FormSettings& settings,
 
         MovieLoadRequest request;
         request.formId = id_;
-        request.movie = &settings.movie;
+        // A preview plays the record's second movie when there is one.
+        const bool preview = isPreview() && settings.previewMovie.size() >= 4;
+        const std::vector<std::uint8_t>& movie = preview ? settings.previewMovie : settings.movie;
+        request.movie = &movie;
         request.backgroundColor = settings.backgroundColor;
         request.scalingOn = settings.scalingOn;
         request.showAllScaling = settings.showAllScaling;
@@ -121,7 +134,7 @@ bool Form::createFromSettings(HINSTANCE instance, const FormSettings& settings,
         request.flashVars = flashVars_;
         request.tempFolder = tempFolder;
         request.workingDirectory = workingDirectory;
-        if (settings.movie.size() >= 4 && settings.movie[3] <= 8) {
+        if (movie.size() >= 4 && movie[3] <= 8) {
             request.bridgeMovie = services_.bridgeMovie();
         }
         loaded = loadMovie(player_, playerWindow_, request);
@@ -187,7 +200,27 @@ bool Form::createWindowed(HINSTANCE instance, int x, int y, int width, int heigh
 
     int windowWidth = 0;
     int windowHeight = 0;
-    if (fullScreen) {
+    const bool screensaverScreen = fullScreen && services_.screensaverCoversScreen();
+    if (embeddingParent_) {
+        // Embedded (a screen saver's preview): a child filling the parent's client area.
+        RECT area{};
+        GetClientRect(embeddingParent_, &area);
+        style = WS_CHILD | WS_VISIBLE;
+        exStyle = 0;
+        x = 0;
+        y = 0;
+        windowWidth = area.right - area.left;
+        windowHeight = area.bottom - area.top;
+        ownerWindow = embeddingParent_;
+    } else if (screensaverScreen) {
+        // A running screen saver: every monitor, above everything, no taskbar button.
+        style = WS_POPUP | WS_VISIBLE;
+        exStyle = WS_EX_TOPMOST | WS_EX_TOOLWINDOW;
+        x = GetSystemMetrics(SM_XVIRTUALSCREEN);
+        y = GetSystemMetrics(SM_YVIRTUALSCREEN);
+        windowWidth = GetSystemMetrics(SM_CXVIRTUALSCREEN);
+        windowHeight = GetSystemMetrics(SM_CYVIRTUALSCREEN);
+    } else if (fullScreen) {
         style = WS_POPUP | WS_VISIBLE;
         exStyle = 0;
         windowWidth = GetSystemMetrics(SM_CXSCREEN);
@@ -199,7 +232,8 @@ bool Form::createWindowed(HINSTANCE instance, int x, int y, int width, int heigh
         windowHeight = r.bottom - r.top;
     }
 
-    if (id_ == 0) {
+    // No splash over a preview or in front of a running screen saver.
+    if (id_ == 0 && !embeddingParent_ && !screensaverScreen) {
         services_.showSplash();
     }
 
@@ -210,9 +244,11 @@ bool Form::createWindowed(HINSTANCE instance, int x, int y, int width, int heigh
         VZ_TRACE_LAST_ERROR(L"create the form window");
         return false;
     }
-    if ((flags & kStyleVisible) && (flags & kStyleStartMaximized)) {
+    // An embedded or screen-saver form keeps the size it was given: the start state does not apply.
+    const bool startState = (flags & kStyleVisible) && !embeddingParent_ && !screensaverScreen;
+    if (startState && (flags & kStyleStartMaximized)) {
         ShowWindow(window, SW_SHOWMAXIMIZED);
-    } else if ((flags & kStyleVisible) && (flags & kStyleStartMinimized)) {
+    } else if (startState && (flags & kStyleStartMinimized)) {
         ShowWindow(window, SW_SHOWMINIMIZED);
     }
 
@@ -270,7 +306,8 @@ bool Form::createTransparent(HINSTANCE instance, int x, int y, int width, int he
         VZ_TRACE_ERROR(L"create the transparent player window", 0);
         return false;
     }
-    if (id_ == 0) {
+    // No splash over a preview or in front of a running screen saver.
+    if (id_ == 0 && !embeddingParent_ && !services_.screensaverCoversScreen()) {
         services_.showSplash();
     }
     UpdateWindow(playerWindow_);

@@ -44,6 +44,11 @@ public:
     virtual std::optional<std::wstring> handleFlashCall(FormInterface& form, const std::wstring& request) = 0;
     // The main form's window is being destroyed: the module registry shuts down.
     virtual void mainWindowDestroyed() = 0;
+    // A screen saver started to run (not a preview): its main form covers every monitor, stays
+    // on top and shows no taskbar button.
+    virtual bool screensaverCoversScreen() { return false; }
+    // Input that the screensaver options count: a running screen saver ends, a preview ignores it.
+    virtual void screensaverInputEnds() {}
 };
 
 } // namespace vz

@@ -69,6 +69,8 @@ struct FormSettings {
     std::int32_t playerHeight = 0;
     // The movie, unscrambled. Fewer than 4 bytes (no version byte) fails loading.
     std::vector<std::uint8_t> movie;
+    // The record's second movie, unscrambled (empty when none): a screen saver's preview plays it.
+    std::vector<std::uint8_t> previewMovie;
     // A shaped form's mask (a BMP file image), when the record carries one that unpacks.
     std::optional<std::vector<std::uint8_t>> maskImage;
 };

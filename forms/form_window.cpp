@@ -290,7 +290,8 @@ void Form::applyScreensaverRules(UINT message) {
     }
     const ScreensaverOptions options{mouseMoveExits_, keyPressExits_, firstCursorX_, firstCursorY_};
     if (screensaverInputEnds(options, input, cursor.x, cursor.y)) {
-        notifyEmbeddingParent(embeddingParent_);
+        // The application decides: a running screen saver ends, a preview ignores the input.
+        services_.screensaverInputEnds();
     }
 }
 
