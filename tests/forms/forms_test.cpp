@@ -701,8 +701,9 @@ TEST_F(FormTest, ResourceHandlerServesWholeFilesFromTheWorkingDirectory) {
 
 // --- screensaver input rules in the player window ---
 
-// A hidden window standing in for the program that embeds a screen saver: counts the
-// WM_MOUSEMOVE (0, 0) notifications it receives.
+// A hidden window standing in for the program that embeds a screen saver. The input the rules
+// count goes to the application (FakeServices::screensaverEnds), never to this window: it counts
+// WM_MOUSEMOVE (0, 0) notifications to prove that.
 class EmbeddingParent {
 public:
     EmbeddingParent() {
@@ -774,6 +775,7 @@ TEST_F(ScreensaverInputTest, KeyAndLeftButtonNotifyOnlyAsTheOptionsSay) {
         SCOPED_TRACE(c.what);
         EmbeddingParent parent;
         services.screensaver = c.screensaverMode;
+        services.screensaverEnds = 0;
         Form* form = makeEmbedded(parent.window, c.leftButton);
         form->setKeyPressExits(c.keyPressExits);
         form->setMouseMoveExits(c.mouseMoveExits);
@@ -781,7 +783,8 @@ TEST_F(ScreensaverInputTest, KeyAndLeftButtonNotifyOnlyAsTheOptionsSay) {
         ASSERT_NE(target, nullptr);
         SendMessageW(target, c.message, c.message == WM_KEYDOWN || c.message == WM_KEYUP ? 'A' : MK_LBUTTON,
                      MAKELPARAM(5, 5));
-        EXPECT_EQ(EmbeddingParent::notified, c.expected);
+        EXPECT_EQ(services.screensaverEnds, c.expected);
+        EXPECT_EQ(EmbeddingParent::notified, 0);
     }
 }
 
@@ -800,6 +803,7 @@ TEST_F(ScreensaverInputTest, MouseMoveNotifiesOnlyWhenBothCoordinatesLeftTheFirs
     }
     EmbeddingParent parent;
     services.screensaver = true;
+    services.screensaverEnds = 0;
     Form* form = makeEmbedded(parent.window, 0);
     HWND target = subclassed(form);
     ASSERT_NE(target, nullptr);
@@ -808,16 +812,19 @@ TEST_F(ScreensaverInputTest, MouseMoveNotifiesOnlyWhenBothCoordinatesLeftTheFirs
         SendMessageW(target, WM_MOUSEMOVE, 0, MAKELPARAM(1, 1));
     };
     moveTo(right - 100, bottom - 100); // the first movement only stores the position
-    EXPECT_EQ(EmbeddingParent::notified, 0);
+    EXPECT_EQ(services.screensaverEnds, 0);
     moveTo(right - 50, bottom - 100); // x only
     moveTo(right - 100, bottom - 50); // y only
-    EXPECT_EQ(EmbeddingParent::notified, 0);
+    EXPECT_EQ(services.screensaverEnds, 0);
     moveTo(right - 50, bottom - 50); // both
-    EXPECT_EQ(EmbeddingParent::notified, 1);
+    EXPECT_EQ(services.screensaverEnds, 1);
     moveTo(right - 40, bottom - 40); // still both away from the first position: never reset
-    EXPECT_EQ(EmbeddingParent::notified, 2);
+    EXPECT_EQ(services.screensaverEnds, 2);
 
-    // With the option off nothing is stored or sent.
+    EXPECT_EQ(EmbeddingParent::notified, 0);
+
+    // With the option off nothing is stored or counted.
+    services.screensaverEnds = 0;
     EmbeddingParent other;
     Form* quiet = makeEmbedded(other.window, 0);
     quiet->setMouseMoveExits(false);
@@ -826,7 +833,7 @@ TEST_F(ScreensaverInputTest, MouseMoveNotifiesOnlyWhenBothCoordinatesLeftTheFirs
     SendMessageW(quietTarget, WM_MOUSEMOVE, 0, 0);
     SetCursorPos(right - 30, bottom - 30);
     SendMessageW(quietTarget, WM_MOUSEMOVE, 0, 0);
-    EXPECT_EQ(EmbeddingParent::notified, 0);
+    EXPECT_EQ(services.screensaverEnds, 0);
     // Switched on later, its first movement only stores the position.
     quiet->setMouseMoveExits(true);
     SendMessageW(quietTarget, WM_MOUSEMOVE, 0, 0);

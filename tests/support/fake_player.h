@@ -173,6 +173,11 @@ public:
         return answer;
     }
     void mainWindowDestroyed() override { ++mainDestroyed; }
+    // Screensaver mode: whether the main form covers the screen, and the input counted to end it.
+    bool coversScreen = false;
+    int screensaverEnds = 0;
+    bool screensaverCoversScreen() override { return coversScreen; }
+    void screensaverInputEnds() override { ++screensaverEnds; }
 };
 
 } // namespace vz::test
