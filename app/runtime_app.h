@@ -10,6 +10,7 @@
 #include "forms/form_services.h"
 #include "forms/player_host.h"
 #include "forms/splash_screen.h"
+#include "modules/builtin/lock_library.h"
 #include "platform/com_ptr.h"
 #include "platform/win_handles.h"
 
@@ -152,6 +153,9 @@ private:
     std::wstring workingDirectory_;
     std::wstring executablePath_;
     std::unique_ptr<PlayerCode> playerCode_;
+    // The Kiosk module's lock library (kiosk mode); unloaded by clean-up before the temporary
+    // folder that holds its file is removed.
+    LockLibrary lockLibrary_;
 };
 
 } // namespace vz
