@@ -16,21 +16,24 @@ bool isTaskbarWindow(HWND window) {
     return hasClass(window, L"Shell_TrayWnd") || hasClass(window, L"Shell_SecondaryTrayWnd");
 }
 
+template <typename Predicate> struct WindowSearch {
+    Predicate* wanted;
+    std::vector<HWND> found;
+};
+
+// A named function, not a lambda: a lambda has no standard-call conversion on 32-bit Windows.
+template <typename Predicate> BOOL CALLBACK collectWindow(HWND window, LPARAM data) {
+    auto& search = *reinterpret_cast<WindowSearch<Predicate>*>(data);
+    if ((*search.wanted)(window)) {
+        search.found.push_back(window);
+    }
+    return TRUE;
+}
+
 // Top-level windows for which `wanted` holds, in z order.
 template <typename Predicate> std::vector<HWND> topLevelWindows(Predicate wanted) {
-    struct Search {
-        Predicate* wanted;
-        std::vector<HWND> found;
-    } search{&wanted, {}};
-    EnumWindows(
-        [](HWND window, LPARAM data) -> BOOL {
-            auto& s = *reinterpret_cast<Search*>(data);
-            if ((*s.wanted)(window)) {
-                s.found.push_back(window);
-            }
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&search));
+    WindowSearch<Predicate> search{&wanted, {}};
+    EnumWindows(&collectWindow<Predicate>, reinterpret_cast<LPARAM>(&search));
     return search.found;
 }
 
