@@ -12,6 +12,7 @@
 #include <windows.h>
 
 #include <string>
+#include <vector>
 
 namespace vz::test {
 namespace {
@@ -49,19 +50,68 @@ DWORD logonState() {
     return value;
 }
 
+// Renumbers resource BIN 140 of a PE image in `bytes` to 141, so the runtime no longer finds its
+// lock library (the resource directory's entry is patched in place; nothing else moves).
+bool renumberLockLibraryResource(Bytes& bytes) {
+    auto at = [&](std::size_t offset, std::size_t size) { return offset + size <= bytes.size(); };
+    if (!at(0x3C, 4)) {
+        return false;
+    }
+    const auto ntOffset = *reinterpret_cast<const DWORD*>(&bytes[0x3C]);
+    if (!at(ntOffset, sizeof(IMAGE_NT_HEADERS))) {
+        return false;
+    }
+    auto* nt = reinterpret_cast<IMAGE_NT_HEADERS*>(&bytes[ntOffset]);
+    const DWORD rsrcRva = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_RESOURCE].VirtualAddress;
+    const IMAGE_SECTION_HEADER* section = IMAGE_FIRST_SECTION(nt);
+    std::size_t rsrc = 0;
+    for (WORD i = 0; i < nt->FileHeader.NumberOfSections; ++i, ++section) {
+        if (rsrcRva >= section->VirtualAddress &&
+            rsrcRva < section->VirtualAddress + section->SizeOfRawData) {
+            rsrc = section->PointerToRawData + (rsrcRva - section->VirtualAddress);
+        }
+    }
+    if (rsrc == 0 || !at(rsrc, sizeof(IMAGE_RESOURCE_DIRECTORY))) {
+        return false;
+    }
+    auto entries = [&](std::size_t dir) {
+        const auto* d = reinterpret_cast<const IMAGE_RESOURCE_DIRECTORY*>(&bytes[dir]);
+        return std::pair(reinterpret_cast<IMAGE_RESOURCE_DIRECTORY_ENTRY*>(&bytes[dir + sizeof(*d)]),
+                         static_cast<std::size_t>(d->NumberOfNamedEntries + d->NumberOfIdEntries));
+    };
+    const auto [types, typeCount] = entries(rsrc);
+    for (std::size_t i = 0; i < typeCount; ++i) {
+        const IMAGE_RESOURCE_DIRECTORY_ENTRY& type = types[i];
+        if (!type.NameIsString || !type.DataIsDirectory) {
+            continue;
+        }
+        const std::size_t nameAt = rsrc + type.NameOffset;
+        const auto* name = reinterpret_cast<const IMAGE_RESOURCE_DIR_STRING_U*>(&bytes[nameAt]);
+        if (name->Length != 3 || std::wstring(name->NameString, 3) != L"BIN") {
+            continue;
+        }
+        const auto [ids, idCount] = entries(rsrc + type.OffsetToDirectory);
+        for (std::size_t j = 0; j < idCount; ++j) {
+            if (!ids[j].NameIsString && ids[j].Id == 140) {
+                ids[j].Id = 141;
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
 // A runtime copy with a project of one form whose movie runs `script`; `withoutLockLibrary`
-// removes resource BIN 140 from the copy first.
+// renumbers its resource BIN 140 first.
 fs::path writeProject(const fs::path& folder, const std::string& script, std::int32_t runMode,
                       bool withoutLockLibrary = false) {
     fs::create_directories(folder);
     const fs::path runtime = folder / L"runtime_copy.exe";
     fs::copy_file(runtimeExecutable(), runtime, fs::copy_options::overwrite_existing);
+    Bytes host = readWholeFile(runtime).value_or(Bytes());
     if (withoutLockLibrary) {
-        HANDLE update = BeginUpdateResourceW(runtime.wstring().c_str(), FALSE);
-        EXPECT_NE(update, nullptr);
-        EXPECT_TRUE(UpdateResourceW(update, L"BIN", MAKEINTRESOURCEW(140),
-                                    MAKELANGID(LANG_NEUTRAL, SUBLANG_NEUTRAL), nullptr, 0));
-        EXPECT_TRUE(EndUpdateResourceW(update, FALSE));
+        EXPECT_TRUE(renumberLockLibraryResource(host));
+        EXPECT_TRUE(writeWholeFile(runtime, host));
         const HMODULE check = LoadLibraryExW(runtime.wstring().c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
         EXPECT_NE(check, nullptr);
         EXPECT_EQ(FindResourceW(check, MAKEINTRESOURCEW(140), L"BIN"), nullptr) << "the resource is gone";
@@ -71,7 +121,6 @@ fs::path writeProject(const fs::path& folder, const std::string& script, std::in
     container::ProjectSettings settings = testProject();
     settings.runMode = runMode;
     settings.forms[0].movie = container::scrambleMovie(projectMovie(9, script));
-    const Bytes host = readWholeFile(runtime).value_or(Bytes());
     const fs::path exe = folder / L"kiosk_app.exe";
     EXPECT_TRUE(writeWholeFile(exe, withContainer(host, settings)));
     return exe;
