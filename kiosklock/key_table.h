@@ -14,7 +14,7 @@ inline constexpr std::uint32_t kModifierAlt = 1;
 inline constexpr std::uint32_t kModifierCtrl = 2;
 inline constexpr std::uint32_t kModifierWin = 8;
 
-// Virtual-key codes the rule treats specially.
+// Virtual-key codes with a rule of their own.
 inline constexpr std::uint32_t kKeyRightButton = 0x02;
 inline constexpr std::uint32_t kKeyLeftWin = 0x5B;
 inline constexpr std::uint32_t kKeyRightWin = 0x5C;
