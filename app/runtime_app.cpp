@@ -2,6 +2,7 @@
 
 #include "app/flash_call.h"
 #include "app/form_settings_conversion.h"
+#include "app/kiosk_lock_binding.h"
 #include "app/password_dialog.h"
 #include "app/runtime_host.h"
 #include "app/temp_folder.h"
@@ -243,9 +244,13 @@ bool RuntimeApp::createMenuBars() {
 
 bool RuntimeApp::registerBuiltInModules() {
     // The modules reach the application through this host: it is in place before the first one
-    // is registered. The registry registers them in their order, the screensaver module only in
-    // screensaver mode.
+    // is registered. The registry registers them in their order, the kiosk module (which binds the
+    // lock library) only in kiosk mode and the screensaver module only in screensaver mode.
     installRuntimeBuiltinHost();
+    KioskModule::instance().setBinder([this] {
+        return bindKioskLockLibrary(resourceBytes(instance_, kKioskLockResource), tempFolder_,
+                                    extractedFiles_, lockLibrary_);
+    });
     return ModuleRegistry::instance().registerBuiltInModules(kioskMode(), screensaverMode());
 }
 
@@ -351,6 +356,8 @@ void RuntimeApp::cleanUp() {
     mainForm_ = nullptr;
     formTable_.clear();
     playerCode_.reset();
+    // Every key and item restored, then the library freed: its file goes with the folder.
+    lockLibrary_.unload();
     if (!tempFolder_.empty()) {
         removeTempFolder(tempFolder_);
         tempFolder_.clear();

@@ -10,6 +10,7 @@
 #include "forms/form_services.h"
 #include "forms/player_host.h"
 #include "forms/splash_screen.h"
+#include "modules/builtin/lock_library.h"
 #include "platform/com_ptr.h"
 #include "platform/win_handles.h"
 
@@ -162,6 +163,9 @@ private:
     // Screen saver started with /s; the window of the settings dialog that shows the preview.
     bool screensaverRunning_ = false;
     HWND previewParent_ = nullptr;
+    // The Kiosk module's lock library (kiosk mode); unloaded by clean-up before the temporary
+    // folder that holds its file is removed.
+    LockLibrary lockLibrary_;
 };
 
 } // namespace vz

@@ -475,6 +475,10 @@ void Form::showSysMenu(bool show) {
 }
 
 void Form::setStyle(const std::wstring& borderStyle) {
+    // A kiosk's main form stays a borderless full-screen popup for its whole life.
+    if (id_ == 0 && services_.kioskMode()) {
+        return;
+    }
     LONG_PTR style = GetWindowLongPtrW(formWindow_.get(), GWL_STYLE);
     LONG_PTR exStyle = GetWindowLongPtrW(formWindow_.get(), GWL_EXSTYLE);
     struct Change {

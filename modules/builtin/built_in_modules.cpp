@@ -3,7 +3,11 @@
 #include "modules/builtin/built_in_modules.h"
 
 #include "modules/builtin/application_module.h"
+<<<<<<< HEAD
 #include "modules/builtin/forms_module.h"
+=======
+#include "modules/builtin/kiosk_module.h"
+>>>>>>> kiosk-16
 #include "modules/builtin/library_module.h"
 #include "modules/builtin/screensaver_module.h"
 #include "modules/builtin/timer_module.h"
@@ -14,8 +18,9 @@ namespace vz {
 std::vector<RuntimeModule*> builtInModules(bool kioskMode, bool screensaverMode) {
     std::vector<RuntimeModule*> modules;
     modules.push_back(&ApplicationModule::instance());
-    // pelk.Application.Kiosk (kiosk mode only) registers here once it is built into the runtime.
-    (void)kioskMode;
+    if (kioskMode) {
+        modules.push_back(&KioskModule::instance());
+    }
     modules.push_back(&LibraryModule::instance());
     if (screensaverMode) {
         modules.push_back(&ScreensaverModule::instance());

@@ -137,6 +137,33 @@ TEST_F(FormTest, ClientAreaHasTheRecordSizeAtTheRecordPosition) {
     EXPECT_STREQ(form->getInitialTitle(), L"Test form");
 }
 
+// Catches a kiosk main form with a frame, not the screen's size, or given a border later; and a
+// kiosk's other forms made full screen too.
+TEST_F(FormTest, KioskMainFormIsABorderlessScreenForItsWholeLife) {
+    services.kiosk = true;
+    FormSettings s = basicSettings();
+    s.borderStyle = 1;
+    s.minimizeBox = s.maximizeBox = s.systemMenu = true;
+    Form* main = make(0, s);
+    HWND w = main->getWindow();
+    const auto checkFullScreen = [&](const char* when) {
+        SCOPED_TRACE(when);
+        EXPECT_EQ(static_cast<DWORD>(GetWindowLongPtrW(w, GWL_STYLE)) &
+                      static_cast<DWORD>(WS_POPUP | WS_CAPTION | WS_THICKFRAME | WS_SYSMENU),
+                  static_cast<DWORD>(WS_POPUP));
+        EXPECT_EQ(GetWindowLongPtrW(w, GWL_EXSTYLE) & (WS_EX_TOOLWINDOW | WS_EX_LAYERED), 0);
+        const RECT r = windowRect(main);
+        EXPECT_EQ(r.right - r.left, GetSystemMetrics(SM_CXSCREEN));
+        EXPECT_EQ(r.bottom - r.top, GetSystemMetrics(SM_CYSCREEN));
+    };
+    checkFullScreen("created");
+    main->setStyle(L"sizeablestandard");
+    checkFullScreen("after setStyle");
+
+    Form* other = make(1, s);
+    EXPECT_NE(GetWindowLongPtrW(other->getWindow(), GWL_STYLE) & WS_CAPTION, 0) << "only the main form";
+}
+
 // Catches a wrong style for any border style, with or without the popup frame.
 TEST_F(FormTest, WindowStylesFollowBorderStyleAndPopupFrame) {
     const DWORD caption = WS_CLIPCHILDREN | WS_CAPTION;
