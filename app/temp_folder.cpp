@@ -22,12 +22,18 @@ std::optional<std::wstring> createTempFolderWithValue(std::uint32_t value) {
     if (length == 0 || length > MAX_PATH) {
         return std::nullopt;
     }
-    std::wstring folder = tempFolderName(tempPath, value);
-    // Fails also when the folder exists: it is someone else's and stays untouched.
-    if (!CreateDirectoryW(folder.c_str(), nullptr)) {
-        return std::nullopt;
+    for (unsigned attempt = 0; attempt < kTempFolderAttempts; ++attempt) {
+        std::wstring folder = tempFolderName(tempPath, tempFolderCandidate(value, attempt));
+        if (CreateDirectoryW(folder.c_str(), nullptr)) {
+            return folder;
+        }
+        // An existing folder is someone else's and stays untouched; any other failure would
+        // repeat for every name.
+        if (GetLastError() != ERROR_ALREADY_EXISTS) {
+            return std::nullopt;
+        }
     }
-    return folder;
+    return std::nullopt;
 }
 
 bool writePluginModules(const std::wstring& folder, const std::vector<std::vector<std::uint8_t>>& blocks,

@@ -10,9 +10,10 @@
 
 namespace vz {
 
-// Creates the folder under the system's temporary path; nothing when there is no temporary
-// path or the folder cannot be created, also when a folder of that name exists already (it
-// belongs to someone else and is left alone).
+// Creates the folder under the system's temporary path. A folder of the computed name that
+// exists already belongs to someone else (or to a run that was killed) and is left alone: the
+// next names are tried, up to kTempFolderAttempts. Nothing when there is no temporary path, a
+// folder cannot be created for another reason, or every name is taken.
 std::optional<std::wstring> createTempFolder();
 // The same for a given naming value (createTempFolder takes it from the clock and the ids).
 std::optional<std::wstring> createTempFolderWithValue(std::uint32_t value);

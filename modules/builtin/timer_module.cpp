@@ -32,7 +32,11 @@ struct TickState {
     bool fired = false;     // a one-shot timer has had its tick
     bool releasing = false; // the timer object is being destroyed
     int runningTicks = 0;
+    // Ticks whose delivery runs now on the sink's thread: their timer thread waits for that
+    // thread, so that thread must never wait for them (a handler re-arming its own timer).
+    int deliveringTicks = 0;
     HWND sink = nullptr;
+    DWORD sinkThread = 0;
 };
 
 // One lock for every timer: the system runs all multimedia-timer callbacks on one thread anyway.
@@ -109,6 +113,7 @@ public:
           period_(resolution_) {
         state_->formId = formId;
         state_->sink = sink;
+        state_->sinkThread = sink ? GetWindowThreadProcessId(sink, nullptr) : 0;
         std::lock_guard<std::mutex> guard(tickLock());
         liveTimers().emplace(key_, state_);
     }
@@ -122,10 +127,16 @@ public:
         }
         // A tick that is already running may be waiting for this very thread to take its
         // delivery: keep taking sent messages (the sink then drops it) until it has returned.
+        // A tick whose delivery is further down this thread's own stack (the movie released the
+        // timer from its handler) cannot return before this does: it is not waited for. Its
+        // timer thread holds the shared state and only advances the count afterwards.
+        const bool onSinkThread = GetCurrentThreadId() == state_->sinkThread;
         for (;;) {
             {
                 std::lock_guard<std::mutex> guard(tickLock());
-                if (state_->runningTicks == 0) {
+                const int notOnThisStack =
+                    state_->runningTicks - (onSinkThread ? state_->deliveringTicks : 0);
+                if (notOnThisStack <= 0) {
                     break;
                 }
             }
@@ -262,8 +273,13 @@ LRESULT TimerModule::onSinkMessage(HWND window, UINT message, WPARAM wParam, LPA
         }
         id = state->id;
         formId = state->formId;
+        ++state->deliveringTicks;
     }
+    // The state outlives the delivery even when the movie releases the timer meanwhile: the
+    // tick's thread holds it until this returns.
     deliverTick(id, formId, static_cast<std::int32_t>(lParam));
+    std::lock_guard<std::mutex> guard(tickLock());
+    --state->deliveringTicks;
     return 0;
 }
 

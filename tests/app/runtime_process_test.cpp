@@ -2,9 +2,12 @@
 #include "tests/support/runtime_process.h"
 #include "tests/support/test_project.h"
 
+#include "app/temp_folder_name.h"
 #include "vz/format_settings.h"
 
 #include <gtest/gtest.h>
+
+#include <mmsystem.h>
 
 #include <algorithm>
 #include <iterator>
@@ -241,6 +244,32 @@ TEST_F(RuntimeProcessTest, SplashNeverBlocksStartUp) {
         HWND main = waitForMainForm(process);
         ASSERT_NE(main, nullptr) << n;
         EXPECT_EQ(closeMainForm(process, main), 0u);
+    }
+}
+
+// Catches a start that fails (-1, no message) because a run that was killed left the folder whose
+// name this start computes, and a stale folder that is reused or deleted.
+TEST_F(RuntimeProcessTest, StaleFolderOfTheComputedNameStaysAndAnotherIsUsed) {
+    container::ProjectSettings settings = testProject();
+    settings.forms[0].movie = container::scrambleMovie(projectMovie(9, "wait 300\nquit 5\n"));
+    RuntimeProcess process(packedApp(settings), {.workingDirectory = {}, .arguments = {}, .suspended = true});
+    ASSERT_TRUE(process.started()) << process.startError();
+    // The name mixes the clock's upper 16 bits (a 65.5 s window) with the ids: the folders of
+    // this window and the next one cover a start that crosses into it.
+    std::set<fs::path> stale;
+    const DWORD now = timeGetTime();
+    for (const DWORD clock : {now, now + 0x10000u}) {
+        const fs::path folder = tempFolderName(process.tempFolder().wstring() + L"\\",
+                                               tempFolderValue(clock, process.id(), process.threadId()));
+        fs::create_directories(folder);
+        ASSERT_TRUE(writeWholeFile(folder / L"left.txt", Bytes{'o', 'l', 'd'}));
+        stale.insert(folder);
+    }
+    process.resume();
+    EXPECT_EQ(process.waitForExit(60000), 5u);
+    EXPECT_EQ(process.runtimeFolders(), stale);
+    for (const fs::path& folder : stale) {
+        EXPECT_EQ(readWholeFile(folder / L"left.txt"), (Bytes{'o', 'l', 'd'})) << folder;
     }
 }
 

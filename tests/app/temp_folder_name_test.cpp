@@ -16,5 +16,13 @@ TEST(TempFolderNameTest, ValueAndName) {
     EXPECT_EQ(pluginModuleFileName(L"C:\\", 0), L"C:\\0.pelkd");
 }
 
+// Catches retries that repeat a name or stop at the top of the value range.
+TEST(TempFolderNameTest, CandidatesStepFromTheComputedValue) {
+    EXPECT_EQ(tempFolderCandidate(0x1234u, 0), 0x1234u);
+    EXPECT_EQ(tempFolderCandidate(0x1234u, 3), 0x1237u);
+    EXPECT_EQ(tempFolderCandidate(0xFFFFFFFFu, 1), 0u);
+    EXPECT_GT(kTempFolderAttempts, 1u);
+}
+
 } // namespace
 } // namespace vz

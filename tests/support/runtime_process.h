@@ -115,6 +115,9 @@ public:
         fs::path workingDirectory;
         // Appended to the quoted executable path.
         std::wstring arguments;
+        // Created with its main thread suspended until resume(): a test may prepare what the
+        // start-up will meet, knowing the process and thread ids.
+        bool suspended = false;
     };
 
     explicit RuntimeProcess(const fs::path& exe) : RuntimeProcess(exe, Options{}) {}
@@ -141,10 +144,12 @@ public:
         PROCESS_INFORMATION pi{};
         startedAt_ = std::chrono::steady_clock::now();
         if (CreateProcessW(exe.wstring().c_str(), commandLine.data(), nullptr, nullptr, FALSE,
-                           CREATE_UNICODE_ENVIRONMENT, environment.data(), cwd.wstring().c_str(), &si, &pi)) {
+                           CREATE_UNICODE_ENVIRONMENT | (options.suspended ? CREATE_SUSPENDED : 0),
+                           environment.data(), cwd.wstring().c_str(), &si, &pi)) {
             process_.reset(pi.hProcess);
             thread_.reset(pi.hThread);
             id_ = pi.dwProcessId;
+            threadId_ = pi.dwThreadId;
         } else {
             startError_ = GetLastError();
         }
@@ -164,6 +169,9 @@ public:
     // GetLastError of a start that failed.
     DWORD startError() const { return startError_; }
     DWORD id() const { return id_; }
+    // The main thread's id, and its start after Options::suspended.
+    DWORD threadId() const { return threadId_; }
+    void resume() const { ResumeThread(thread_.get()); }
     bool running() const { return process_ && WaitForSingleObject(process_.get(), 0) == WAIT_TIMEOUT; }
     // Just before CreateProcess (benchmarks measure from here).
     std::chrono::steady_clock::time_point startedAt() const { return startedAt_; }
@@ -277,6 +285,7 @@ private:
     UniqueHandle process_;
     UniqueHandle thread_;
     DWORD id_ = 0;
+    DWORD threadId_ = 0;
     DWORD startError_ = 0;
     std::chrono::steady_clock::time_point startedAt_{};
 };

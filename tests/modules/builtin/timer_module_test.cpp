@@ -217,4 +217,72 @@ TEST_F(TimerModuleTest, ReleaseWaitsForARunningTickAndStopsEverything) {
     ASSERT_TRUE(pumpUntil([&] { return main.movieCalls().size() >= mainCalls + 2; }));
 }
 
+// What a movie's handler does from inside its timer's tick. Each of these reaches the release of
+// the timer whose tick is being delivered, further down this thread's stack.
+struct InTickAction {
+    const char* name;
+    std::function<void()> action;
+    // Whether the same id keeps ticking (from count 0 each time) after the action.
+    bool ticksAgain;
+};
+
+// Catches the hang of a timer released from inside its own tick: the release waited for the
+// running tick, whose timer thread waited for this thread to return from the delivery.
+TEST_F(TimerModuleTest, HandlersMayReleaseTheirOwnTimer) {
+    const std::vector<InTickAction> cases = {
+        {"re-arm one-shot",
+         [this] {
+             call(L"start", {L"12", L"5", L"false"});
+         },
+         true},
+        {"re-arm periodic",
+         [this] {
+             call(L"start", {L"12", L"5", L"true"});
+         },
+         true},
+        {"stopAll", [this] { call(L"stopAll"); }, false},
+        {"release the module",
+         [] {
+             TimerModule::instance().releaseMethods();
+             TimerModule::instance().registerMethods();
+         },
+         false},
+        {"close the form", [] { vz::test::testForms(ModuleRegistry::instance()).remove(0); }, false},
+    };
+    for (const InTickAction& c : cases) {
+        SCOPED_TRACE(c.name);
+        main.calls.clear();
+        vz::test::testForms(ModuleRegistry::instance()).add(0, &main);
+        int handlerCalls = 0;
+        main.onCall = [&](const Call& made) {
+            if (made.arguments.size() == 2 && made.arguments[0] == L"onAppTimer12" && ++handlerCalls <= 3) {
+                c.action();
+            }
+        };
+        call(L"start", {L"12", L"5", L"true"});
+        if (c.ticksAgain) {
+            ASSERT_TRUE(pumpUntil([&] { return handlerCalls >= 4; }, 5000));
+            main.onCall = nullptr;
+            call(L"stop", {L"12"});
+            // Every re-armed timer is a new one: its count starts again from 0.
+            for (const Call& made : main.movieCalls()) {
+                if (made.arguments[0] == L"onAppTimer12") {
+                    EXPECT_EQ(made.arguments[1], L"0");
+                }
+            }
+        } else {
+            ASSERT_TRUE(pumpUntil([&] { return handlerCalls >= 1; }, 5000));
+            pumpFor(100);
+            EXPECT_EQ(handlerCalls, 1);
+            main.onCall = nullptr;
+            call(L"stop", {L"12"});
+        }
+        // The module still works: a new timer ticks.
+        vz::test::testForms(ModuleRegistry::instance()).add(0, &main);
+        const std::size_t before = main.movieCalls().size();
+        call(L"start", {L"13", L"5", L"false"});
+        ASSERT_TRUE(pumpUntil([&] { return main.movieCalls().size() >= before + 2; }, 5000));
+    }
+}
+
 } // namespace
