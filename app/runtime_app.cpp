@@ -12,6 +12,8 @@
 #include "modules/module_registry.h"
 #include "platform/trace.h"
 
+#include <cstdlib>
+
 namespace vz {
 
 namespace {
@@ -124,6 +126,10 @@ bool RuntimeApp::startUp(HINSTANCE instance) {
     if (!createTempFolderStep()) {
         VZ_TRACE_LAST_ERROR(L"start-up: create the temporary folder");
         return false;
+    }
+    // From now on there are files to remove, also when the session ends under the application.
+    if (!sessionEnd_.create(instance_, [this] { endSession(); })) {
+        VZ_TRACE_LAST_ERROR(L"start-up: create the session-end window");
     }
     if (!extractPluginModules()) {
         VZ_TRACE_ERROR(L"start-up: write the plug-in module files", 0);
@@ -362,6 +368,13 @@ void RuntimeApp::cleanUp() {
         removeTempFolder(tempFolder_);
         tempFolder_.clear();
     }
+}
+
+void RuntimeApp::endSession() {
+    cleanUp();
+    DisplayModeManager::instance().release();
+    // Not back into the stack below: the forms it was working for are gone.
+    std::exit(exitCode_);
 }
 
 // --- operations for the modules ---

@@ -4,6 +4,7 @@
 
 #include "app/form_table.h"
 #include "app/free_image.h"
+#include "app/session_end_window.h"
 #include "container/project_settings.h"
 #include "forms/display_mode_manager.h"
 #include "forms/form.h"
@@ -65,6 +66,9 @@ public:
     // Removes the tray icon, releases the voice, destroys the forms, unloads the player code
     // and removes the temporary folder. Safe to call more than once.
     void cleanUp();
+    // The user's session ends: the clean-up runs and the process ends with its exit code, at
+    // once, wherever the user-interface thread was (the system would end it anyway).
+    [[noreturn]] void endSession();
 
     // Operations other parts call.
     void requestExit(std::int32_t code);
@@ -166,6 +170,7 @@ private:
     // The Kiosk module's lock library (kiosk mode); unloaded by clean-up before the temporary
     // folder that holds its file is removed.
     LockLibrary lockLibrary_;
+    SessionEndWindow sessionEnd_;
 };
 
 } // namespace vz

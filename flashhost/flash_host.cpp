@@ -1,5 +1,6 @@
 #include "flashhost/flash_host.h"
 
+#include "flashhost/player_copy_folder.h"
 #include "flashhost/player_site.h"
 #include "platform/colour.h"
 #include "platform/memory_module.h"
@@ -57,19 +58,24 @@ void unregisterClass(HINSTANCE instance) {
     }
 }
 
-// Writes the control into a new folder that nobody else can have made (CreateDirectory fails
-// on an existing one) and loads it from there.
-bool loadFromPrivateFile(const void* bytes, std::size_t size, std::wstring& folder, std::wstring& path,
-                         UniqueModule& module) {
+// The system's temporary path, ending with a backslash; empty when there is none.
+std::wstring systemTempPath() {
     wchar_t temp[MAX_PATH + 1];
     const DWORD length = ::GetTempPathW(MAX_PATH + 1, temp);
-    if (length == 0 || length > MAX_PATH || size > 0xFFFFFFFFu) {
+    return length == 0 || length > MAX_PATH ? std::wstring() : std::wstring(temp, length);
+}
+
+// Writes the control into a new folder that nobody else can have made (CreateDirectory fails
+// on an existing one), named for this process so that a later run can tell it is stale, and
+// loads it from there.
+bool loadFromPrivateFile(const void* bytes, std::size_t size, std::wstring& folder, std::wstring& path,
+                         UniqueModule& module) {
+    const std::wstring temp = systemTempPath();
+    if (temp.empty() || size > 0xFFFFFFFFu) {
         return false;
     }
     for (unsigned attempt = 0; attempt < 16; ++attempt) {
-        wchar_t name[64];
-        ::wsprintfW(name, L"vzp%lx%lx.tmp", ::GetCurrentProcessId() ^ ::GetTickCount(), attempt);
-        std::wstring candidate = std::wstring(temp) + name;
+        std::wstring candidate = temp + playerCopyFolderName(::GetCurrentProcessId(), attempt);
         if (::CreateDirectoryW(candidate.c_str(), nullptr)) {
             folder = candidate;
             break;
@@ -78,7 +84,7 @@ bool loadFromPrivateFile(const void* bytes, std::size_t size, std::wstring& fold
     if (folder.empty()) {
         return false;
     }
-    path = folder + L"\\player.ocx";
+    path = folder + L"\\" + kPlayerCopyFileName;
     bool written = false;
     {
         UniqueFile file(::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
@@ -105,6 +111,14 @@ bool loadFromPrivateFile(const void* bytes, std::size_t size, std::wstring& fold
 std::unique_ptr<FlashHost> FlashHost::load(const void* bytes, std::size_t size) noexcept {
     if (!bytes || size == 0) {
         return nullptr;
+    }
+    try {
+        // Copies of the control that earlier runs could not unload go now that those runs ended.
+        const std::wstring temp = systemTempPath();
+        if (!temp.empty()) {
+            removeStalePlayerCopies(temp);
+        }
+    } catch (...) {
     }
     std::unique_ptr<FlashHost> host(new (std::nothrow) FlashHost());
     if (!host) {

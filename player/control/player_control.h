@@ -278,6 +278,8 @@ private:
 
     // Answers of the ExternalInterface calls in flight (innermost last).
     std::vector<std::optional<std::wstring>> pendingAnswers_;
+    // Beside each: whether its answer is a secure variable (kept out of the transcript).
+    std::vector<bool> pendingSecure_;
 };
 
 template <typename I> HRESULT STDMETHODCALLTYPE Facet<I>::QueryInterface(REFIID riid, void** ppv) {

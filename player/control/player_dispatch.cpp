@@ -610,7 +610,9 @@ HRESULT PlayerControl::invokeOp(DISPID id, WORD flags, DISPPARAMS* params, VARIA
             return fail(args, L"no ExternalInterface call in progress");
         }
         pendingAnswers_.back() = s0;
-        logOp(name, kind, args, true, "");
+        logOp(name, kind,
+              pendingSecure_.back() ? "[" + jsonText(toWide(kSecureAnswerPlaceholder)) + "]" : args, true,
+              "");
         return S_OK;
     case kGotoFrame:
         if (!gotoFrame(static_cast<int64_t>(n0) + 1)) {

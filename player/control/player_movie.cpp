@@ -346,6 +346,7 @@ std::wstring PlayerControl::fireFlashCall(const std::wstring& request, bool& del
     delivered = false;
     ComPtr<IDispatch> keepAlive(this);
     pendingAnswers_.emplace_back();
+    pendingSecure_.push_back(isSecureVariableRequest(toUtf8(request)));
     // Copy: a sink may Unadvise from inside its handler.
     const auto sinks = sinks_;
     for (const auto& [cookie, sink] : sinks) {
@@ -362,6 +363,7 @@ std::wstring PlayerControl::fireFlashCall(const std::wstring& request, bool& del
     }
     std::optional<std::wstring> answer = std::move(pendingAnswers_.back());
     pendingAnswers_.pop_back();
+    pendingSecure_.pop_back();
     return answer.value_or(std::wstring());
 }
 

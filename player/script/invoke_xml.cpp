@@ -182,6 +182,23 @@ std::string buildDirectRouteParams(const std::vector<InvokeValue>& args) {
     return out;
 }
 
+bool isSecureVariableRequest(std::string_view request) {
+    // Only the name is read: a request whose arguments do not parse is redacted all the same.
+    const size_t invoke = request.find("<invoke");
+    const size_t nameAttr = invoke == std::string_view::npos ? invoke : request.find("name=\"", invoke);
+    if (nameAttr == std::string_view::npos) {
+        return false;
+    }
+    const size_t nameStart = nameAttr + 6;
+    const size_t nameEnd = request.find('"', nameStart);
+    if (nameEnd == std::string_view::npos) {
+        return false;
+    }
+    const std::string name = xmlUnescape(request.substr(nameStart, nameEnd - nameStart));
+    const size_t dot = name.rfind('.');
+    return std::string_view(name).substr(dot == std::string::npos ? 0 : dot + 1) == "getSecureVar";
+}
+
 std::optional<ParsedInvoke> parseInvokeRequest(std::string_view request) {
     const size_t invoke = request.find("<invoke");
     if (invoke == std::string_view::npos) {

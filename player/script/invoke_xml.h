@@ -40,4 +40,10 @@ struct ParsedInvoke {
 // nullopt when the text is not an <invoke name="..."> request.
 std::optional<ParsedInvoke> parseInvokeRequest(std::string_view request);
 
+// Whether the request asks the runtime for a secure variable (a name whose last dotted part is
+// "getSecureVar", as the runtime decides): its answer is never written to the transcript.
+bool isSecureVariableRequest(std::string_view request);
+// What the transcript shows instead of such an answer (the runtime's own trace says the same).
+inline constexpr char kSecureAnswerPlaceholder[] = "<secure value not traced>";
+
 } // namespace vz::player

@@ -273,5 +273,48 @@ TEST_F(RuntimeProcessTest, StaleFolderOfTheComputedNameStaysAndAnotherIsUsed) {
     }
 }
 
+// Catches a session end (log-off, shutdown) that the runtime ignores: the system ends the process
+// and the temporary folder stays with the project's unscrambled files.
+TEST_F(RuntimeProcessTest, SessionEndRunsTheCleanUp) {
+    container::ProjectSettings settings = testProject();
+    settings.pluginModules.push_back(container::makeBlob(Bytes(5000, 0x5A)));
+    RuntimeProcess process(packedApp(settings));
+    HWND main = waitForMainForm(process);
+    ASSERT_NE(main, nullptr);
+    const std::set<fs::path> folders = process.runtimeFolders();
+    ASSERT_EQ(folders.size(), 1u);
+    ASSERT_TRUE(fs::exists(*folders.begin() / L"0.pelkd"));
+    // What the system does at log-off: ask every top-level window, then tell each the session ends.
+    const std::vector<HWND> windows = windowsOf(process.id(), nullptr, false);
+    for (HWND window : windows) {
+        DWORD_PTR answer = 0;
+        ASSERT_NE(SendMessageTimeoutW(window, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF, SMTO_ABORTIFHUNG,
+                                      5000, &answer),
+                  0);
+        EXPECT_TRUE(answer) << "a window of the runtime refused the end of the session";
+    }
+    for (HWND window : windows) {
+        DWORD_PTR answer = 0;
+        SendMessageTimeoutW(window, WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF, SMTO_ABORTIFHUNG, 5000, &answer);
+    }
+    EXPECT_EQ(process.waitForExit(20000), 0u);
+    EXPECT_FALSE(fs::exists(*folders.begin()));
+}
+
+// Catches a cancelled session end taken for a real one.
+TEST_F(RuntimeProcessTest, CancelledSessionEndChangesNothing) {
+    RuntimeProcess process(packedApp(testProject()));
+    HWND main = waitForMainForm(process);
+    ASSERT_NE(main, nullptr);
+    for (HWND window : windowsOf(process.id(), nullptr, false)) {
+        DWORD_PTR answer = 0;
+        SendMessageTimeoutW(window, WM_ENDSESSION, FALSE, ENDSESSION_LOGOFF, SMTO_ABORTIFHUNG, 5000, &answer);
+    }
+    Sleep(300);
+    EXPECT_TRUE(process.running());
+    EXPECT_EQ(process.runtimeFolders().size(), 1u);
+    EXPECT_EQ(closeMainForm(process, main), 0u);
+}
+
 } // namespace
 } // namespace vz::test

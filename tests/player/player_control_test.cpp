@@ -455,6 +455,30 @@ TEST_F(PlayerControlTest, ScriptedCallsFireFlashCallAndReceiveAnswers) {
     EXPECT_TRUE(transcriptHas("\"ev\":\"call\",\"request\":\"<invoke name=\\\"pelk.hasEI\\\""));
 }
 
+// Catches a secure variable's answer written to the transcript in clear, by the SetReturnValue
+// line or the call line, and a redaction that keeps the value from the movie.
+TEST_F(PlayerControlTest, SecureVariableAnswersAreRedacted) {
+    MovieRecipe spec;
+    spec.script = "pelk >secret pelk.Application.getSecureVar 000000 \"key\"\n"
+                  "pelk >plain pelk.Application.getGlobalVar 000000 \"key\"\n";
+    start(spec);
+    sink_->answer = [](const std::wstring&) -> std::wstring { return L"<string>hush-hush</string>"; };
+    ASSERT_TRUE(waitForTranscript("\"ev\":\"script-end\""));
+    ASSERT_EQ(sink_->requests.size(), 2u);
+    std::string log;
+    std::size_t clear = 0;
+    for (const std::string& line : readLines(transcript_)) {
+        log += line + "\n";
+        clear += line.find("hush-hush") != std::string::npos ? 1 : 0;
+    }
+    // The ordinary call's SetReturnValue and call lines only.
+    EXPECT_EQ(clear, 2u) << log;
+    EXPECT_TRUE(
+        transcriptHas("\"op\":\"SetReturnValue\",\"kind\":\"call\",\"args\":[\"<secure value not traced>\"]"))
+        << log;
+    EXPECT_EQ(getVariable(L"secret"), L"<string>hush-hush</string>");
+}
+
 // Catches a use-after-free when the container unloads the movie from inside a scripted call
 // (the script must stop there, the control must stay usable).
 TEST_F(PlayerControlTest, UnloadFromInsideAScriptedCall) {

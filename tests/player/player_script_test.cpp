@@ -242,6 +242,47 @@ TEST(PlayerScriptRun, CallsStoreAnswersAndExpandVariables) {
     EXPECT_TRUE(r.finished());
 }
 
+// Catches a secure variable written to the transcript in clear (the runtime's own trace hides it),
+// a redaction that keeps the value from the movie, and other calls' answers hidden.
+TEST(PlayerScriptRun, SecureVariableAnswersStayOutOfTheTranscript) {
+    struct Case {
+        const char* request;
+        bool secure;
+    };
+    const Case cases[] = {
+        {"<invoke name=\"pelk.Application.getSecureVar\" returntype=\"xml\"><arguments/></invoke>", true},
+        {"<invoke name=\"getSecureVar\"><arguments></arguments></invoke>", true},
+        {"<invoke name=\"pelk.Plugin.getSecureVar\" returntype=\"xml\"><arguments><broken</invoke>", true},
+        {"<invoke name=\"pelk.Application.getGlobalVar\" returntype=\"xml\"></invoke>", false},
+        {"<invoke name=\"pelk.Application.getSecureVars\"></invoke>", false},
+        {"<invoke name=\"pelk.getSecureVar.other\"></invoke>", false},
+        {"<invoke name=\"getSecureVar", false},
+        {"getSecureVar", false},
+        {"", false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(isSecureVariableRequest(c.request), c.secure) << c.request;
+    }
+
+    FakeHost host;
+    host.defaultAnswer = "<string>hush-hush</string>";
+    ScriptRunner r(parseScript("pelk >secret pelk.Application.getSecureVar 000000 key\n"
+                               "pelk >plain pelk.Application.getGlobalVar 000000 key\n"),
+                   host);
+    r.resume();
+    ASSERT_EQ(host.calls.size(), 2u);
+    EXPECT_EQ(r.getVariable("secret"), "<string>hush-hush</string>");
+    std::size_t clear = 0;
+    for (const std::string& line : host.lines) {
+        clear += line.find("hush-hush") != std::string::npos ? 1 : 0;
+    }
+    // Only the ordinary call's answer is written.
+    EXPECT_EQ(clear, 1u);
+    EXPECT_TRUE(host.logged("getSecureVar"));
+    EXPECT_TRUE(host.logged("\"answer\":\"<secure value not traced>\""));
+    EXPECT_TRUE(host.logged("getGlobalVar"));
+}
+
 // Catches waits that end early or never: time, frames, variables, function calls and timeouts.
 TEST(PlayerScriptRun, WaitsFollowClockFramesAndEvents) {
     FakeHost host;

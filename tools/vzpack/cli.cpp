@@ -16,7 +16,7 @@ namespace {
 
 constexpr char kUsage[] =
     "usage: vzpack build PROJECT.toml -o OUT.exe [--runtime RUNTIME.exe] [--format-version N]\n"
-    "       vzpack inspect FILE";
+    "       vzpack inspect [--show-secrets] FILE";
 
 int usage(std::ostream& err, const std::string& what) {
     err << "vzpack: " << what << "\n" << kUsage << "\n";
@@ -240,17 +240,30 @@ int build(const std::vector<std::string>& args, const std::filesystem::path& sel
 }
 
 int inspect(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-    if (args.size() != 2) {
+    // Secure variables and the password are printed in clear only when asked for: an inspect
+    // output is easily pasted into a bug report or kept in a build log.
+    bool showSecrets = false;
+    std::vector<std::string> files;
+    for (std::size_t i = 1; i < args.size(); ++i) {
+        if (args[i] == "--show-secrets") {
+            showSecrets = true;
+        } else if (args[i].size() > 1 && args[i][0] == '-') {
+            return usage(err, "unknown option " + args[i]);
+        } else {
+            files.push_back(args[i]);
+        }
+    }
+    if (files.size() != 1) {
         return usage(err, "inspect needs exactly one file");
     }
     container::ProjectSettings settings;
     container::ReadError error;
     std::uint64_t offset = 0;
-    if (!container::loadContainer(pathFromUtf8(args[1]), settings, &error, &offset)) {
-        err << "vzpack: " << args[1] << ": " << error.what << " at byte offset " << error.offset << "\n";
+    if (!container::loadContainer(pathFromUtf8(files[0]), settings, &error, &offset)) {
+        err << "vzpack: " << files[0] << ": " << error.what << " at byte offset " << error.offset << "\n";
         return 1;
     }
-    out << inspectJson(args[1], offset, settings);
+    out << inspectJson(files[0], offset, settings, showSecrets);
     return 0;
 }
 

@@ -118,10 +118,15 @@ void image(Json& j, const std::string& key, const container::PackedImage& img, s
     j.close('}');
 }
 
-void values(Json& j, const std::string& key, const container::ValueTable& table) {
+// A secret's text, or kHiddenValue in its place (an empty text stays empty: it hides nothing).
+std::string secret(const std::wstring& text, bool show) {
+    return show || text.empty() ? quote(text) : quote(std::string_view(kHiddenValue));
+}
+
+void values(Json& j, const std::string& key, const container::ValueTable& table, bool show = true) {
     j.open(key, '{');
     for (const auto& [name, value] : table) {
-        j.value(wideToUtf8(name), quote(value.text()));
+        j.value(wideToUtf8(name), secret(value.text(), show));
     }
     j.close('}');
 }
@@ -179,7 +184,7 @@ void form(Json& j, const container::FormRecord& f) {
 } // namespace
 
 std::string inspectJson(const std::string& fileName, std::uint64_t containerOffset,
-                        const container::ProjectSettings& s) {
+                        const container::ProjectSettings& s, bool showSecrets) {
     Json j;
     j.open("", '{');
     j.value("file", quote(fileName));
@@ -205,7 +210,7 @@ std::string inspectJson(const std::string& fileName, std::uint64_t containerOffs
         block(j, "", blob.contents(), false);
     }
     j.close(']');
-    values(j, "secureVariables", s.secureVariables);
+    values(j, "secureVariables", s.secureVariables, showSecrets);
     j.open("libraryFiles", '{');
     for (const auto& [name, blob] : s.libraryFiles) {
         block(j, wideToUtf8(name), blob.contents(), false);
@@ -222,7 +227,7 @@ std::string inspectJson(const std::string& fileName, std::uint64_t containerOffs
     j.value("askPassword", boolean(s.askPassword));
     j.value("reserved17", std::to_string(s.reserved17));
     image(j, "splashImage", s.splashImage, container::addendOf(container::BlockKind::Splash));
-    j.value("password", quote(s.password));
+    j.value("password", secret(s.password, showSecrets));
     image(j, "trayIconImage", s.trayIconImage, container::addendOf(container::BlockKind::TrayIcon));
     values(j, "globalVariables", s.globalVariables);
     j.open("reserved22", '[');

@@ -57,9 +57,13 @@ LoadedProject loadProject(const std::filesystem::path& projectFile,
                           std::optional<std::int32_t> settingsVersion, std::vector<ProjectError>& errors);
 
 // The container of a file as JSON (every field; variables deciphered; blocks as size, SWF version
-// and SHA-256; images as stored and unpacked sizes).
+// and SHA-256; images as stored and unpacked sizes). The secure variables' values and the
+// start-up password are written as kHiddenValue (an empty one as "") unless `showSecrets`.
 std::string inspectJson(const std::string& fileName, std::uint64_t containerOffset,
-                        const container::ProjectSettings& settings);
+                        const container::ProjectSettings& settings, bool showSecrets = false);
+
+// What inspect prints for a secret that is not empty, unless asked to show secrets.
+inline constexpr char kHiddenValue[] = "<hidden>";
 
 // The command line: returns the exit code (0 ok, 1 inspect failure, 2 usage or project errors).
 // `selfPath` is the packer's own executable (for the default runtime beside it).

@@ -18,8 +18,14 @@ d = json.load(open(sys.argv[1]))
 assert d["title"] == "VerudevIZ demo", d["title"]
 assert [f["movie"]["swfVersion"] for f in d["forms"]] == [9, 8], d["forms"]
 assert d["globalVariables"]["greeting"] == "Hello from the demo project"
-assert d["secureVariables"]["apiKey"] == "demo-key-0001"
+assert d["secureVariables"]["apiKey"] == "<hidden>", d["secureVariables"]
 assert d["splashImage"]["unpacks"] and d["trayIconImage"]["unpacks"]
+PY
+"$vzpack" inspect --show-secrets "$work/demo.exe" >"$work/inspect-secrets.json"
+python3 - "$work/inspect-secrets.json" <<'PY'
+import json, sys
+d = json.load(open(sys.argv[1]))
+assert d["secureVariables"]["apiKey"] == "demo-key-0001", d["secureVariables"]
 PY
 
 set +e

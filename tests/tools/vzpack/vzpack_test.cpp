@@ -283,11 +283,45 @@ TEST_F(VzpackTest, InspectShowsFields) {
     const Result r = run({"inspect", p("out.exe")});
     ASSERT_EQ(r.code, 0) << r.err;
     EXPECT_TRUE(r.err.empty());
-    for (const char* needle : {"\"token\": \"t0k\xC3\xA9n\"", "\"path\": \"C:\\\\data\"", "\"swfVersion\": 9",
-                               "\"swfVersion\": 8", "\"runMode\": 2", "\"storedSize\":", "\"unpacks\": true",
-                               "\"sha256\": \"", "\"containerOffset\": 26"}) {
+    for (const char* needle :
+         {"\"path\": \"C:\\\\data\"", "\"swfVersion\": 9", "\"swfVersion\": 8", "\"runMode\": 2",
+          "\"storedSize\":", "\"unpacks\": true", "\"sha256\": \"", "\"containerOffset\": 26"}) {
         EXPECT_NE(r.out.find(needle), std::string::npos) << needle << "\n" << r.out;
     }
+}
+
+// Catches secure variables and the start-up password printed in clear without being asked for
+// (an inspect output ends up in logs and bug reports), and the option that asks not working.
+TEST_F(VzpackTest, InspectHidesSecretsUnlessAsked) {
+    writeFullFiles(*this, dir_);
+    ASSERT_EQ(build(kFullProject).code, 0);
+    struct Case {
+        std::vector<std::string> args;
+        bool shown;
+    };
+    const std::vector<Case> cases = {
+        {{"inspect", p("out.exe")}, false},
+        {{"inspect", "--show-secrets", p("out.exe")}, true},
+        {{"inspect", p("out.exe"), "--show-secrets"}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args[1]);
+        const Result r = run(c.args);
+        ASSERT_EQ(r.code, 0) << r.err;
+        const bool clearToken = r.out.find("t0k\xC3\xA9n") != std::string::npos;
+        const bool clearPassword = r.out.find("\"password\": \"pw\"") != std::string::npos;
+        EXPECT_EQ(clearToken, c.shown) << r.out;
+        EXPECT_EQ(clearPassword, c.shown) << r.out;
+        if (!c.shown) {
+            EXPECT_NE(r.out.find("\"token\": \"<hidden>\""), std::string::npos) << r.out;
+            EXPECT_NE(r.out.find("\"password\": \"<hidden>\""), std::string::npos) << r.out;
+        }
+        // Global variables are no secret.
+        EXPECT_NE(r.out.find("\"path\": \"C:\\\\data\""), std::string::npos) << r.out;
+    }
+    // An empty password hides nothing and stays empty.
+    EXPECT_NE(inspectJson("x.exe", 0, container::ProjectSettings{}).find("\"password\": \"\""),
+              std::string::npos);
 }
 
 // Catches inspect JSON made invalid by a file name (command-line bytes) with control characters,
@@ -401,6 +435,8 @@ TEST_F(VzpackTest, CommandLineAndInspectFailures) {
          "--format-version"},
         {"unknown option", {"build", p("project.toml"), "--fast"}, 2, "unknown option"},
         {"default runtime missing", {"build", p("project.toml"), "-o", p("o.exe")}, 2, "VerudevIZ.exe"},
+        {"inspect unknown option", {"inspect", "--show", p("runtime.exe")}, 2, "unknown option --show"},
+        {"inspect two files", {"inspect", p("a.exe"), p("b.exe")}, 2, "exactly one file"},
         {"inspect missing file", {"inspect", p("none.exe")}, 1, "cannot open the file at byte offset 0"},
         {"inspect without marker", {"inspect", p("runtime.exe")}, 1, "no container marker"},
         {"inspect truncated", {"inspect", p("truncated.exe")}, 1, "at byte offset 10"},
