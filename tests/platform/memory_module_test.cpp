@@ -7,6 +7,7 @@
 
 #include <tlhelp32.h>
 
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -162,6 +163,24 @@ TEST(MemoryModule, MalformedImagesAreRefused) {
         {"header size beyond file",
          [](std::vector<unsigned char>& b) { ntOf(b)->OptionalHeader.SizeOfHeaders = 0x7fffffff; },
          MemoryModuleError::BadImage},
+        {"section over the headers",
+         [](std::vector<unsigned char>& b) { IMAGE_FIRST_SECTION(ntOf(b))->VirtualAddress = 0; },
+         MemoryModuleError::BadImage},
+        {"NT headers past the mapped headers",
+         [](std::vector<unsigned char>& b) {
+             // The NT headers moved to the end of a one-page image whose headers are that page:
+             // they fit the file but run past the page that is mapped (and past SizeOfHeaders).
+             const LONG moved = 0xF80;
+             IMAGE_NT_HEADERS nt;
+             std::memcpy(&nt, ntOf(b), sizeof(nt));
+             nt.FileHeader.NumberOfSections = 0;
+             nt.FileHeader.SizeOfOptionalHeader = 0;
+             nt.OptionalHeader.SizeOfImage = 0x1000;
+             nt.OptionalHeader.SizeOfHeaders = 0x1000;
+             std::memcpy(b.data() + moved, &nt, sizeof(nt));
+             std::memcpy(b.data() + offsetof(IMAGE_DOS_HEADER, e_lfanew), &moved, sizeof(moved));
+         },
+         MemoryModuleError::BadImage},
         {"import table outside image",
          [](std::vector<unsigned char>& b) {
              ntOf(b)->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT].VirtualAddress = 0x7ffffff0;
@@ -179,6 +198,91 @@ TEST(MemoryModule, MalformedImagesAreRefused) {
     MemoryModuleError error = MemoryModuleError::None;
     EXPECT_FALSE(MemoryModule::load(nullptr, 100, &error));
     EXPECT_EQ(error, MemoryModuleError::BadImage);
+}
+
+// Random export directories, as a damaged or hostile image would state them.
+class ExportMutator {
+public:
+    explicit ExportMutator(std::uint32_t seed) : state_(seed) {}
+
+    std::uint32_t next() {
+        state_ ^= state_ << 13;
+        state_ ^= state_ >> 17;
+        state_ ^= state_ << 5;
+        return state_;
+    }
+    // A value that tends to break bounds arithmetic.
+    DWORD nasty(std::size_t imageSize) {
+        const DWORD size = static_cast<DWORD>(imageSize);
+        const DWORD values[] = {0,           1,           size - 1,      size,
+                                size + 1,    0x40000000u, 0x40000001u,   0x7FFFFFFFu,
+                                0x80000001u, 0xFFFFFFFFu, next() % size, next()};
+        return values[next() % (sizeof(values) / sizeof(values[0]))];
+    }
+
+private:
+    std::uint32_t state_;
+};
+
+// Catches export lookups that read outside the image when the export directory's counts and
+// table addresses are damaged (counts whose size wraps, tables at the image's end, name and
+// ordinal entries pointing anywhere): every lookup must give null or an address in the image.
+TEST(MemoryModule, DamagedExportTablesNeverReadOutsideTheImage) {
+    auto bytes = testDll();
+    auto module = MemoryModule::load(bytes.data(), bytes.size());
+    ASSERT_TRUE(module);
+    unsigned char* base = module->base();
+    const std::size_t size = module->imageSize();
+    DWORD old = 0;
+    ASSERT_TRUE(VirtualProtect(base, size, PAGE_EXECUTE_READWRITE, &old));
+    const std::vector<unsigned char> pristine(base, base + size);
+    const IMAGE_DATA_DIRECTORY dir =
+        reinterpret_cast<IMAGE_NT_HEADERS*>(base + reinterpret_cast<IMAGE_DOS_HEADER*>(base)->e_lfanew)
+            ->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_EXPORT];
+    ASSERT_NE(dir.VirtualAddress, 0u);
+    auto* exports = reinterpret_cast<IMAGE_EXPORT_DIRECTORY*>(base + dir.VirtualAddress);
+    const IMAGE_EXPORT_DIRECTORY original = *exports;
+    const FARPROC add = module->procAddress("vzTestAdd");
+    ASSERT_NE(add, nullptr);
+    // A forwarded export resolves into another loaded module, which is fine too.
+    auto inImageOrNull = [&](FARPROC p) {
+        const auto* at = reinterpret_cast<const unsigned char*>(p);
+        HMODULE owner = nullptr;
+        return !p || (at >= base && at < base + size) ||
+               GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS |
+                                      GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                                  reinterpret_cast<LPCWSTR>(at), &owner);
+    };
+
+    ExportMutator random(0x5EED1234u);
+    DWORD* const fields[] = {&exports->NumberOfFunctions,     &exports->NumberOfNames,
+                             &exports->AddressOfFunctions,    &exports->AddressOfNames,
+                             &exports->AddressOfNameOrdinals, &exports->Base};
+    for (int round = 0; round < 3000; ++round) {
+        std::memcpy(exports, &original, sizeof(original));
+        const int changes = 1 + static_cast<int>(random.next() % 3);
+        for (int c = 0; c < changes; ++c) {
+            *fields[random.next() % (sizeof(fields) / sizeof(fields[0]))] = random.nasty(size);
+        }
+        // Now and then an entry of the original tables points anywhere too.
+        if (random.next() % 4 == 0 && original.NumberOfNames > 0) {
+            auto* names = reinterpret_cast<DWORD*>(base + original.AddressOfNames);
+            names[random.next() % original.NumberOfNames] = random.nasty(size);
+        }
+        if (random.next() % 4 == 0 && original.NumberOfFunctions > 0) {
+            auto* functions = reinterpret_cast<DWORD*>(base + original.AddressOfFunctions);
+            functions[random.next() % original.NumberOfFunctions] = random.nasty(size);
+        }
+        for (const char* name : {"vzTestAdd", "vzTestStaticValue", "zzz", "", "vzTestThreadLocal"}) {
+            ASSERT_TRUE(inImageOrNull(module->procAddress(name))) << "round " << round << " " << name;
+        }
+        const unsigned ordinal = random.nasty(size);
+        ASSERT_TRUE(inImageOrNull(module->procAddressByOrdinal(ordinal))) << "round " << round;
+        ASSERT_TRUE(inImageOrNull(module->procAddressByOrdinal(original.Base))) << "round " << round;
+        std::memcpy(base, pristine.data(), size);
+    }
+    // Restored, the lookups work as before.
+    EXPECT_EQ(module->procAddress("vzTestAdd"), add);
 }
 
 } // namespace
