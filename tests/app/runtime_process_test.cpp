@@ -316,5 +316,87 @@ TEST_F(RuntimeProcessTest, CancelledSessionEndChangesNothing) {
     EXPECT_EQ(closeMainForm(process, main), 0u);
 }
 
+// A solid green window of the test process, behind what the runtime shows.
+class GreenBackdrop {
+public:
+    GreenBackdrop(int x, int y, int width, int height) {
+        WNDCLASSEXW wc{};
+        wc.cbSize = sizeof(wc);
+        wc.lpfnWndProc = DefWindowProcW;
+        wc.hInstance = GetModuleHandleW(nullptr);
+        wc.hbrBackground = brush_.get();
+        wc.lpszClassName = L"VzTestGreenBackdrop";
+        RegisterClassExW(&wc);
+        window_.reset(CreateWindowExW(WS_EX_TOOLWINDOW, wc.lpszClassName, L"", WS_POPUP | WS_VISIBLE, x, y,
+                                      width, height, nullptr, nullptr, wc.hInstance, nullptr));
+        pump();
+    }
+    ~GreenBackdrop() {
+        window_.reset();
+        UnregisterClassW(L"VzTestGreenBackdrop", GetModuleHandleW(nullptr));
+    }
+    GreenBackdrop(const GreenBackdrop&) = delete;
+    GreenBackdrop& operator=(const GreenBackdrop&) = delete;
+    // Paints whatever the runtime's windows uncover.
+    static void pump() {
+        MSG message;
+        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+            DispatchMessageW(&message);
+        }
+    }
+
+private:
+    UniqueBrush brush_{CreateSolidBrush(RGB(0, 255, 0))};
+    UniqueWindow window_;
+};
+
+// Catches a transparent form that shows no movie, an opaque layer (the stage's half-covered
+// border drawn as solid white, or as the backdrop), or a see-through form window painted over it:
+// the screen is read back inside the stage and on its border.
+TEST_F(RuntimeProcessTest, TransparentFormShowsTheMoviesOwnAlpha) {
+    container::ProjectSettings settings = testProject();
+    settings.forms[0].windowType = 3;
+    settings.forms[0].x = 60;
+    settings.forms[0].y = 50;
+    GreenBackdrop backdrop(40, 30, 340, 240);
+    RuntimeProcess process(packedApp(settings));
+    HWND main = waitForMainForm(process);
+    ASSERT_NE(main, nullptr);
+    RECT form{};
+    GetWindowRect(main, &form);
+    // The stage's colour (0x204060) inside, once the player has drawn.
+    auto pixel = [](int x, int y) {
+        HDC screen = GetDC(nullptr);
+        const COLORREF c = GetPixel(screen, x, y);
+        ReleaseDC(nullptr, screen);
+        return c;
+    };
+    auto text = [](COLORREF c) {
+        return std::to_string(GetRValue(c)) + "," + std::to_string(GetGValue(c)) + "," +
+               std::to_string(GetBValue(c));
+    };
+    const int cx = (form.left + form.right) / 2;
+    const int cy = (form.top + form.bottom) / 2;
+    COLORREF centre = 0;
+    for (int i = 0; i < 100; ++i) {
+        GreenBackdrop::pump();
+        centre = pixel(cx, cy);
+        if (centre == RGB(0x20, 0x40, 0x60)) {
+            break;
+        }
+        Sleep(50);
+    }
+    EXPECT_EQ(text(centre), text(RGB(0x20, 0x40, 0x60)));
+    // The 8-pixel border is white at half coverage: neither white nor the stage nor the backdrop
+    // alone (over the green backdrop when the layer is blended, over black when it is not).
+    const COLORREF border = pixel(form.left + 3, form.top + 3);
+    EXPECT_GE(GetRValue(border), 90) << text(border);
+    EXPECT_LE(GetRValue(border), 170) << text(border);
+    EXPECT_GE(GetBValue(border), 90) << text(border);
+    EXPECT_LE(GetBValue(border), 170) << text(border);
+    EXPECT_GE(GetGValue(border), 90) << text(border);
+    EXPECT_EQ(closeMainForm(process, main), 0u);
+}
+
 } // namespace
 } // namespace vz::test
