@@ -458,10 +458,10 @@ TEST_F(PlayerControlTest, ScriptedCallsFireFlashCallAndReceiveAnswers) {
 // Catches a secure variable's answer written to the transcript in clear, by the SetReturnValue
 // line or the call line, and a redaction that keeps the value from the movie.
 TEST_F(PlayerControlTest, SecureVariableAnswersAreRedacted) {
-    MovieRecipe spec;
-    spec.script = "pelk >secret pelk.Application.getSecureVar 000000 \"key\"\n"
+    MovieRecipe recipe;
+    recipe.script = "pelk >secret pelk.Application.getSecureVar 000000 \"key\"\n"
                   "pelk >plain pelk.Application.getGlobalVar 000000 \"key\"\n";
-    start(spec);
+    start(recipe);
     sink_->answer = [](const std::wstring&) -> std::wstring { return L"<string>hush-hush</string>"; };
     ASSERT_TRUE(waitForTranscript("\"ev\":\"script-end\""));
     ASSERT_EQ(sink_->requests.size(), 2u);
