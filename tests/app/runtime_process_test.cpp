@@ -285,17 +285,19 @@ TEST_F(RuntimeProcessTest, SessionEndRunsTheCleanUp) {
     ASSERT_EQ(folders.size(), 1u);
     ASSERT_TRUE(fs::exists(*folders.begin() / L"0.pelkd"));
     // What the system does at log-off: ask every top-level window, then tell each the session ends.
+    // A window whose thread takes no messages (a thread of the system's) may not answer at all.
     const std::vector<HWND> windows = windowsOf(process.id(), nullptr, false);
+    ASSERT_FALSE(windowsOf(process.id(), L"VzSessionEndWindow", false).empty());
     for (HWND window : windows) {
         DWORD_PTR answer = 0;
-        ASSERT_NE(SendMessageTimeoutW(window, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF, SMTO_ABORTIFHUNG,
-                                      5000, &answer),
-                  0);
-        EXPECT_TRUE(answer) << "a window of the runtime refused the end of the session";
+        if (SendMessageTimeoutW(window, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF, SMTO_ABORTIFHUNG, 2000,
+                                &answer)) {
+            EXPECT_TRUE(answer) << "a window of the runtime refused the end of the session";
+        }
     }
     for (HWND window : windows) {
         DWORD_PTR answer = 0;
-        SendMessageTimeoutW(window, WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF, SMTO_ABORTIFHUNG, 5000, &answer);
+        SendMessageTimeoutW(window, WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF, SMTO_ABORTIFHUNG, 2000, &answer);
     }
     EXPECT_EQ(process.waitForExit(20000), 0u);
     EXPECT_FALSE(fs::exists(*folders.begin()));
