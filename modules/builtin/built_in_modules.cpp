@@ -3,11 +3,8 @@
 #include "modules/builtin/built_in_modules.h"
 
 #include "modules/builtin/application_module.h"
-<<<<<<< HEAD
 #include "modules/builtin/forms_module.h"
-=======
 #include "modules/builtin/kiosk_module.h"
->>>>>>> kiosk-16
 #include "modules/builtin/library_module.h"
 #include "modules/builtin/screensaver_module.h"
 #include "modules/builtin/timer_module.h"
