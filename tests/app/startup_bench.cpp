@@ -115,7 +115,7 @@ int main(int argc, char** argv) {
     const fs::path root = systemTempPath() / (L"vzbench" + std::to_wstring(GetCurrentProcessId()));
     fs::create_directories(root);
 
-    const Bytes runtime = readWholeFile(shippedRuntime()).value_or(Bytes());
+    const Bytes runtime = vz::readWholeFile(shippedRuntime()).value_or(Bytes());
     if (runtime.empty()) {
         std::printf("cannot read the shipped runtime\n");
         return 2;
