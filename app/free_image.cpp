@@ -19,18 +19,25 @@ Function freeImageEntry(HMODULE library, const char* plain, const char* decorate
 
 } // namespace
 
-FreeImageLibrary::FreeImageLibrary() noexcept : library_(::LoadLibraryW(L"FreeImage.dll")) {
+bool FreeImageLibrary::ensureLoaded() noexcept {
+    if (tried_) {
+        return static_cast<bool>(library_);
+    }
+    tried_ = true;
+    library_.reset(::LoadLibraryExW(L"FreeImage.dll", nullptr,
+                                    LOAD_LIBRARY_SEARCH_APPLICATION_DIR | LOAD_LIBRARY_SEARCH_SYSTEM32));
     if (!library_) {
-        return;
+        return false;
     }
     auto initialise = freeImageEntry<FreeImageInitialise>(library_.get(), "FreeImage_Initialise",
                                                           "_FreeImage_Initialise@4");
     if (!initialise) {
         library_.reset();
-        return;
+        return false;
     }
     // FALSE: also search for external plug-ins.
     initialise(FALSE);
+    return true;
 }
 
 FreeImageLibrary::~FreeImageLibrary() {

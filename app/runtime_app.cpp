@@ -8,11 +8,11 @@
 #include "app/temp_folder.h"
 #include "container/container_reader.h"
 #include "modules/builtin/application_module.h"
-#include "modules/builtin/speech.h"
 #include "modules/module_registry.h"
 #include "platform/trace.h"
 
 #include <cstdlib>
+#include <span>
 
 namespace vz {
 
@@ -27,20 +27,20 @@ constexpr IID kIidTaskbarList = {
 constexpr int kPlayerResource = 135;
 constexpr int kBridgeMovieResource = 137;
 
-std::vector<std::uint8_t> resourceBytes(HINSTANCE instance, int id) {
+// The bytes of a BIN resource where the module holds them (resources stay mapped with the module,
+// so nothing is copied or freed); empty when the resource is missing.
+std::span<const std::uint8_t> resourceView(HINSTANCE instance, int id) {
     HRSRC info = FindResourceW(instance, MAKEINTRESOURCEW(id), L"BIN");
     if (!info) {
         return {};
     }
-    // Resources stay mapped with the module: nothing here is freed.
     HGLOBAL loaded = LoadResource(instance, info);
     const DWORD size = SizeofResource(instance, info);
     const void* data = loaded ? LockResource(loaded) : nullptr;
     if (!data || size == 0) {
         return {};
     }
-    const auto* bytes = static_cast<const std::uint8_t*>(data);
-    return std::vector<std::uint8_t>(bytes, bytes + size);
+    return {static_cast<const std::uint8_t*>(data), size};
 }
 
 } // namespace
@@ -154,16 +154,9 @@ bool RuntimeApp::startUp(HINSTANCE instance) {
         VZ_TRACE_ERROR(L"start-up: create the forms", 0);
         return false;
     }
-    // 14. The speech voice; a failure is ignored.
-    voice_ = builtin::createSpeechVoice();
-    if (!voice_) {
-        VZ_TRACE_ERROR(L"start-up: create the speech voice", 0);
-    }
-    // 15. The display-mode manager.
-    if (!DisplayModeManager::instance().initialise(mainForm_ ? mainForm_->getWindow() : nullptr)) {
-        VZ_TRACE_ERROR(L"start-up: open the display-mode manager", 0);
-        return false;
-    }
+    // 14, 15. The speech voice and the display-mode manager are made on first use (say makes its
+    // own voice; DirectDraw opens when someone asks for the modes): start-up loads neither.
+    DisplayModeManager::instance().prepare(mainForm_ ? mainForm_->getWindow() : nullptr);
     // 16. Hand it to the registry; modules may tick from now on.
     ModuleRegistry::instance().setDisplayManager(&DisplayModeManager::instance());
     ModuleRegistry::instance().tickEnabled.store(true);
@@ -190,7 +183,8 @@ void RuntimeApp::setModeFlags() {
 }
 
 bool RuntimeApp::loadPlayer() {
-    std::vector<std::uint8_t> bytes = resourceBytes(instance_, kPlayerResource);
+    // Loaded straight from the resource: the image loader maps its sections from there.
+    const std::span<const std::uint8_t> bytes = resourceView(instance_, kPlayerResource);
     if (bytes.empty()) {
         return false;
     }
@@ -358,7 +352,6 @@ void RuntimeApp::cleanUp() {
         Shell_NotifyIconW(NIM_DELETE, &trayData_);
         trayData_ = NOTIFYICONDATAW{};
     }
-    voice_.reset();
     mainForm_ = nullptr;
     formTable_.clear();
     playerCode_.reset();
@@ -410,7 +403,8 @@ std::wstring RuntimeApp::secureVariable(const std::wstring& name) const {
 // --- FormServices ---
 
 std::vector<std::uint8_t> RuntimeApp::bridgeMovie() {
-    return resourceBytes(instance_, kBridgeMovieResource);
+    const std::span<const std::uint8_t> bytes = resourceView(instance_, kBridgeMovieResource);
+    return std::vector<std::uint8_t>(bytes.begin(), bytes.end());
 }
 
 void RuntimeApp::removeFormFromRegistry(std::int32_t formId) {

@@ -153,7 +153,6 @@ private:
     RunMode runMode_ = RunMode::Application;
     int exitCode_ = 0;
     container::ProjectSettings settings_;
-    ComPtr<IUnknown> voice_;
     // The notification-area icon's data; cbSize is set while the icon is shown.
     NOTIFYICONDATAW trayData_{};
     std::wstring trayMenuMode_ = L"function";

@@ -10,9 +10,8 @@ std::wstring_view methodPart(std::wstring_view name) {
     return dot == std::wstring_view::npos ? name : name.substr(dot + 1);
 }
 
-} // namespace
-
-std::wstring executeCall(const CallRequest& call, CallEnvironment& environment) {
+// Runs the call and appends its encoded result to `out`.
+void executeCallInto(const CallRequest& call, CallEnvironment& environment, std::wstring& out) {
     const bool tracing = environment.tracing();
     if (tracing) {
         std::wstring line = call.name;
@@ -28,18 +27,27 @@ std::wstring executeCall(const CallRequest& call, CallEnvironment& environment) 
     } else {
         result = environment.dispatch(call);
     }
-    std::wstring encoded =
-        encodeResultText(result, environment.usesBridgeRoute(decimalToInt(call.formIdText)));
+    const std::size_t encodedFrom = out.size();
+    appendEncodedResult(out, result, environment.usesBridgeRoute(decimalToInt(call.formIdText)));
 
     if (!tracing) {
-        return encoded;
+        return;
     }
     // A project's secure variables must not reach the debugger output in the clear.
     if (methodPart(call.name) == L"getSecureVar") {
         environment.trace(L"\n" + std::wstring(kSecureValuePlaceholder) + L"\n");
     } else {
-        environment.trace(L"\n" + encoded + L"\nsize = " + std::to_wstring(encoded.size()) + L"\n");
+        const std::wstring_view encoded = std::wstring_view(out).substr(encodedFrom);
+        environment.trace(L"\n" + std::wstring(encoded) + L"\nsize = " + std::to_wstring(encoded.size()) +
+                          L"\n");
     }
+}
+
+} // namespace
+
+std::wstring executeCall(const CallRequest& call, CallEnvironment& environment) {
+    std::wstring encoded;
+    executeCallInto(call, environment, encoded);
     return encoded;
 }
 
@@ -47,7 +55,11 @@ std::wstring answerCallRequest(std::wstring_view request, CallEnvironment& envir
     if (!mentionsPelk(request)) {
         return wrapAnswer(kOnlyPelkCalls);
     }
-    return wrapAnswer(executeCall(parseCallRequest(request), environment));
+    // The answer is built once: the encoded result goes straight between its two tags.
+    std::wstring answer = L"<string>";
+    executeCallInto(parseCallRequest(request), environment, answer);
+    answer += L"</string>";
+    return answer;
 }
 
 } // namespace vz

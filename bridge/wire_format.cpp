@@ -1,5 +1,6 @@
 #include "bridge/wire_format.h"
 
+#include <algorithm>
 #include <climits>
 
 namespace vz {
@@ -142,8 +143,30 @@ std::vector<std::wstring> decodeArguments(std::wstring_view paramText) {
     if (marker == std::wstring_view::npos) {
         return {};
     }
-    std::wstring rest = replaceAll(std::wstring(paramText.substr(marker + markerSize)), L"&quot;", L"");
-    std::vector<std::wstring> arguments = splitText(rest, L",");
+    // Every "&quot;" is dropped and the rest split at commas, in one pass over the text: the
+    // pieces are built straight from it (a comma is never part of "&quot;", so the order of the
+    // two steps does not matter, and a dropped "&quot;" cannot join its neighbours into a new one
+    // because the scan never looks back).
+    const std::wstring_view rest = paramText.substr(marker + markerSize);
+    constexpr std::wstring_view quote = L"&quot;";
+    std::vector<std::wstring> arguments;
+    arguments.reserve(static_cast<std::size_t>(std::count(rest.begin(), rest.end(), L',')) + 1);
+    arguments.emplace_back();
+    std::size_t runFrom = 0;
+    for (std::size_t i = 0; i < rest.size();) {
+        if (rest[i] == L',') {
+            arguments.back().append(rest.substr(runFrom, i - runFrom));
+            arguments.emplace_back();
+            runFrom = ++i;
+        } else if (rest[i] == L'&' && rest.substr(i, quote.size()) == quote) {
+            arguments.back().append(rest.substr(runFrom, i - runFrom));
+            i += quote.size();
+            runFrom = i;
+        } else {
+            ++i;
+        }
+    }
+    arguments.back().append(rest.substr(runFrom));
     for (std::wstring& a : arguments) {
         // Every token starts with '&' or '@': a piece without either needs no pass at all.
         if (a.find_first_of(L"&@") == std::wstring::npos) {
@@ -163,26 +186,58 @@ std::vector<std::wstring> decodeArguments(std::wstring_view paramText) {
     return arguments;
 }
 
+// One pass with the effect of these steps in order: a leading and a trailing double quote become
+// "&quot;"; unless the text (after that) starts with '[' or ends with ']', every other double
+// quote becomes "@q@"; '<', '>' and the double quotes left become "&lt;", "&gt;", "&quot;"; on
+// the bridge route every backslash is doubled. No step's replacement holds a character a later
+// step replaces, so each character can be written once.
+void appendEncodedResult(std::wstring& out, std::wstring_view result, bool bridgeRoute) {
+    if (result.empty()) {
+        return;
+    }
+    const std::size_t last = result.size() - 1;
+    const bool leadingQuote = result.front() == L'"';
+    const bool trailingQuote = last > 0 && result.back() == L'"';
+    // The first and last characters after the quotes at the ends became "&quot;".
+    const wchar_t front = leadingQuote ? L'&' : result.front();
+    const wchar_t back = trailingQuote || (last == 0 && leadingQuote) ? L';' : result.back();
+    const std::wstring_view innerQuote = front != L'[' && back != L']' ? L"@q@" : L"&quot;";
+    out.reserve(out.size() + result.size() + 16);
+    std::size_t plainFrom = 0; // characters copied in runs, not one by one
+    auto flush = [&](std::size_t to) { out.append(result.data() + plainFrom, to - plainFrom); };
+    for (std::size_t i = 0; i <= last; ++i) {
+        std::wstring_view replacement;
+        switch (result[i]) {
+        case L'"':
+            replacement = (i == 0 && leadingQuote) || (i == last && trailingQuote) ? L"&quot;" : innerQuote;
+            break;
+        case L'<':
+            replacement = L"&lt;";
+            break;
+        case L'>':
+            replacement = L"&gt;";
+            break;
+        case L'\\':
+            if (bridgeRoute) {
+                replacement = L"\\\\";
+            }
+            break;
+        default:
+            break;
+        }
+        if (!replacement.empty()) {
+            flush(i);
+            out += replacement;
+            plainFrom = i + 1;
+        }
+    }
+    flush(result.size());
+}
+
 std::wstring encodeResultText(std::wstring_view result, bool bridgeRoute) {
-    std::wstring t(result);
-    if (!t.empty() && t.front() == L'"') {
-        t = L"&quot;" + t.substr(1);
-    }
-    if (!t.empty() && t.back() == L'"') {
-        t.pop_back();
-        t += L"&quot;";
-    }
-    // An array keeps its inner double quotes; they become "&quot;" below.
-    if (!t.empty() && t.front() != L'[' && t.back() != L']') {
-        t = replaceAll(std::move(t), L"\"", L"@q@");
-    }
-    t = replaceAll(std::move(t), L"<", L"&lt;");
-    t = replaceAll(std::move(t), L">", L"&gt;");
-    t = replaceAll(std::move(t), L"\"", L"&quot;");
-    if (bridgeRoute) {
-        t = replaceAll(std::move(t), L"\\", L"\\\\");
-    }
-    return t;
+    std::wstring out;
+    appendEncodedResult(out, result, bridgeRoute);
+    return out;
 }
 
 std::wstring wrapAnswer(std::wstring_view encoded) {

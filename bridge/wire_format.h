@@ -58,6 +58,8 @@ std::vector<std::wstring> decodeArguments(std::wstring_view paramText);
 // Escapes a method's result text for the player. `bridgeRoute` doubles every backslash (the form
 // exists and has not announced the direct route).
 std::wstring encodeResultText(std::wstring_view result, bool bridgeRoute);
+// The same encoding appended to `out` in one pass (the answer is built once, in place).
+void appendEncodedResult(std::wstring& out, std::wstring_view result, bool bridgeRoute);
 
 // "<string>", the encoded text, "</string>".
 std::wstring wrapAnswer(std::wstring_view encoded);

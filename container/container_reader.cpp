@@ -4,6 +4,7 @@
 #include "container/record_layout.h"
 #include "container/scramble.h"
 #include "container/value_cipher.h"
+#include "platform/mapped_file.h"
 #include "platform/read_file.h"
 #include "platform/text_conversion.h"
 
@@ -301,6 +302,19 @@ bool loadContainer(const std::filesystem::path& path, ProjectSettings& settings,
         }
         return false;
     };
+    // Mapped, the file is searched and read in place: no copy of the executable, and pages before
+    // the marker are touched once by the search. A file that cannot be mapped is read as a stream.
+    if (std::optional<MappedFile> mapped = MappedFile::open(path)) {
+        const std::span<const std::uint8_t> whole = mapped->bytes();
+        const auto start = findMarker(whole);
+        if (!start) {
+            return report("no container marker in the file", 0);
+        }
+        if (containerOffset != nullptr) {
+            *containerOffset = *start;
+        }
+        return parseContainer(whole.subspan(*start), settings, error, *start);
+    }
     FileHandle file = openFile(path, "rb");
     if (!file) {
         return report("cannot open the file", 0);

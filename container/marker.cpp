@@ -1,8 +1,16 @@
 #include "container/marker.h"
 
+#include <bit>
 #include <cstring>
 #include <new>
 #include <vector>
+
+#if defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2)
+#include <emmintrin.h>
+#define VZ_MARKER_SSE2 1
+#else
+#define VZ_MARKER_SSE2 0
+#endif
 
 namespace vz::container {
 namespace {
@@ -13,8 +21,43 @@ constexpr std::array<std::uint8_t, 8> kMasked = {0x14 ^ 0xA5, 0x09 ^ 0x5A, 0x13 
                                                  0x49 ^ 0x96, 0x13 ^ 0x69, 0x09 ^ 0xF0, 0x14 ^ 0x0F};
 volatile std::uint8_t gMask[8] = {0xA5, 0x5A, 0xC3, 0x3C, 0x96, 0x69, 0xF0, 0x0F};
 
-// The search looks for this marker byte with memchr, then compares the whole marker around it.
+constexpr std::size_t kMarkerSize = 8;
+
+// The scalar search looks for this marker byte with memchr, then compares the whole marker around it.
 constexpr std::size_t kProbeIndex = 2;
+
+// Every start in [from, lastStart] is checked, in order.
+std::optional<std::size_t> scalarSearch(const std::uint8_t* data, std::size_t from, std::size_t lastStart,
+                                        const std::array<std::uint8_t, 8>& marker) noexcept {
+    const std::uint8_t* probe = data + from + kProbeIndex;
+    const std::uint8_t* const end = data + lastStart + kProbeIndex + 1;
+    while (probe < end) {
+        const auto* hit = static_cast<const std::uint8_t*>(
+            std::memchr(probe, marker[kProbeIndex], static_cast<std::size_t>(end - probe)));
+        if (hit == nullptr) {
+            return std::nullopt;
+        }
+        const std::uint8_t* start = hit - kProbeIndex;
+        if (std::memcmp(start, marker.data(), kMarkerSize) == 0) {
+            return static_cast<std::size_t>(start - data) + kMarkerSize;
+        }
+        probe = hit + 1;
+    }
+    return std::nullopt;
+}
+
+#if VZ_MARKER_SSE2
+// Bytes equal to the marker's first byte at `at + i` and its second at `at + i + 1`: 0xFF at i.
+inline __m128i pairMatches(const std::uint8_t* at, __m128i first, __m128i second) noexcept {
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 1));
+    return _mm_and_si128(_mm_cmpeq_epi8(a, first), _mm_cmpeq_epi8(b, second));
+}
+
+inline std::uint64_t maskBits(__m128i matches, unsigned shift) noexcept {
+    return static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(matches))) << shift;
+}
+#endif
 
 } // namespace
 
@@ -26,9 +69,49 @@ std::array<std::uint8_t, 8> containerMarker() noexcept {
     return marker;
 }
 
-std::optional<std::uint64_t> findMarker(std::FILE* file, std::size_t blockSize) {
+std::optional<std::size_t> findMarker(std::span<const std::uint8_t> bytes) noexcept {
+    if (bytes.size() < kMarkerSize) {
+        return std::nullopt;
+    }
     const auto marker = containerMarker();
-    constexpr std::size_t kKeep = 7; // bytes carried over so a marker across two blocks is found
+    const std::uint8_t* const data = bytes.data();
+    const std::size_t lastStart = bytes.size() - kMarkerSize;
+    std::size_t start = 0;
+#if VZ_MARKER_SSE2
+    // Sixty-four starts per step: a start is a candidate when the marker's first two bytes are
+    // there (in random data one in 65,536), and only candidates are compared in full, so the loop
+    // runs at the speed of the loads. A step reads bytes [start, start + 65) and its last
+    // candidate ends at byte start + 70, so steps run while 72 bytes are left; the scalar search
+    // takes the rest.
+    const __m128i first = _mm_set1_epi8(static_cast<char>(marker[0]));
+    const __m128i second = _mm_set1_epi8(static_cast<char>(marker[1]));
+    constexpr std::size_t kStep = 64;
+    while (bytes.size() - start >= kStep + kMarkerSize) {
+        const std::uint8_t* at = data + start;
+        const __m128i v0 = pairMatches(at, first, second);
+        const __m128i v1 = pairMatches(at + 16, first, second);
+        const __m128i v2 = pairMatches(at + 32, first, second);
+        const __m128i v3 = pairMatches(at + 48, first, second);
+        // One test per step; the masks are only taken apart when something matched.
+        if (_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(v0, v1), _mm_or_si128(v2, v3))) != 0) {
+            std::uint64_t mask = maskBits(v0, 0) | maskBits(v1, 16) | maskBits(v2, 32) | maskBits(v3, 48);
+            while (mask != 0) { // candidates in increasing order keep the first occurrence
+                const std::size_t candidate = start + static_cast<std::size_t>(std::countr_zero(mask));
+                if (std::memcmp(data + candidate, marker.data(), kMarkerSize) == 0) {
+                    return candidate + kMarkerSize;
+                }
+                mask &= mask - 1;
+            }
+        }
+        start += kStep;
+    }
+#endif
+    return scalarSearch(data, start, lastStart, marker);
+}
+
+std::optional<std::uint64_t> findMarker(std::FILE* file, std::size_t blockSize) {
+    // Bytes carried over so a marker across two blocks is found.
+    constexpr std::size_t kKeep = kMarkerSize - 1;
     if (blockSize == 0) {
         blockSize = 1;
     }
@@ -47,23 +130,10 @@ std::optional<std::uint64_t> findMarker(std::FILE* file, std::size_t blockSize) 
             return std::nullopt; // end of file (or a read error) before any marker
         }
         const std::size_t total = carry + got;
-        if (total >= marker.size()) {
-            // Every start s in [0, total - 8] is checked; the 0x13 probe of such a start sits at s + 2.
-            const std::size_t lastStart = total - marker.size();
-            const std::uint8_t* from = data + kProbeIndex;
-            const std::uint8_t* const end = data + lastStart + kProbeIndex + 1;
-            while (from < end) {
-                const auto* hit = static_cast<const std::uint8_t*>(
-                    std::memchr(from, marker[kProbeIndex], static_cast<std::size_t>(end - from)));
-                if (hit == nullptr) {
-                    break;
-                }
-                const std::uint8_t* start = hit - kProbeIndex;
-                if (std::memcmp(start, marker.data(), marker.size()) == 0) {
-                    return base + static_cast<std::uint64_t>(start - data) + marker.size();
-                }
-                from = hit + 1;
-            }
+        // The carried bytes hold no whole marker (it would have been found), so the first
+        // occurrence in the buffer is the first in the file.
+        if (const auto found = findMarker(std::span<const std::uint8_t>(data, total))) {
+            return base + *found;
         }
         const std::size_t keep = total < kKeep ? total : kKeep;
         std::memmove(data, data + total - keep, keep);

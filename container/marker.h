@@ -1,10 +1,11 @@
-// The container marker and the search for its first occurrence in a file.
+// The container marker and the search for its first occurrence in a file or in memory.
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <cstdio>
 #include <optional>
+#include <span>
 
 namespace vz::container {
 
@@ -14,6 +15,10 @@ std::array<std::uint8_t, 8> containerMarker() noexcept;
 
 // Default block size of the marker search.
 inline constexpr std::size_t kSearchBlockSize = std::size_t{1} << 20;
+
+// Returns the offset of the first byte after the first marker occurrence in `bytes`, or nullopt
+// when it holds none. Runs at about the speed of one memchr pass.
+std::optional<std::size_t> findMarker(std::span<const std::uint8_t> bytes) noexcept;
 
 // Reads the open file from its current position in blocks and returns the offset (from the
 // position where the search started) of the first byte after the first marker occurrence, or

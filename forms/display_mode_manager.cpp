@@ -22,6 +22,8 @@ HRESULT WINAPI collectMode(LPDDSURFACEDESC desc, LPVOID context) {
     return DDENUMRET_OK;
 }
 
+using DirectDrawCreateFunction = HRESULT(WINAPI*)(GUID*, LPDIRECTDRAW*, IUnknown*);
+
 } // namespace
 
 DisplayModeManager& DisplayModeManager::instance() {
@@ -49,10 +51,26 @@ void DisplayModeManager::addMode(std::vector<DisplayMode>& modes, const DisplayM
     modes.push_back(mode);
 }
 
+bool DisplayModeManager::ensureOpen() {
+    return isOpen() || initialise(mainWindow_);
+}
+
 bool DisplayModeManager::initialise(HWND mainWindow) {
     release();
     mainWindow_ = mainWindow;
-    if (const HRESULT hr = DirectDrawCreate(nullptr, directDraw_.put(), nullptr);
+    // Bound at run time, from the system folder only: linking ddraw.dll would load it (and, under
+    // some drivers, the 3D stack behind it) into every process at start.
+    library_.reset(::LoadLibraryExW(L"ddraw.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32));
+    const auto directDrawCreate =
+        library_ ? reinterpret_cast<DirectDrawCreateFunction>(
+                       reinterpret_cast<void*>(::GetProcAddress(library_.get(), "DirectDrawCreate")))
+                 : nullptr;
+    if (!directDrawCreate) {
+        VZ_TRACE_LAST_ERROR(L"load DirectDraw");
+        library_.reset();
+        return false;
+    }
+    if (const HRESULT hr = directDrawCreate(nullptr, directDraw_.put(), nullptr);
         FAILED(hr) || !directDraw_) {
         VZ_TRACE_HRESULT(L"open DirectDraw", hr);
         directDraw_.reset();
@@ -82,6 +100,7 @@ void DisplayModeManager::release() {
     directDraw2_.reset();
     directDraw_.reset();
     modes_.clear();
+    library_.reset();
 }
 
 } // namespace vz

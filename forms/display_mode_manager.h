@@ -1,9 +1,11 @@
-// The process-wide display-mode manager: a DirectDraw object opened at start-up on the main
-// form's window. Start-up fails when no DirectDraw driver can be opened; the mode list is kept
-// for whoever wants it.
+// The process-wide display-mode manager: a DirectDraw object on the main form's window. Start-up
+// only names the window; DirectDraw (and its library) is loaded by the first caller that needs the
+// modes, so a project that never asks pays nothing for it. The mode list is kept for whoever
+// wants it.
 #pragma once
 
 #include "platform/com_ptr.h"
+#include "platform/win_handles.h"
 
 #include <windows.h>
 
@@ -33,6 +35,10 @@ public:
     // Opens DirectDraw for the default driver, lists the display modes and sets the normal
     // cooperative level; false at the first failing call.
     bool initialise(HWND mainWindow);
+    // Names the main window for a later open; loads nothing.
+    void prepare(HWND mainWindow) noexcept { mainWindow_ = mainWindow; }
+    // Opens DirectDraw on the prepared window unless it is open already; false when it cannot.
+    bool ensureOpen();
     void release();
 
     bool isOpen() const noexcept { return static_cast<bool>(directDraw2_); }
@@ -45,6 +51,7 @@ public:
     static void addMode(std::vector<DisplayMode>& modes, const DisplayMode& mode);
 
 private:
+    UniqueModule library_; // ddraw.dll, loaded on the first open; outlives the interfaces below
     ComPtr<IDirectDraw> directDraw_;
     ComPtr<IDirectDraw2> directDraw2_;
     HWND mainWindow_ = nullptr;

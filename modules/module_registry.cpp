@@ -59,8 +59,10 @@ std::wstring ModuleRegistry::dispatch(const std::wstring& name, const std::wstri
     if (dot == std::wstring::npos) {
         return {};
     }
-    const std::wstring moduleName = name.substr(0, dot);
-    const std::wstring methodName = name.substr(dot + 1);
+    std::wstring& moduleName = moduleNameScratch_;
+    std::wstring& methodName = methodNameScratch_;
+    moduleName.assign(name, 0, dot);
+    methodName.assign(name, dot + 1);
 
     auto moduleEntry = modules_.find(moduleName);
     if (moduleEntry == modules_.end()) {

@@ -97,6 +97,11 @@ private:
 
     std::vector<std::unique_ptr<PluginLibrary>> plugins_;
     std::map<std::wstring, RuntimeModule*> modules_;
+    // The two parts of the name being dispatched. Reused from call to call so that cutting a name
+    // allocates nothing once they have grown; a nested dispatch (from inside a method) may
+    // overwrite them, which is why dispatch reads them only before it invokes the method.
+    std::wstring moduleNameScratch_;
+    std::wstring methodNameScratch_;
     const FormDirectory* formDirectory_ = nullptr;
     std::function<void()> commandThreadStopper_;
     DisplayModeManager* displayManager_ = nullptr;

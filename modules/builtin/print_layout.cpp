@@ -74,7 +74,18 @@ bool printTextPage(HWND owner, HINSTANCE instance, const std::wstring& documentN
     dialog.hInstance = instance;
     dialog.nCopies = 1;
     dialog.Flags = PD_RETURNDC | (showDialog ? 0 : PD_RETURNDEFAULT);
-    const BOOL chosen = PrintDlgW(&dialog);
+    // The common dialogs are bound when a movie prints, not linked: linking would load them (and
+    // what they pull in) into every process at start. The printer DC does not need the library.
+    const UniqueModule commonDialogs(
+        ::LoadLibraryExW(L"comdlg32.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32));
+    using PrintDialogFunction = BOOL(WINAPI*)(PRINTDLGW*);
+    const auto printDialog = commonDialogs ? reinterpret_cast<PrintDialogFunction>(reinterpret_cast<void*>(
+                                                 ::GetProcAddress(commonDialogs.get(), "PrintDlgW")))
+                                           : nullptr;
+    if (!printDialog) {
+        return false;
+    }
+    const BOOL chosen = printDialog(&dialog);
     // The dialog hands back its device-mode and device-name blocks and the printer's DC; all are
     // ours to free.
     const UniqueGlobalMemory deviceMode(dialog.hDevMode);

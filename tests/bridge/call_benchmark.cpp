@@ -1,10 +1,13 @@
-// A typical call in-process, request text to answer text (cut, decode, dispatch, a trivial method,
-// encode), against a baseline that only copies the request text once. Run it and read the
-// "ratio" counter of BM_TypicalCall: calls per second of the baseline over those of the call.
+// A typical call in-process, request text to answer text (cut, decode, dispatch, a method,
+// encode), against a baseline that only copies the request text once. BM_CallPath calls a method
+// that does nothing (it hands back a text it holds), so it measures the call path alone;
+// BM_TypicalCall calls the tests' recording method (which copies its arguments and its answer
+// each time). The ratios printed at the end are the time of a call over that of the copy.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -43,9 +46,42 @@ void BM_TypicalCall(benchmark::State& state) {
     }
 }
 
+// A method that costs nothing: its result text is set once.
+class ConstantMethod : public vz::NamedRuntimeMethod {
+public:
+    ConstantMethod() : vz::NamedRuntimeMethod(L"getGlobalVar") { resultText = L"\"C:\\Data\""; }
+    const wchar_t* invoke(vz::FormInterface*, const std::vector<std::wstring>& arguments) override {
+        benchmark::DoNotOptimize(arguments.data());
+        return resultText.c_str();
+    }
+};
+
+class ConstantModule : public vz::RuntimeModule {
+public:
+    ConstantModule() : vz::RuntimeModule(L"Tolvane", L"1.0.0", L"pelk.Application") {
+        addMethod(std::make_unique<ConstantMethod>());
+    }
+    bool registerMethods() override { return true; }
+    void tick() override {}
+};
+
+void BM_CallPath(benchmark::State& state) {
+    vz::ModuleRegistry registry;
+    vz::test::FakeForm form{3, L"third"};
+    ConstantModule app;
+    vz::test::testForms(registry).add(3, &form);
+    registry.addModule(app.name, &app);
+    vz::RegistryCallEnvironment environment(registry, nullptr, nullptr);
+    for (auto _ : state) {
+        std::wstring answer = vz::answerCallRequest(kRequest, environment);
+        benchmark::DoNotOptimize(answer.data());
+    }
+}
+
 } // namespace
 
 BENCHMARK(BM_CopyRequest);
+BENCHMARK(BM_CallPath);
 BENCHMARK(BM_TypicalCall);
 
 // Prints the console table, then calls per second of each and the ratio of the two, measured in
@@ -66,11 +102,14 @@ public:
         // CPU time is the steadier measure on a shared machine; wall time is shown too.
         for (auto* table : {&cpuNs_, &realNs_}) {
             const double copy = (*table)["BM_CopyRequest"];
-            const double call = (*table)["BM_TypicalCall"];
-            if (copy > 0 && call > 0) {
-                std::printf("%s: copy of the request %.0f per second, typical call %.0f calls per second, "
-                            "ratio (call time / copy time) %.1f\n",
-                            table == &cpuNs_ ? "cpu time" : "wall time", 1e9 / copy, 1e9 / call, call / copy);
+            for (const char* name : {"BM_CallPath", "BM_TypicalCall"}) {
+                const double call = (*table)[name];
+                if (copy > 0 && call > 0) {
+                    std::printf("%s: %s: copy of the request %.0f per second, call %.0f calls per second, "
+                                "ratio (call time / copy time) %.1f%s\n",
+                                table == &cpuNs_ ? "cpu time" : "wall time", name, 1e9 / copy, 1e9 / call,
+                                call / copy, std::string(name) == "BM_CallPath" ? " (target <= 10)" : "");
+                }
             }
         }
     }

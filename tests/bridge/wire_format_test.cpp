@@ -204,6 +204,76 @@ TEST(EncodeResult, Table) {
     EXPECT_EQ(wrapAnswer(L"x"), L"<string>x</string>");
 }
 
+// Catches a one-pass cut of the parameter text that differs from dropping every "&quot;" and then
+// splitting at commas: quotes next to commas, at either end, doubled, cut short ("&quot" without
+// its ';') or whose removal would join a new "&quot;" out of its neighbours.
+TEST(ArgumentDecoding, OnePassCutMatchesDropThenSplit) {
+    const std::vector<std::wstring> pieces = {L"&quot;", L",", L"a", L"&", L"&quot", L";", L"&qu", L"ot;"};
+    std::vector<std::wstring> texts = {L""};
+    for (std::size_t round = 0; round < 4; ++round) {
+        const std::size_t count = texts.size();
+        for (std::size_t i = 0; i < count; ++i) {
+            for (const std::wstring& piece : pieces) {
+                texts.push_back(texts[i] + piece);
+            }
+        }
+    }
+    for (const std::wstring& text : texts) {
+        const Strings expected = splitText(replaceAll(text, L"&quot;", L""), L",");
+        ASSERT_EQ(decodeArguments(L"<{loam}>" + text), expected) << text;
+    }
+}
+
+// The result encoding as a chain of whole-text replacements, the way it is defined; the one-pass
+// encoder must give the same text for every input.
+std::wstring encodeByReplacements(std::wstring t, bool bridgeRoute) {
+    if (!t.empty() && t.front() == L'"') {
+        t = L"&quot;" + t.substr(1);
+    }
+    if (!t.empty() && t.back() == L'"') {
+        t.pop_back();
+        t += L"&quot;";
+    }
+    if (!t.empty() && t.front() != L'[' && t.back() != L']') {
+        t = replaceAll(std::move(t), L"\"", L"@q@");
+    }
+    t = replaceAll(std::move(t), L"<", L"&lt;");
+    t = replaceAll(std::move(t), L">", L"&gt;");
+    t = replaceAll(std::move(t), L"\"", L"&quot;");
+    if (bridgeRoute) {
+        t = replaceAll(std::move(t), L"\\", L"\\\\");
+    }
+    return t;
+}
+
+// Catches a one-pass encoder that differs from the replacement chain anywhere: quotes at either
+// end or both (a lone quote, a text of two), brackets deciding the inner quotes, escapes next to
+// each other, backslashes on either route. Every text of up to five characters over the
+// characters that matter, appended to a prefix so that appending keeps what is there.
+TEST(ResultEncoding, OnePassMatchesTheReplacementChain) {
+    const std::wstring alphabet = L"\"<>\\[]a&";
+    std::vector<std::wstring> texts = {L""};
+    for (std::size_t length = 1; length <= 5; ++length) {
+        const std::size_t from = texts.size();
+        for (std::size_t i = texts.size() - 1; i + 1 > 0 && texts[i].size() == length - 1; --i) {
+            for (wchar_t c : alphabet) {
+                texts.push_back(texts[i] + c);
+            }
+        }
+        ASSERT_GT(texts.size(), from);
+    }
+    ASSERT_EQ(texts.size(), 1u + 8u + 64u + 512u + 4096u + 32768u);
+    for (const std::wstring& text : texts) {
+        for (const bool bridge : {false, true}) {
+            const std::wstring expected = encodeByReplacements(text, bridge);
+            ASSERT_EQ(encodeResultText(text, bridge), expected) << text << (bridge ? " bridge" : " direct");
+            std::wstring appended = L"<string>";
+            appendEncodedResult(appended, text, bridge);
+            ASSERT_EQ(appended, L"<string>" + expected) << text;
+        }
+    }
+}
+
 TEST(MovieCalls, InvokeAndVariableTexts) {
     // Catches escaping of invoke arguments, a wrong separator, or a wrong split of arguments.
     EXPECT_EQ(joinMovieArguments(L"main,true", L","), L"main!}}v{}!true");

@@ -1,7 +1,11 @@
-// Marker search throughput: findMarker over a 64 MiB file whose marker sits near its end, against
-// one memchr pass (for a byte value the file does not hold) over the same bytes in memory.
-// Prints the ratio of the two throughputs at the end (target: at least 0.5).
+// Marker search throughput over a 64 MiB file whose marker sits near its end, against one memchr
+// pass (for a byte value the file does not hold) over the same bytes in memory:
+// - BM_FindMarkerInMappedFile: what the container reader does (map the file, search the view);
+// - BM_FindMarkerInMemory: the search alone over bytes already in memory;
+// - BM_FindMarkerInFileStream: the stream search used when a file cannot be mapped.
+// Prints each throughput as a ratio of the baseline's (target for the mapped file: at least 0.8).
 #include "container/marker.h"
+#include "platform/mapped_file.h"
 #include "platform/read_file.h"
 
 #include <benchmark/benchmark.h>
@@ -51,14 +55,24 @@ Fixture& fixture() {
     return f;
 }
 
-void BM_FindMarkerInFile(benchmark::State& state) {
+bool foundWherePut(benchmark::State& state, std::optional<std::uint64_t> found) {
+    if (!found || *found != kFileSize - 4096 + 8) {
+        state.SkipWithError("marker not found where it was put");
+        return false;
+    }
+    return true;
+}
+
+void BM_FindMarkerInMappedFile(benchmark::State& state) {
     Fixture& f = fixture();
     for (auto _ : state) {
-        vz::FileHandle file = vz::openFile(f.path, "rb");
-        std::setvbuf(file.get(), nullptr, _IONBF, 0);
-        auto found = vz::container::findMarker(file.get());
-        if (!found || *found != kFileSize - 4096 + 8) {
-            state.SkipWithError("marker not found where it was put");
+        auto mapped = vz::MappedFile::open(f.path);
+        if (!mapped) {
+            state.SkipWithError("cannot map the file");
+            return;
+        }
+        auto found = vz::container::findMarker(mapped->bytes());
+        if (!foundWherePut(state, found)) {
             return;
         }
         benchmark::DoNotOptimize(found);
@@ -66,7 +80,37 @@ void BM_FindMarkerInFile(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
                             static_cast<std::int64_t>(kFileSize));
 }
-BENCHMARK(BM_FindMarkerInFile)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FindMarkerInMappedFile)->Unit(benchmark::kMillisecond);
+
+void BM_FindMarkerInMemory(benchmark::State& state) {
+    Fixture& f = fixture();
+    for (auto _ : state) {
+        auto found = vz::container::findMarker(std::span<const std::uint8_t>(f.bytes));
+        if (!foundWherePut(state, found)) {
+            return;
+        }
+        benchmark::DoNotOptimize(found);
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                            static_cast<std::int64_t>(kFileSize));
+}
+BENCHMARK(BM_FindMarkerInMemory)->Unit(benchmark::kMillisecond);
+
+void BM_FindMarkerInFileStream(benchmark::State& state) {
+    Fixture& f = fixture();
+    for (auto _ : state) {
+        vz::FileHandle file = vz::openFile(f.path, "rb");
+        std::setvbuf(file.get(), nullptr, _IONBF, 0);
+        auto found = vz::container::findMarker(file.get());
+        if (!foundWherePut(state, found)) {
+            return;
+        }
+        benchmark::DoNotOptimize(found);
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                            static_cast<std::int64_t>(kFileSize));
+}
+BENCHMARK(BM_FindMarkerInFileStream)->Unit(benchmark::kMillisecond);
 
 void BM_MemchrBaseline(benchmark::State& state) {
     Fixture& f = fixture();
@@ -79,19 +123,45 @@ void BM_MemchrBaseline(benchmark::State& state) {
 }
 BENCHMARK(BM_MemchrBaseline)->Unit(benchmark::kMillisecond);
 
+// The same memchr pass over the mapped file: what reading the bytes through a mapping costs.
+void BM_MemchrOverMappedFile(benchmark::State& state) {
+    Fixture& f = fixture();
+    for (auto _ : state) {
+        auto mapped = vz::MappedFile::open(f.path);
+        if (!mapped) {
+            state.SkipWithError("cannot map the file");
+            return;
+        }
+        const void* hit = std::memchr(mapped->bytes().data(), kAbsentByte, mapped->bytes().size());
+        benchmark::DoNotOptimize(hit);
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                            static_cast<std::int64_t>(kFileSize));
+}
+BENCHMARK(BM_MemchrOverMappedFile)->Unit(benchmark::kMillisecond);
+
 // Keeps each benchmark's time per iteration so the ratio can be printed at the end.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const auto& run : runs) {
             if (run.run_type == Run::RT_Iteration && run.iterations > 0) {
-                seconds_[run.benchmark_name()] = run.GetAdjustedRealTime();
+                seconds_[run.benchmark_name()] = run.GetAdjustedCPUTime();
+                wallSeconds_[run.benchmark_name()] = run.GetAdjustedRealTime();
             }
         }
         ConsoleReporter::ReportRuns(runs);
     }
-    std::map<std::string, double> seconds_;
+    std::map<std::string, double> seconds_; // CPU time: the steadier measure on a shared machine
+    std::map<std::string, double> wallSeconds_;
 };
+
+// Throughput of `name` over that of `baseline` (the inverse of their time ratio); 0 when missing.
+double ratio(const std::map<std::string, double>& times, const char* name, const char* baseline) {
+    const auto a = times.find(name);
+    const auto b = times.find(baseline);
+    return a != times.end() && b != times.end() && a->second > 0 ? b->second / a->second : 0.0;
+}
 
 } // namespace
 
@@ -99,13 +169,17 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const auto search = reporter.seconds_.find("BM_FindMarkerInFile");
-    const auto base = reporter.seconds_.find("BM_MemchrBaseline");
-    if (search != reporter.seconds_.end() && base != reporter.seconds_.end() && search->second > 0) {
-        const double ratio = base->second / search->second; // throughput ratio = inverse time ratio
-        std::cout << "marker search throughput / memchr baseline throughput = " << ratio
-                  << " (target >= 0.5)\n";
+    for (const char* name :
+         {"BM_FindMarkerInMappedFile", "BM_FindMarkerInMemory", "BM_FindMarkerInFileStream"}) {
+        std::cout << name << ": throughput / memchr baseline throughput, ratio (cpu time) "
+                  << ratio(reporter.seconds_, name, "BM_MemchrBaseline") << ", wall time "
+                  << ratio(reporter.wallSeconds_, name, "BM_MemchrBaseline") << "\n";
     }
+    std::cout << "BM_FindMarkerInMappedFile: throughput / memchr over the mapped file, ratio (cpu time) "
+              << ratio(reporter.seconds_, "BM_FindMarkerInMappedFile", "BM_MemchrOverMappedFile")
+              << ", wall time "
+              << ratio(reporter.wallSeconds_, "BM_FindMarkerInMappedFile", "BM_MemchrOverMappedFile")
+              << " (target for the search: at least 0.8)\n";
     benchmark::Shutdown();
     return 0;
 }

@@ -83,6 +83,39 @@ TEST_F(TempDir, BlockSearchFindsFirstOccurrenceEverywhere) {
     }
 }
 
+// Catches the in-memory search (whole steps of 64 starts, then a scalar tail) missing a marker
+// near a step edge or the tail, taking a decoy (the marker's first bytes) for it, or preferring a
+// later occurrence: every marker position in every buffer length up to 300 bytes.
+TEST(MarkerSearch, InMemoryFindsFirstOccurrenceAtEveryOffset) {
+    const Bytes m = markerBytes();
+    std::mt19937 rng(11);
+    for (std::size_t size = 0; size <= 300; ++size) {
+        Bytes noise(size);
+        for (auto& b : noise) {
+            b = static_cast<std::uint8_t>(rng() % 3 == 0 ? m[rng() % 8] : rng());
+        }
+        // Decoys: the first two, then the first seven marker bytes, wherever they fit.
+        for (const std::size_t decoy : {std::size_t{2}, std::size_t{7}}) {
+            if (size >= decoy) {
+                const std::size_t at = rng() % (size - decoy + 1);
+                std::copy(m.begin(), m.begin() + static_cast<std::ptrdiff_t>(decoy),
+                          noise.begin() + static_cast<std::ptrdiff_t>(at));
+            }
+        }
+        ASSERT_EQ(findMarker(std::span<const std::uint8_t>(noise)), naiveFind(noise)) << "size " << size;
+        for (std::size_t pos = 0; pos + m.size() <= size; ++pos) {
+            Bytes hay = noise;
+            std::copy(m.begin(), m.end(), hay.begin() + static_cast<std::ptrdiff_t>(pos));
+            if (pos + 2 * m.size() + 3 <= size) { // a later marker must not win
+                std::copy(m.begin(), m.end(), hay.end() - static_cast<std::ptrdiff_t>(m.size()));
+            }
+            const auto found = findMarker(std::span<const std::uint8_t>(hay));
+            ASSERT_EQ(found ? std::optional<std::uint64_t>(*found) : std::nullopt, naiveFind(hay))
+                << "size " << size << " pos " << pos;
+        }
+    }
+}
+
 struct SearchCase {
     const char* what;
     Bytes bytes;
@@ -183,6 +216,7 @@ TEST_F(TempDir, FailuresClearTheSettings) {
     };
     const std::vector<Case> cases = {
         {"missing file", dir_ / "nope.exe", "cannot open"},
+        {"empty file", write("empty.exe", {}), "no container marker"},
         {"no marker", write("plain.exe", bytesOf("no marker here")), "no container marker"},
         {"truncated container", write("cut.exe", truncated), "bytes"},
     };

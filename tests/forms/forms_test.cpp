@@ -922,7 +922,7 @@ TEST(DisplayModeManagerTest, ModeListFiltersAndUpgrades) {
     EXPECT_EQ(modes[1].refreshRate, 75u);
 }
 
-// Catches a manager that cannot open DirectDraw here (start-up would fail) or keeps it after release.
+// Catches a manager that cannot open DirectDraw here or keeps it after release.
 TEST(DisplayModeManagerTest, OpensAndReleases) {
     DisplayModeManager manager;
     ASSERT_TRUE(manager.initialise(nullptr));
@@ -930,6 +930,21 @@ TEST(DisplayModeManagerTest, OpensAndReleases) {
     manager.release();
     EXPECT_FALSE(manager.isOpen());
     EXPECT_TRUE(manager.modes().empty());
+}
+
+// Catches DirectDraw opened by prepare (start-up must load nothing), a first use that cannot open
+// it, and a second use that opens it again (its mode list would be rebuilt each time).
+TEST(DisplayModeManagerTest, OpensOnFirstUse) {
+    DisplayModeManager manager;
+    manager.prepare(nullptr);
+    EXPECT_FALSE(manager.isOpen());
+    ASSERT_TRUE(manager.ensureOpen());
+    EXPECT_TRUE(manager.isOpen());
+    const auto* modes = manager.modes().data();
+    ASSERT_TRUE(manager.ensureOpen());
+    EXPECT_EQ(manager.modes().data(), modes);
+    manager.release();
+    EXPECT_FALSE(manager.isOpen());
 }
 
 } // namespace

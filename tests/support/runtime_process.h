@@ -118,6 +118,9 @@ public:
         // Created with its main thread suspended until resume(): a test may prepare what the
         // start-up will meet, knowing the process and thread ids.
         bool suspended = false;
+        // False starts the player without its transcript (VZ_PLAYER_TRANSCRIPT empty), as
+        // benchmarks that must not count its file writes do.
+        bool transcript = true;
     };
 
     explicit RuntimeProcess(const fs::path& exe) : RuntimeProcess(exe, Options{}) {}
@@ -132,7 +135,7 @@ public:
         std::wstring environment = environmentWith({
             {L"TMP", temp_.wstring() + L"\\"},
             {L"TEMP", temp_.wstring() + L"\\"},
-            {L"VZ_PLAYER_TRANSCRIPT", transcriptPath().wstring()},
+            {L"VZ_PLAYER_TRANSCRIPT", options.transcript ? transcriptPath().wstring() : std::wstring()},
         });
         std::wstring commandLine = L"\"" + exe.wstring() + L"\"";
         if (!options.arguments.empty()) {
@@ -166,6 +169,9 @@ public:
     RuntimeProcess& operator=(const RuntimeProcess&) = delete;
 
     bool started() const { return static_cast<bool>(process_); }
+    // The process handle (full access), valid until this object goes; for reading its times and
+    // memory counters after it ended.
+    HANDLE handle() const { return process_.get(); }
     // GetLastError of a start that failed.
     DWORD startError() const { return startError_; }
     DWORD id() const { return id_; }

@@ -1,11 +1,16 @@
 // Benchmark: a script call end to end through the runtime and the player (the movie's call
-// notification, the bridge, the answer through SetReturnValue), in calls per second, against a
-// bare SendMessage round trip between two windows of one thread measured in the same run.
+// notification, the bridge, the answer through SetReturnValue), against a bare SendMessage round
+// trip between two windows of one thread measured in the same run. Two measures:
+// - transcript off: the CPU time of a process making 30,000 calls less that of one making none,
+//   per call (median of 3 pairs);
+// - transcript on: calls per second between the first and last of 300 calls, from the times the
+//   player writes in its transcript (so the transcript's own file writes are counted).
 // Reports only; it asserts nothing about speed. scripts/bench.sh runs it.
 #include "tests/support/runtime_process.h"
 
 #include <windows.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <string>
@@ -29,15 +34,25 @@ double bareSendMessageRate() {
     RegisterClassW(&wc);
     HWND target =
         CreateWindowW(wc.lpszClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, wc.hInstance, nullptr);
-    const int n = 200000;
-    const auto start = std::chrono::steady_clock::now();
+    // Timed in this thread's CPU time, like the calls: the machine may be shared.
+    auto threadCpuSeconds = [] {
+        FILETIME created, exited, kernel, user;
+        GetThreadTimes(GetCurrentThread(), &created, &exited, &kernel, &user);
+        auto s = [](const FILETIME& t) {
+            return static_cast<double>((static_cast<ULONGLONG>(t.dwHighDateTime) << 32) | t.dwLowDateTime) /
+                   1e7;
+        };
+        return s(kernel) + s(user);
+    };
+    const int n = 400000;
+    const double start = threadCpuSeconds();
     LRESULT sum = 0;
     for (int i = 0; i < n; ++i) {
         sum += SendMessageW(target, WM_APP, static_cast<WPARAM>(i), 0);
     }
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double seconds = threadCpuSeconds() - start;
     DestroyWindow(target);
-    return sum > 0 ? n / seconds : 0;
+    return sum > 0 && seconds > 0 ? n / seconds : 0;
 }
 
 // Calls per second between the first and the last getGlobalVar call of the transcript ("t" in ms).
@@ -53,6 +68,46 @@ double scriptCallRate(const vz::test::Transcript& transcript, int& calls) {
         return 0;
     }
     return (times.size() - 1) / ((times.back() - times.front()) / 1000.0);
+}
+
+double cpuMilliseconds(HANDLE process) {
+    FILETIME created, exited, kernel, user;
+    if (!GetProcessTimes(process, &created, &exited, &kernel, &user)) {
+        return -1;
+    }
+    auto ms = [](const FILETIME& t) {
+        return static_cast<double>((static_cast<ULONGLONG>(t.dwHighDateTime) << 32) | t.dwLowDateTime) /
+               10000.0;
+    };
+    return ms(kernel) + ms(user);
+}
+
+// CPU milliseconds of one run of the packed project with the player's transcript off; -1 when it
+// did not end by itself.
+double runWithoutTranscript(const std::wstring& name) {
+    vz::test::RuntimeProcess::Options options;
+    options.transcript = false;
+    vz::test::RuntimeProcess process(vz::test::packedApp(name), options);
+    if (!process.started() || !process.waitForExit(120000)) {
+        return -1;
+    }
+    return cpuMilliseconds(process.handle());
+}
+
+constexpr int kCallsWithoutTranscript = 30000;
+
+// Microseconds of CPU per call with the transcript off (median of three pairs of runs).
+double callCostWithoutTranscript() {
+    std::vector<double> perCall;
+    for (int i = 0; i < 3; ++i) {
+        const double calls = runWithoutTranscript(L"bridge_bench_calls");
+        const double idle = runWithoutTranscript(L"bridge_bench_idle");
+        if (calls > 0 && idle > 0) {
+            perCall.push_back((calls - idle) * 1000.0 / kCallsWithoutTranscript);
+        }
+    }
+    std::sort(perCall.begin(), perCall.end());
+    return perCall.empty() ? -1 : perCall[perCall.size() / 2];
 }
 
 } // namespace
@@ -74,10 +129,20 @@ int main() {
     int calls = 0;
     const double callRate = scriptCallRate(process.transcript(), calls);
     const double sendRate = bareSendMessageRate();
-    std::printf("script call through the player: %d calls, %.0f calls per second\n", calls, callRate);
-    std::printf("bare SendMessage round trip:    %.0f per second\n", sendRate);
+    std::printf("script call through the player, transcript on: %d calls, %.0f calls per second\n", calls,
+                callRate);
+    std::printf("bare SendMessage round trip:    %.0f per second (%.3f us)\n", sendRate,
+                sendRate > 0 ? 1e6 / sendRate : 0.0);
     if (callRate > 0) {
-        std::printf("ratio (call time / SendMessage time): %.1f\n", sendRate / callRate);
+        std::printf("transcript on: ratio (call time / SendMessage time): %.1f\n", sendRate / callRate);
     }
-    return callRate > 0 ? 0 : 1;
+    const double costUs = callCostWithoutTranscript();
+    if (costUs > 0 && sendRate > 0) {
+        std::printf("transcript off: %.2f us CPU per call, ratio (call time / SendMessage time): %.1f "
+                    "(target <= 20)\n",
+                    costUs, costUs * sendRate / 1e6);
+    } else {
+        std::printf("transcript off: no measure (a run did not end by itself)\n");
+    }
+    return callRate > 0 && costUs > 0 ? 0 : 1;
 }
