@@ -147,6 +147,7 @@ bool RuntimeApp::startUp(HINSTANCE instance) {
         VZ_TRACE_ERROR(L"start-up: create the forms", 0);
         return false;
     }
+    showStartUpTrayIcon();
     // 14. The speech voice; a failure is ignored.
     voice_ = builtin::createSpeechVoice();
     if (!voice_) {
@@ -225,20 +226,17 @@ bool RuntimeApp::startModuleRegistry() {
 }
 
 bool RuntimeApp::createMenuBars() {
-    contextMenuBar_.reset(CreateMenu());
-    trayMenuBar_.reset(CreateMenu());
-    bool complete = contextMenuBar_ && trayMenuBar_;
-    for (const UniqueMenu* bar : {&contextMenuBar_, &trayMenuBar_}) {
-        UniqueMenu popup(CreatePopupMenu());
-        // Appended as a pop-up item, the menu belongs to the bar and goes with it.
-        if (*bar && popup &&
-            AppendMenuW(bar->get(), MF_POPUP, reinterpret_cast<UINT_PTR>(popup.get()), L"")) {
-            (void)popup.release();
-        } else {
-            complete = false;
-        }
+    return applicationMenus_.create();
+}
+
+void RuntimeApp::showStartUpTrayIcon() {
+    // The project's icon file (written to "pelki.i" while it is loaded), else the executable's.
+    applicationMenus_.setTrayIconSource(settings_.trayIconImageBytes().value_or(std::vector<std::uint8_t>{}),
+                                        tempFolder_.empty() ? std::wstring() : tempFolder_ + L"\\pelki.i",
+                                        LoadIconW(instance_, MAKEINTRESOURCEW(kApplicationIconResource)));
+    if (mainForm_ && settings_.trayIcon) {
+        applicationMenus_.showTrayIcon();
     }
-    return complete;
 }
 
 bool RuntimeApp::registerBuiltInModules() {
@@ -270,6 +268,7 @@ Form* RuntimeApp::createForm(const FormSettings& settings, HWND owner) {
     raw->setFlashVars(flashVarsText());
     if (id == 0) {
         mainForm_ = raw;
+        applicationMenus_.setMainForm(raw);
     }
     if (!raw->createFromSettings(instance_, settings, tempFolder_)) {
         // Movies can no longer reach it. A failed main form ends start-up and is destroyed by
@@ -343,10 +342,10 @@ void RuntimeApp::runMessageLoop() {
 }
 
 void RuntimeApp::cleanUp() {
-    if (trayData_.cbSize) {
-        Shell_NotifyIconW(NIM_DELETE, &trayData_);
-        trayData_ = NOTIFYICONDATAW{};
+    if (applicationMenus_.trayIcon().inTray()) {
+        applicationMenus_.trayIcon().remove();
     }
+    applicationMenus_.setMainForm(nullptr);
     voice_.reset();
     mainForm_ = nullptr;
     formTable_.clear();
