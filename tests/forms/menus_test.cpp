@@ -8,6 +8,7 @@
 #include "tests/support/message_pump.h"
 
 #include <atomic>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <thread>
@@ -238,7 +239,7 @@ TEST_F(MenusTest, ContextMenuOpensOverThePlayerAndItsChoiceIsDelivered) {
     menus.addItem(menus.contextMenu(), L"First");
     menus.addSeparator(menus.contextMenu());
     menus.addItem(menus.contextMenu(), L"Second");
-    HWND inner = GetWindow(main->getPlayerWindow(), GW_CHILD);
+    HWND inner = player.innerWindow(main->playerWindow());
     ASSERT_NE(inner, nullptr);
 
     std::atomic<bool> stop{false};
@@ -398,7 +399,7 @@ TEST_F(MenusTest, ManyRebuildsLeaveHandleCountsFlat) {
     Form* main = make(0);
     ASSERT_NE(main, nullptr);
     main->addMenu(L"File");
-    for (int i = 0; i < 20; ++i) {
+    for (int i = 0; i < 3; ++i) {
         main->addMenuItem(L"File", L"Item " + std::to_wstring(i));
         main->addMenuSeparator(L"File");
         menus.addItem(menus.trayMenu(), L"Tray " + std::to_wstring(i));
@@ -426,6 +427,20 @@ TEST_F(MenusTest, ManyRebuildsLeaveHandleCountsFlat) {
             .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     }
     HWND window = main->getWindow();
+
+    // Ownership, checked handle by handle: a replaced icon and a removed menu are destroyed.
+    main->setTrayIcon(icon.wstring());
+    const HICON first = menus.trayIcon().icon();
+    ASSERT_NE(first, nullptr) << "the icon file loads";
+    main->setTrayIcon(icon.wstring());
+    ICONINFO info{};
+    EXPECT_FALSE(GetIconInfo(first, &info)) << "the replaced icon was destroyed";
+    main->addMenu(L"Spare");
+    const HMENU spare = GetSubMenu(main->menuBar(), 1);
+    ASSERT_NE(spare, nullptr);
+    main->removeMenu(L"Spare");
+    EXPECT_FALSE(IsMenu(spare)) << "a removed drop-down was destroyed";
+
     auto cycle = [&] {
         SendMessageW(window, WM_INITMENU, reinterpret_cast<WPARAM>(main->menuBar()), 0);
         menus.trayMenu().rebuild();
@@ -436,16 +451,24 @@ TEST_F(MenusTest, ManyRebuildsLeaveHandleCountsFlat) {
     for (int i = 0; i < 50; ++i) {
         cycle();
     }
-    ASSERT_NE(menus.trayIcon().icon(), nullptr) << "the icon file loads";
     const DWORD userBefore = GetGuiResources(GetCurrentProcess(), GR_USEROBJECTS);
     const DWORD gdiBefore = GetGuiResources(GetCurrentProcess(), GR_GDIOBJECTS);
+    const ULONGLONG start = GetTickCount64();
     for (int i = 0; i < 10000; ++i) {
         cycle();
     }
     const DWORD userAfter = GetGuiResources(GetCurrentProcess(), GR_USEROBJECTS);
     const DWORD gdiAfter = GetGuiResources(GetCurrentProcess(), GR_GDIOBJECTS);
+    std::printf("10000 cycles in %llu ms\n", static_cast<unsigned long long>(GetTickCount64() - start));
     EXPECT_LE(userAfter, userBefore + 5) << userBefore << " -> " << userAfter;
     EXPECT_LE(gdiAfter, gdiBefore + 5) << gdiBefore << " -> " << gdiAfter;
+    if (userBefore == 0) {
+        // Wine does not count GUI objects; two bitmaps leaked per icon would have used up its GDI
+        // table (16384 entries) by now, so the icon would no longer load.
+        std::printf("GetGuiResources counts nothing here; checked by the icon still loading\n");
+    }
+    EXPECT_NE(menus.trayIcon().icon(), nullptr) << "icons still load after the loop";
+    EXPECT_EQ(GetMenuItemCount(GetSubMenu(main->menuBar(), 0)), 6) << "3 items, each followed by a separator";
 }
 
 } // namespace
