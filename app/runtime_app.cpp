@@ -154,6 +154,7 @@ bool RuntimeApp::startUp(HINSTANCE instance) {
         VZ_TRACE_ERROR(L"start-up: create the forms", 0);
         return false;
     }
+    showStartUpTrayIcon();
     // 14, 15. The speech voice and the display-mode manager are made on first use (say makes its
     // own voice; DirectDraw opens when someone asks for the modes): start-up loads neither.
     DisplayModeManager::instance().prepare(mainForm_ ? mainForm_->getWindow() : nullptr);
@@ -226,20 +227,17 @@ bool RuntimeApp::startModuleRegistry() {
 }
 
 bool RuntimeApp::createMenuBars() {
-    contextMenuBar_.reset(CreateMenu());
-    trayMenuBar_.reset(CreateMenu());
-    bool complete = contextMenuBar_ && trayMenuBar_;
-    for (const UniqueMenu* bar : {&contextMenuBar_, &trayMenuBar_}) {
-        UniqueMenu popup(CreatePopupMenu());
-        // Appended as a pop-up item, the menu belongs to the bar and goes with it.
-        if (*bar && popup &&
-            AppendMenuW(bar->get(), MF_POPUP, reinterpret_cast<UINT_PTR>(popup.get()), L"")) {
-            (void)popup.release();
-        } else {
-            complete = false;
-        }
+    return applicationMenus_.create();
+}
+
+void RuntimeApp::showStartUpTrayIcon() {
+    // The project's icon file (written to "pelki.i" while it is loaded), else the executable's.
+    applicationMenus_.setTrayIconSource(settings_.trayIconImageBytes().value_or(std::vector<std::uint8_t>{}),
+                                        tempFolder_.empty() ? std::wstring() : tempFolder_ + L"\\pelki.i",
+                                        LoadIconW(instance_, MAKEINTRESOURCEW(kApplicationIconResource)));
+    if (mainForm_ && settings_.trayIcon) {
+        applicationMenus_.showTrayIcon();
     }
-    return complete;
 }
 
 bool RuntimeApp::registerBuiltInModules() {
@@ -275,6 +273,7 @@ Form* RuntimeApp::createForm(const FormSettings& settings, HWND owner) {
     raw->setFlashVars(flashVarsText());
     if (id == 0) {
         mainForm_ = raw;
+        applicationMenus_.setMainForm(raw);
     }
     if (!raw->createFromSettings(instance_, settings, tempFolder_)) {
         // Movies can no longer reach it. A failed main form ends start-up and is destroyed by
@@ -348,10 +347,10 @@ void RuntimeApp::runMessageLoop() {
 }
 
 void RuntimeApp::cleanUp() {
-    if (trayData_.cbSize) {
-        Shell_NotifyIconW(NIM_DELETE, &trayData_);
-        trayData_ = NOTIFYICONDATAW{};
+    if (applicationMenus_.trayIcon().inTray()) {
+        applicationMenus_.trayIcon().remove();
     }
+    applicationMenus_.setMainForm(nullptr);
     mainForm_ = nullptr;
     formTable_.clear();
     playerCode_.reset();

@@ -6,6 +6,7 @@
 #include "app/free_image.h"
 #include "app/session_end_window.h"
 #include "container/project_settings.h"
+#include "forms/application_menus.h"
 #include "forms/display_mode_manager.h"
 #include "forms/form.h"
 #include "forms/form_services.h"
@@ -117,6 +118,7 @@ public:
     void mainWindowDestroyed() override;
     bool screensaverCoversScreen() override { return screensaverRunning_; }
     void screensaverInputEnds() override;
+    ApplicationMenus* applicationMenus() override { return &applicationMenus_; }
 
 private:
     // What a screen saver's command line asks (runtime_app_screensaver.cpp).
@@ -132,6 +134,7 @@ private:
     bool startModuleRegistry();
     bool createMenuBars();
     bool createForms();
+    void showStartUpTrayIcon();
     void setModeFlags();
     std::wstring flashVarsText() const;
 
@@ -141,8 +144,8 @@ private:
     FreeImageLibrary freeImage_;
 
     HINSTANCE instance_ = nullptr;
-    UniqueMenu contextMenuBar_;
-    UniqueMenu trayMenuBar_;
+    // The tray and context menus and the tray icon, for every form.
+    ApplicationMenus applicationMenus_;
     // The invisible owner of the main form when it has no taskbar button; outlives the forms.
     UniqueWindow hiddenOwnerWindow_;
     std::wstring tempFolder_;
@@ -153,8 +156,6 @@ private:
     RunMode runMode_ = RunMode::Application;
     int exitCode_ = 0;
     container::ProjectSettings settings_;
-    // The notification-area icon's data; cbSize is set while the icon is shown.
-    NOTIFYICONDATAW trayData_{};
     std::wstring trayMenuMode_ = L"function";
     std::wstring contextMenuMode_ = L"function";
     SplashScreen splash_;

@@ -30,13 +30,16 @@ public:
     std::wstring title() override { return app().title(); }
     void setTitle(const std::wstring& title) override { app().setTitle(title); }
 
-    // Recorded only: there is no tray icon, so minimising always minimises the form.
+    // Read by the application's minimise operation.
     void setMinimizeToTray(bool toTray) override { minimizeToTray_ = toTray; }
 
     // The application's minimise operation: the calling form, or the main form when the caller
     // is the main form; then the application-minimise event on the main form.
     void minimizeApplication(std::int32_t formId) override {
-        if (formId != 0) {
+        if (minimizeToTray_ && app().mainForm()) {
+            // The whole application goes to the tray, whichever form asked.
+            app().applicationMenus()->minimizeToTray();
+        } else if (formId != 0) {
             if (FormInterface* form = ModuleRegistry::instance().findForm(formId)) {
                 form->minimize();
             }

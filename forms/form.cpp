@@ -1,7 +1,6 @@
 // Form construction and destruction, and the operations of FormInterface that act on the
 // windows directly, and the calls into the movie (through the script bridge's delivery
-// functions). The slots of menus and the tray keep the modes they are given and do nothing else
-// (see docs/runtime.md).
+// functions). The slots of menus and the tray are in form_menus.cpp.
 #include "forms/form.h"
 
 #include "bridge/movie_delivery.h"
@@ -558,59 +557,6 @@ void Form::enableExitHandler() {
 void Form::reserved17(void*) {}
 void Form::reserved25(void*) {}
 void Form::reserved57(void*) {}
-
-// --- menus, tray and context menu: the modes are kept; no menu or tray icon is made ---
-
-void Form::addMenuSeparator(const std::wstring&) {}
-void Form::addMenu(const std::wstring&) {}
-void Form::addMenuItem(const std::wstring&, const std::wstring&) {}
-void Form::setMenuItemChecked(const std::wstring&, const std::wstring&, bool) {}
-void Form::setMenuItemEnabled(const std::wstring&, const std::wstring&, bool) {}
-void Form::setMenuItemVisible(const std::wstring&, const std::wstring&, bool) {}
-void Form::removeMenu(const std::wstring&) {}
-void Form::removeMenuItem(const std::wstring&, const std::wstring&) {}
-void Form::setMenuHandlerMode(const std::wstring& mode) {
-    mainMenuMode = mode;
-}
-void Form::removeTrayIcon() {}
-void Form::addTrayMenuSeparator() {}
-void Form::addTrayMenuItem(const std::wstring&) {}
-void Form::setTrayMenuItemChecked(const std::wstring&, bool) {}
-void Form::setTrayMenuItemEnabled(const std::wstring&, bool) {}
-void Form::setTrayMenuItemVisible(const std::wstring&, bool) {}
-void Form::removeTrayMenuItem(const std::wstring&) {}
-void Form::setTrayIcon(const std::wstring&) {}
-void Form::showBalloon(const std::wstring&, const std::wstring&, const std::wstring&, std::int32_t,
-                       const std::wstring&) {}
-void Form::showTrayIcon() {}
-void Form::setTrayMenuHandlerMode(const std::wstring& mode) {
-    trayMenuMode_ = mode;
-}
-void Form::setTrayIconHint(const std::wstring&) {}
-void Form::disableContextMenu() {}
-void Form::enableContextMenu() {}
-void Form::addContextMenuSeparator() {}
-void Form::addContextMenuItem(const std::wstring&) {}
-void Form::setContextMenuItemChecked(const std::wstring&, bool) {}
-void Form::setContextMenuItemEnabled(const std::wstring&, bool) {}
-void Form::setContextMenuItemVisible(const std::wstring&, bool) {}
-void Form::removeContextMenuItem(const std::wstring&) {}
-void Form::setContextMenuHandlerMode(const std::wstring& mode) {
-    contextMenuMode_ = mode;
-}
-
-const wchar_t* Form::getAppTrayMenuMode() {
-    return services_.appTrayMenuMode().c_str();
-}
-void Form::setAppTrayMenuMode(const std::wstring& mode) {
-    services_.appTrayMenuMode() = mode;
-}
-const wchar_t* Form::getAppContextMenuMode() {
-    return services_.appContextMenuMode().c_str();
-}
-void Form::setAppContextMenuMode(const std::wstring& mode) {
-    services_.appContextMenuMode() = mode;
-}
 
 void Form::setMouseMoveExits(bool exits) {
     mouseMoveExits_ = exits;

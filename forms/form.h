@@ -5,6 +5,7 @@
 
 #include "forms/form_services.h"
 #include "forms/form_settings.h"
+#include "forms/menu_bar.h"
 #include "forms/player_host.h"
 #include "platform/win_handles.h"
 #include "platform/window_proc.h"
@@ -95,6 +96,13 @@ public:
     bool mouseMoveExits() const noexcept { return mouseMoveExits_; }
     const std::wstring& contextMenuMode() const noexcept { return contextMenuMode_; }
     const std::wstring& trayMenuMode() const noexcept { return trayMenuMode_; }
+    // The main menu (form_menus.cpp): the form's command id counter, which also numbers the tray
+    // and context items when this is the main form, its item records, the action mode of a
+    // menu kind, and the bar on the window (null until a menu operation makes it).
+    std::int32_t takeCommandId() noexcept { return menuBar_.takeCommandId(); }
+    const MenuItemTable& mainMenuItems() const noexcept { return menuBar_.items(); }
+    const std::wstring& menuMode(MenuKind kind) const noexcept;
+    HMENU menuBar() const noexcept { return menuBar_.handle(); }
     // The fade thread's quit event: unnamed, so no other process can reach it.
     HANDLE fadeQuitEvent() const noexcept { return fadeQuitEvent_.get(); }
 
@@ -236,6 +244,11 @@ private:
     void onClose();
     void onNotify(const NMHDR* header, LRESULT& result, bool& handled);
     void onWindowDestroyed(HWND window);
+    // form_window.cpp: menu commands, the menu bar's opening, the tray's messages; true when
+    // the message is consumed (result 0).
+    bool onMenuMessage(UINT message, WPARAM wParam, LPARAM lParam);
+    // A right-button release over the player: the context menu; true when consumed.
+    bool onPlayerRightButtonUp(HWND window, LPARAM lParam);
     void placePlayer();
     void subclassPlayer();
     void unsubclassPlayer();
@@ -310,6 +323,7 @@ private:
     std::vector<RECT> monitors_;
     int currentMonitor_ = 0;
     std::wstring flashVars_;
+    MenuBar menuBar_;
 };
 
 } // namespace vz

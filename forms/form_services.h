@@ -11,6 +11,7 @@
 
 namespace vz {
 
+class ApplicationMenus;
 class FormInterface;
 
 class FormServices {
@@ -49,6 +50,9 @@ public:
     virtual bool screensaverCoversScreen() { return false; }
     // Input that the screensaver options count: a running screen saver ends, a preview ignores it.
     virtual void screensaverInputEnds() {}
+    // The application's tray and context menus and tray icon; null where there are none (the
+    // menu and tray slots then do nothing beyond the form's own main menu).
+    virtual ApplicationMenus* applicationMenus() { return nullptr; }
 };
 
 } // namespace vz

@@ -3,6 +3,7 @@
 // player's script calls.
 #include "forms/form.h"
 
+#include "forms/application_menus.h"
 #include "forms/screensaver_rules.h"
 #include "platform/flash_call_notification.h"
 #include "platform/trace.h"
@@ -40,6 +41,9 @@ LRESULT CALLBACK Form::onMessageWithoutForm(HWND window, UINT message, WPARAM wP
 }
 
 LRESULT Form::onMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (onMenuMessage(message, wParam, lParam)) {
+        return 0;
+    }
     switch (message) {
     case WM_NCCREATE:
         VZ_INVARIANT(!formWindow_, "a form makes one window");
@@ -130,6 +134,7 @@ void Form::onWindowDestroyed(HWND window) {
     }
     (void)statusBar_.release();
     statusBarShown_ = false;
+    menuBar_.windowDestroyed();
 }
 
 bool Form::onCloseKey(UINT message, WPARAM key) {
@@ -317,10 +322,68 @@ LRESULT Form::onPlayerMessage(HWND window, UINT message, WPARAM wParam, LPARAM l
             return 0;
         }
         break;
+    case WM_RBUTTONUP:
+        if (onPlayerRightButtonUp(window, lParam)) {
+            return 0;
+        }
+        break;
     default:
         break;
     }
     return DefSubclassProc(window, message, wParam, lParam);
+}
+
+bool Form::onMenuMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+    ApplicationMenus* menus = services_.applicationMenus();
+    switch (message) {
+    case WM_COMMAND:
+        // Menu commands only: a control's notification carries its code in the high word.
+        if (menus && wParam <= 0xFFFF) {
+            menus->handleMenuCommand(*this, wParam);
+            return true;
+        }
+        return false;
+    case WM_INITMENU:
+        if (menuBar_.handle() && reinterpret_cast<HMENU>(wParam) == menuBar_.handle()) {
+            menuBar_.rebuild(formWindow_.get());
+        }
+        return false;
+    case kTrayCallbackMessage:
+        if (menus) {
+            menus->handleTrayNotification(*this, wParam, lParam);
+        }
+        return true;
+    default:
+        // The shell restarted: the tray icon comes back.
+        if (menus && id_ == 0 && message == taskbarCreatedMessage()) {
+            menus->trayIcon().taskbarCreated();
+            return true;
+        }
+        return false;
+    }
+}
+
+bool Form::onPlayerRightButtonUp(HWND window, LPARAM lParam) {
+    if (rightButtonMode_ == ButtonMode::Drag) {
+        if (dragArmed_) {
+            stopDrag();
+            if (transparent) {
+                ReleaseCapture();
+            }
+        }
+        return true;
+    }
+    if (rightButtonMode_ == ButtonMode::Ignore) {
+        traceText(L"WM_RBUTTONUP\n");
+    }
+    if (ApplicationMenus* menus = services_.applicationMenus()) {
+        RECT r{};
+        GetWindowRect(window, &r);
+        // The click point in screen coordinates (the words read unsigned, as the menu expects).
+        const POINT at{static_cast<LONG>(LOWORD(lParam)) + r.left, static_cast<LONG>(HIWORD(lParam)) + r.top};
+        menus->showContextMenu(at);
+    }
+    return false;
 }
 
 } // namespace vz

@@ -6,6 +6,9 @@
 #include "modules/builtin/forms_module.h"
 #include "modules/builtin/kiosk_module.h"
 #include "modules/builtin/library_module.h"
+#include "modules/builtin/menu_context_module.h"
+#include "modules/builtin/menu_main_module.h"
+#include "modules/builtin/menu_tray_module.h"
 #include "modules/builtin/screensaver_module.h"
 #include "modules/builtin/timer_module.h"
 #include "modules/module_registry.h"
@@ -25,6 +28,10 @@ std::vector<RuntimeModule*> builtInModules(bool kioskMode, bool screensaverMode)
     modules.push_back(&TimerModule::instance());
     // Last, after the plug-ins registered at start-up: a plug-in pelk.Forms keeps its name.
     modules.push_back(&FormsModule::instance());
+    // The menus and the tray; plug-ins registered first keep a module of the same name.
+    modules.push_back(&MenuMainModule::instance());
+    modules.push_back(&MenuContextModule::instance());
+    modules.push_back(&MenuTrayModule::instance());
     return modules;
 }
 

@@ -152,6 +152,8 @@ public:
     std::optional<std::wstring> answer;
     std::vector<std::wstring> requests;
     int mainDestroyed = 0;
+    // The application's tray and context menus, when the test gives them.
+    ApplicationMenus* menus = nullptr;
 
     HWND hiddenOwnerWindow() override { return hiddenOwner; }
     bool screensaverMode() override { return screensaver; }
@@ -178,6 +180,7 @@ public:
     int screensaverEnds = 0;
     bool screensaverCoversScreen() override { return coversScreen; }
     void screensaverInputEnds() override { ++screensaverEnds; }
+    ApplicationMenus* applicationMenus() override { return menus; }
 };
 
 } // namespace vz::test

@@ -4,10 +4,11 @@
 #
 #   vz_add_packed_project(<name> PROJECT <project.toml>
 #                         MOVIE <file.swf> SCRIPT <script> [VERSION <n>] [SIZE <w>x<h>]
-#                         [MOVIE ...])
+#                         [LABEL <frame>:<name>]... [MOVIE ...])
 # Writes each movie from its player script (docs/player-script.md; version 9 and 320x240 unless
-# given) into <binary dir>/<name>/ beside a copy of the project file, which names the movies by
-# those file names, and packs it into <binary dir>/<name>/<name>.exe (target <name>). A script
+# given; the frame labels given, frames counted from 0) into <binary dir>/<name>/ beside a copy of
+# the project file, which names the movies by those file names, and packs it into
+# <binary dir>/<name>/<name>.exe (target <name>). A script
 # whose name ends in ".in" is configured first: @VZ_PROJECT_DIR@ becomes that folder as a Windows
 # path, for movies that name files at run time. Paths are relative to the calling folder.
 #
@@ -29,12 +30,13 @@ function(vz_add_packed_project name)
   set(count 0)
   set(key "")
   foreach(arg IN LISTS ARGN)
-    if(arg MATCHES "^(PROJECT|MOVIE|SCRIPT|VERSION|SIZE)$")
+    if(arg MATCHES "^(PROJECT|MOVIE|SCRIPT|VERSION|SIZE|LABEL)$")
       set(key ${arg})
       if(key STREQUAL "MOVIE")
         math(EXPR count "${count} + 1")
         set(movie_${count}_version 9)
         set(movie_${count}_size 320x240)
+        set(movie_${count}_labels "")
       elseif(NOT key STREQUAL "PROJECT" AND count EQUAL 0)
         message(FATAL_ERROR "vz_add_packed_project(${name}): ${key} before any MOVIE")
       endif()
@@ -50,6 +52,8 @@ function(vz_add_packed_project name)
       set(movie_${count}_version ${arg})
     elseif(key STREQUAL "SIZE")
       set(movie_${count}_size ${arg})
+    elseif(key STREQUAL "LABEL")
+      list(APPEND movie_${count}_labels --label ${arg})
     else()
       message(FATAL_ERROR "vz_add_packed_project(${name}): unexpected argument '${arg}'")
     endif()
@@ -80,7 +84,7 @@ function(vz_add_packed_project name)
     endif()
     add_custom_command(OUTPUT ${dir}/${file}
       COMMAND ${vzswf_tool} -o ${dir}/${file} --version ${movie_${i}_version} --size ${movie_${i}_size}
-              --script ${script}
+              --script ${script} ${movie_${i}_labels}
       DEPENDS vz_host_tools ${script}
       VERBATIM)
     list(APPEND movie_files ${dir}/${file})
