@@ -49,6 +49,9 @@ public:
     virtual bool screensaverCoversScreen() { return false; }
     // Input that the screensaver options count: a running screen saver ends, a preview ignores it.
     virtual void screensaverInputEnds() {}
+    // The application's minimise operation, which the system minimise command of every form
+    // window runs with that form's id.
+    virtual void minimizeApplication(std::int32_t formId) = 0;
 };
 
 } // namespace vz
