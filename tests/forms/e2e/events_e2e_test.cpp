@@ -95,16 +95,6 @@ bool waitForTrace(const RuntimeProcess& process, const std::string& text, DWORD 
     return false;
 }
 
-Names edges(const std::string& form) {
-    return {form + ":onLeftHit", form + ":LeftHit", form + ":onRightHit",  form + ":RightHit",
-            form + ":onTopHit",  form + ":TopHit",  form + ":onBottomHit", form + ":BottomHit"};
-}
-
-Names operator+(Names a, const Names& b) {
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
-}
-
 TEST(FormEventsEndToEnd, DeliveriesInTheOrderOfTheUsersActions) {
     // Catches any event raised at the wrong moment, twice, not at all, on the wrong form or by the
     // wrong route, for each action as a user makes it; and a close button or Alt+F4 that closes a
