@@ -152,9 +152,17 @@ TEST(FormEventsEndToEnd, DeliveriesInTheOrderOfTheUsersActions) {
     };
     const Row rows[] = {
         {"maximise button of the main form", [&] { SendMessageW(main, WM_SYSCOMMAND, SC_MAXIMIZE, 0); },
-         Names{"main:onFormMaximize", "main:FormMaximize"}, true, true},
+         // The command, then the system's own messages: position change (all four edges), move, size.
+         Names{"main:onFormMaximize", "main:FormMaximize", "main:onLeftHit", "main:LeftHit",
+               "main:onRightHit", "main:RightHit", "main:onTopHit", "main:TopHit", "main:onBottomHit",
+               "main:BottomHit", "main:onFormReposition", "main:FormReposition", "main:onFormMaximize",
+               "main:FormMaximize", "main:onFormResize", "main:FormResize"},
+         true, true},
         {"restore button of the main form", [&] { SendMessageW(main, WM_SYSCOMMAND, SC_RESTORE, 0); },
-         Names{"main:onFormRestore", "main:FormRestore", "main:onAppRestore", "main:AppRestore"}, true, true},
+         Names{"main:onFormRestore", "main:FormRestore", "main:onAppRestore", "main:AppRestore",
+               "main:onFormReposition", "main:FormReposition", "main:onFormRestore", "main:FormRestore",
+               "main:onAppRestore", "main:AppRestore", "main:onFormResize", "main:FormResize"},
+         true, true},
         {"border resize of the second form",
          [&] {
              RECT r{};
@@ -180,10 +188,17 @@ TEST(FormEventsEndToEnd, DeliveriesInTheOrderOfTheUsersActions) {
          },
          Names{"main:onFormReposition", "main:FormReposition"}, true, true},
         {"minimise button of the second form", [&] { SendMessageW(second, WM_SYSCOMMAND, SC_MINIMIZE, 0); },
-         Names{"second:onFormMinimize", "second:FormMinimize", "main:onAppMinimize", "main:AppMinimize"},
+         // The form's minimise operation: the window's own messages (the minimised window sits on
+         // the work area's bottom-left), then FormMinimize; then AppMinimize on the main form.
+         Names{"second:onLeftHit", "second:LeftHit", "second:onBottomHit", "second:BottomHit",
+               "second:onFormReposition", "second:FormReposition", "second:onFormResize", "second:FormResize",
+               "second:onFormMinimize", "second:FormMinimize", "main:onAppMinimize", "main:AppMinimize"},
          true, true},
         {"restore button of the second form", [&] { SendMessageW(second, WM_SYSCOMMAND, SC_RESTORE, 0); },
-         Names{"second:onFormRestore", "second:FormRestore"}, true, true},
+         Names{"second:onFormRestore", "second:FormRestore", "second:onFormReposition",
+               "second:FormReposition", "second:onFormRestore", "second:FormRestore", "second:onFormResize",
+               "second:FormResize"},
+         true, true},
         {"close button of the main form", [&] { SendMessageW(main, WM_SYSCOMMAND, SC_CLOSE, 0); },
          Names{"main:onAppExit", "main:AppExit", "main:onFormClose", "main:FormClose"}, true, true},
         {"close button of the second form", [&] { SendMessageW(second, WM_SYSCOMMAND, SC_CLOSE, 0); },
