@@ -263,14 +263,14 @@ std::wstring RuntimeApp::flashVarsText() const {
     return text;
 }
 
-Form* RuntimeApp::createForm(const FormSettings& settings, HWND owner) {
+Form* RuntimeApp::createForm(const FormSettings& settings, HWND owner, const std::wstring& flashVars) {
     if (!playerCode_) {
         return nullptr;
     }
     const std::int32_t id = nextFormId_++;
     Form* raw = &formTable_.add(std::make_unique<Form>(
         id, owner, instance_, id == 0 ? previewParent_ : nullptr, playerCode_->host(), *this));
-    raw->setFlashVars(flashVarsText());
+    raw->setFlashVars(flashVars);
     if (id == 0) {
         mainForm_ = raw;
         applicationMenus_.setMainForm(raw);
@@ -295,7 +295,7 @@ bool RuntimeApp::createForms() {
     }
     for (container::FormRecord& record : settings_.forms) {
         HWND owner = mainForm_ ? mainForm_->getWindow() : hiddenOwnerWindow_.get();
-        if (!createForm(formSettingsFromRecord(record), owner)) {
+        if (!createForm(formSettingsFromRecord(record), owner, flashVarsText())) {
             return false;
         }
     }

@@ -98,8 +98,8 @@ public:
 
     // Form creation shared by start-up and run-time forms: constructs the form with the next id,
     // registers it, and creates its windows and movie. Null (and nothing left registered) on
-    // failure.
-    Form* createForm(const FormSettings& settings, HWND owner);
+    // failure. Only the project's own forms get the global variables as FlashVars.
+    Form* createForm(const FormSettings& settings, HWND owner, const std::wstring& flashVars = {});
 
     // FormServices.
     HWND hiddenOwnerWindow() override { return hiddenOwnerWindow_.get(); }
@@ -120,6 +120,13 @@ public:
     void screensaverInputEnds() override;
     ApplicationMenus* applicationMenus() override { return &applicationMenus_; }
 
+    // The application's minimise operation (application_minimize.cpp): to the tray when the
+    // minimise-to-tray flag is set, else the form (or the main form), then AppMinimize on the
+    // main form. The system minimise command of every form window and the minimize command run it.
+    void minimizeApplication(std::int32_t formId) override;
+    void setMinimizeToTray(bool toTray) noexcept { minimizeToTray_ = toTray; }
+    bool minimizesToTray() const noexcept { return minimizeToTray_; }
+
 private:
     // What a screen saver's command line asks (runtime_app_screensaver.cpp).
     enum class ScreensaverStart { Continue, Finished, Refused };
@@ -137,6 +144,8 @@ private:
     void showStartUpTrayIcon();
     void setModeFlags();
     std::wstring flashVarsText() const;
+    // The tray branch of minimizeApplication.
+    void minimizeMainFormToTray();
 
     // Declared first, so COM ends after everything that used it.
     ComApartment com_;
@@ -171,6 +180,7 @@ private:
     // folder that holds its file is removed.
     LockLibrary lockLibrary_;
     SessionEndWindow sessionEnd_;
+    bool minimizeToTray_ = false;
 };
 
 } // namespace vz

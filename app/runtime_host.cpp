@@ -30,31 +30,8 @@ public:
     std::wstring title() override { return app().title(); }
     void setTitle(const std::wstring& title) override { app().setTitle(title); }
 
-    // Read by the application's minimise operation.
-    void setMinimizeToTray(bool toTray) override { minimizeToTray_ = toTray; }
-
-    // The application's minimise operation: the calling form, or the main form when the caller
-    // is the main form; then the application-minimise event on the main form.
-    void minimizeApplication(std::int32_t formId) override {
-        if (minimizeToTray_ && app().mainForm()) {
-            // The whole application goes to the tray, whichever form asked.
-            app().applicationMenus()->minimizeToTray();
-        } else if (formId != 0) {
-            if (FormInterface* form = ModuleRegistry::instance().findForm(formId)) {
-                form->minimize();
-            }
-        } else {
-            for (const auto& form : app().forms()) {
-                if (form->getId() == 0) {
-                    form->minimize();
-                }
-            }
-        }
-        if (FormInterface* main = app().mainForm()) {
-            vz::raiseMovieEvent(*main, L"onAppMinimize", L"true", L"@", L"AppMinimize", L"Application",
-                                {{L"status", L"true"}});
-        }
-    }
+    void setMinimizeToTray(bool toTray) override { app().setMinimizeToTray(toTray); }
+    void minimizeApplication(std::int32_t formId) override { app().minimizeApplication(formId); }
 
     bool createRunTimeForm(const RunTimeFormRequest& request) override {
         Form* main = app().mainForm();
@@ -75,8 +52,6 @@ public:
 
 private:
     static RuntimeApp& app() { return RuntimeApp::instance(); }
-
-    bool minimizeToTray_ = false;
 };
 
 } // namespace

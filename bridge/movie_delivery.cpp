@@ -11,6 +11,10 @@ MovieRoute movieRouteOf(const FormInterface& form) {
 
 void callMovieFunction(MovieChannel& channel, MovieRoute route, const std::wstring& functionName,
                        const std::wstring& argumentText, const std::wstring& delimiter) {
+    // A form whose player is gone (closed while an event was on its way) hears nothing.
+    if (!channel.hasPlayer()) {
+        return;
+    }
     if (route == MovieRoute::Direct) {
         channel.callFunction(buildFunctionInvoke(functionName, argumentText, delimiter));
         return;
@@ -28,6 +32,9 @@ bool invokeMovieCallback(MovieChannel& channel, const std::wstring& invokeText) 
 
 void setCallFunctionVariable(MovieChannel& channel, const std::wstring& functionName,
                              const std::wstring& joinedArguments) {
+    if (!channel.hasPlayer()) {
+        return;
+    }
     channel.setVariable(std::wstring(kCallFunctionVariable),
                         buildCallFunctionValue(functionName, joinedArguments));
 }

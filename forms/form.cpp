@@ -202,14 +202,18 @@ void Form::show() {
     }
 }
 
+// The window messages that ShowWindow causes raise their own events first.
 void Form::maximize() {
     ShowWindow(formWindow_.get(), SW_SHOWMAXIMIZED);
+    raiseFormMaximize();
 }
 void Form::minimize() {
     ShowWindow(formWindow_.get(), SW_SHOWMINIMIZED);
+    raiseFormMinimize();
 }
 void Form::restore() {
     ShowWindow(formWindow_.get(), SW_RESTORE);
+    raiseFormRestore();
 }
 void Form::focus() {
     SetFocus(formWindow_.get());
@@ -526,27 +530,7 @@ void Form::close() {
     services_.removeFormFromRegistry(id_);
 }
 
-// --- mouse buttons: recorded; the window procedures use the form record's modes ---
-
-void Form::setLeftMouseButton(const std::wstring& mode) {
-    if (mode == L"send") {
-        leftButtonMode_ = ButtonMode::Send;
-    } else if (mode == L"drag") {
-        leftButtonMode_ = ButtonMode::Drag;
-    } else if (mode == L"ignore") {
-        leftButtonMode_ = ButtonMode::Ignore;
-    }
-}
-
-void Form::setMiddleMouseButton(const std::wstring&) {}
-void Form::setRightMouseButton(const std::wstring&) {}
-
-void Form::startDrag() {
-    dragArmed_ = true;
-}
-void Form::stopDrag() {
-    dragArmed_ = false;
-}
+// --- mouse buttons and dragging: form_drag.cpp ---
 
 void Form::enableExitHandler() {
     exitHandler_ = true;

@@ -3,6 +3,7 @@
 // in form_window.cpp, form_create.cpp and fade_thread.cpp.
 #pragma once
 
+#include "forms/form_events.h"
 #include "forms/form_services.h"
 #include "forms/form_settings.h"
 #include "forms/menu_bar.h"
@@ -13,9 +14,12 @@
 
 #include <windows.h>
 
+#include <shellapi.h>
+
 #include <atomic>
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -112,6 +116,26 @@ public:
     static LRESULT CALLBACK onMessageWithoutForm(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     // The player window's messages, seen first through its subclass (form_window.cpp).
     LRESULT onPlayerMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+
+    // Events raised in the form's movie, each as the handler call then the structured event
+    // (form_event_raising.cpp). Dropped once the form window is gone.
+    void raiseFormChangeFocus(bool focused);
+    void raiseAppChangeFocus(bool active);
+    void raiseAppExit();
+    void raiseFormClose();
+    void raiseFormMaximize();
+    // On the main form AppMinimize follows, and AppRestore after FormRestore.
+    void raiseFormMinimize();
+    void raiseFormRestore();
+    void raiseFormResize();
+    void raiseFormReposition();
+    void raiseAppMinimize();
+    void raiseAppRestore();
+    // LeftHit, RightHit, TopHit, BottomHit for each work-area edge the window touches or crosses.
+    void checkScreenEdges();
+    // DragDrop with the dropped paths in shell order; the drop handle is released in every case.
+    void raiseDragDrop(HDROP drop);
+    bool dragActive() const noexcept { return dragActive_; }
 
     // FormInterface.
     std::int32_t getId() override;
@@ -240,6 +264,7 @@ private:
     // Embedded in a parent whose client area is not the screen's size (a screen saver's preview).
     bool isPreview() const;
     bool onSize(WPARAM wParam);
+    void onSystemCommand(WPARAM command);
     void onPaint();
     void onClose();
     void onNotify(const NMHDR* header, LRESULT& result, bool& handled);
@@ -248,10 +273,22 @@ private:
     // the message is consumed (result 0).
     bool onMenuMessage(UINT message, WPARAM wParam, LPARAM lParam);
     // A right-button release over the player: the context menu; true when consumed.
-    bool onPlayerRightButtonUp(HWND window, LPARAM lParam);
+    void onPlayerRightButtonUp(HWND window, LPARAM lParam);
     void placePlayer();
     void subclassPlayer();
     void unsubclassPlayer();
+    // form_event_raising.cpp
+    void deliverEvent(const MovieEvent& event);
+    WindowSizes windowSizes() const;
+    // form_drag.cpp: the player window's button table and dragging; true when consumed.
+    bool onPlayerButton(HWND window, UINT message, LPARAM lParam);
+    void beginDrag(HWND window, LPARAM lParam);
+    void dragTo(LPARAM lParam);
+    void endDrag();
+    void holdDragCapture(HWND window);
+    void releaseDragCapture();
+    // form_window.cpp: the player's own windows (focus moving between them is no focus change).
+    bool isPlayerWindow(HWND window) const;
 
     // fade_thread.cpp
     bool startFadeThread();
@@ -324,6 +361,15 @@ private:
     int currentMonitor_ = 0;
     std::wstring flashVars_;
     MenuBar menuBar_;
+    // Dragging (form_drag.cpp): armed by startDrag or a drag-mode press, active from a press to
+    // its release. The start values are in screen coordinates.
+    bool dragActive_ = false;
+    int dragStartCursorX_ = 0;
+    int dragStartCursorY_ = 0;
+    int dragStartLeft_ = 0;
+    int dragStartTop_ = 0;
+    // The mouse capture a drag holds, on the window whose procedure does the drag handling.
+    std::optional<CaptureGuard> dragCapture_;
 };
 
 } // namespace vz

@@ -53,6 +53,9 @@ public:
     // The application's tray and context menus and tray icon; null where there are none (the
     // menu and tray slots then do nothing beyond the form's own main menu).
     virtual ApplicationMenus* applicationMenus() { return nullptr; }
+    // The application's minimise operation, which the system minimise command of every form
+    // window runs with that form's id.
+    virtual void minimizeApplication(std::int32_t formId) = 0;
 };
 
 } // namespace vz

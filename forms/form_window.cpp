@@ -1,6 +1,6 @@
 // The form window procedure (class PELKLOAM3WINDOW) and the player window's subclass
-// procedure: player placement, painting, close keys and requests, the main window's end and the
-// player's script calls.
+// procedure: player placement, painting, close keys and requests, focus, window state and
+// position events, dropped files, the main window's end and the player's script calls.
 #include "forms/form.h"
 
 #include "forms/application_menus.h"
@@ -8,7 +8,30 @@
 #include "platform/flash_call_notification.h"
 #include "platform/trace.h"
 
+#include <shellapi.h>
+
+#include <cwchar>
+
 namespace vz {
+
+namespace {
+
+// "setfocus main form 3\n" and the like: formatted only when somebody reads the traces.
+void traceWithId(const wchar_t* format, std::int32_t id) {
+    if (!tracing()) {
+        return;
+    }
+    wchar_t text[64] = {};
+    std::swprintf(text, 64, format, static_cast<int>(id));
+    traceText(text);
+}
+
+} // namespace
+
+bool Form::isPlayerWindow(HWND window) const {
+    return window && playerWindow_ &&
+           (window == playerWindow_ || window == player_.innerWindow(playerWindow_));
+}
 
 bool registerFormWindowClass(HINSTANCE instance) {
     WNDCLASSEXW wc{};
@@ -67,12 +90,27 @@ LRESULT Form::onMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
             GetWindowRect(window, &r);
             SendMessageW(playerWindow_, WM_MOVE, 0, MAKELPARAM(r.left, r.top));
         }
+        raiseFormReposition();
+        break;
+    case WM_SIZING:
+        raiseFormReposition();
         break;
     case WM_SIZE:
         if (onSize(wParam)) {
             return 1;
         }
         break;
+    case WM_SETFOCUS:
+        raiseFormChangeFocus(true);
+        traceWithId(L"setfocus main form %d\n", id_);
+        return 0;
+    case WM_KILLFOCUS:
+        // Focus moving into the form's own player is no loss of focus.
+        if (!isPlayerWindow(reinterpret_cast<HWND>(wParam))) {
+            raiseFormChangeFocus(false);
+        }
+        traceWithId(L"killfocus main form %d\n", id_);
+        return 0;
     case WM_PAINT:
         onPaint();
         return 0;
@@ -81,12 +119,18 @@ LRESULT Form::onMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
     case WM_CLOSE:
         onClose();
         return 0;
+    case WM_ACTIVATEAPP:
+        raiseAppChangeFocus(wParam == 1);
+        break;
     case WM_GETMINMAXINFO:
         if (sizeLimitsOn_) {
             auto* info = reinterpret_cast<MINMAXINFO*>(lParam);
             info->ptMinTrackSize = POINT{minWidth_, minHeight_};
             info->ptMaxTrackSize = POINT{maxWidth_, maxHeight_};
         }
+        break;
+    case WM_WINDOWPOSCHANGED:
+        checkScreenEdges();
         break;
     case WM_NOTIFY: {
         LRESULT result = 0;
@@ -104,10 +148,15 @@ LRESULT Form::onMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
         }
         break;
     case WM_SYSCOMMAND:
-        if (wParam == SC_CLOSE) {
-            closeFromSystemMenu_ = true;
+        onSystemCommand(wParam);
+        if (!formWindow_) {
+            // The movie's handler ended the window; the command has nothing left to act on.
+            return 0;
         }
         break;
+    case WM_DROPFILES:
+        raiseDragDrop(reinterpret_cast<HDROP>(wParam));
+        return 0;
     case kFadeStepMessage:
         if (lParam == 1) {
             hide();
@@ -146,8 +195,11 @@ bool Form::onCloseKey(UINT message, WPARAM key) {
         return false;
     }
     if (message == WM_SYSKEYDOWN && key == VK_F4) {
-        // The system's own Alt+F4 close never happens; the form decides.
-        if (!exitHandler_ && altF4Closes_) {
+        // The system's own Alt+F4 close never happens; the form, or with the exit handler the
+        // movie, decides.
+        if (exitHandler_) {
+            raiseAppExit();
+        } else if (altF4Closes_) {
             FormInterface& self = *this;
             self.close();
         }
@@ -156,7 +208,37 @@ bool Form::onCloseKey(UINT message, WPARAM key) {
     return false;
 }
 
-bool Form::onSize(WPARAM) {
+void Form::onSystemCommand(WPARAM command) {
+    // Compared exactly: commands that differ in their low four bits are not these.
+    switch (command) {
+    case SC_MINIMIZE:
+        // The application decides (it may go to the tray); the system's minimise follows.
+        services_.minimizeApplication(id_);
+        break;
+    case SC_MAXIMIZE:
+        raiseFormMaximize();
+        break;
+    case SC_CLOSE:
+        closeFromSystemMenu_ = true;
+        break;
+    case SC_RESTORE:
+        raiseFormRestore();
+        break;
+    default:
+        break;
+    }
+}
+
+bool Form::onSize(WPARAM kind) {
+    if (kind == SIZE_MAXIMIZED) {
+        raiseFormMaximize();
+    } else if (kind == SIZE_RESTORED) {
+        // Also comes with every ordinary resize.
+        raiseFormRestore();
+    }
+    if (!formWindow_) {
+        return false;
+    }
     if (sizeLimitsOn_) {
         RECT r{};
         GetWindowRect(formWindow_.get(), &r);
@@ -180,6 +262,8 @@ bool Form::onSize(WPARAM) {
         }
     }
     placePlayer();
+    // The corrected size of a size-limited window comes with a new WM_SIZE, which raises this.
+    raiseFormResize();
     return false;
 }
 
@@ -193,7 +277,14 @@ void Form::placePlayer() {
         GetClientRect(statusBar_.get(), &bar);
         height -= bar.bottom;
     }
-    if (!playerWindow_ || transparent) {
+    if (!playerWindow_) {
+        return;
+    }
+    if (transparent) {
+        // The player is a pop-up over the form's rectangle: it follows size and position.
+        RECT r{};
+        GetWindowRect(formWindow_.get(), &r);
+        MoveWindow(playerWindow_, r.left, r.top, r.right - r.left, r.bottom - r.top, TRUE);
         return;
     }
     if (styleFlags_ & kStyleFixedPlayerSize) {
@@ -228,11 +319,18 @@ void Form::onPaint() {
 
 void Form::onClose() {
     if (exitHandler_ && closeFromSystemMenu_) {
-        // The movie decides what to do: the window stays open.
-        if (id_ != 0 && playerWindow_) {
+        // The close button or the system menu: the movie decides what to do, and the window stays
+        // open until it does.
+        closeFromSystemMenu_ = false;
+        if (id_ == 0) {
+            raiseAppExit();
+        } else if (playerWindow_) {
             player_.stop(playerWindow_);
         }
-    } else if (id_ == 0) {
+        raiseFormClose();
+        return;
+    }
+    if (id_ == 0) {
         closeOrQuit();
     } else {
         FormInterface& self = *this;
@@ -313,7 +411,20 @@ LRESULT Form::onPlayerMessage(HWND window, UINT message, WPARAM wParam, LPARAM l
             GetWindowRect(formWindow_.get(), &r);
             MoveWindow(window, r.left, r.top, r.right - r.left, r.bottom - r.top, TRUE);
         }
+        traceText(L"subclass wm_move\n");
         break;
+    case WM_SETFOCUS:
+        traceWithId(L"setfocus child form %d\n", id_);
+        return 0;
+    case WM_KILLFOCUS: {
+        HWND gaining = reinterpret_cast<HWND>(wParam);
+        const bool staysInForm = gaining && (gaining == formWindow_.get() || isPlayerWindow(gaining));
+        if (!staysInForm) {
+            raiseFormChangeFocus(false);
+        }
+        traceWithId(L"killfocus child form %d\n", id_);
+        return 0;
+    }
     case WM_ERASEBKGND:
         return 1;
     case WM_KEYDOWN:
@@ -322,13 +433,31 @@ LRESULT Form::onPlayerMessage(HWND window, UINT message, WPARAM wParam, LPARAM l
             return 0;
         }
         break;
+    case WM_MOUSEMOVE:
+        if (dragActive_ && dragArmed_) {
+            dragTo(lParam);
+        }
+        break;
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONUP:
+    case WM_MBUTTONDOWN:
+    case WM_MBUTTONUP:
+    case WM_RBUTTONDOWN:
     case WM_RBUTTONUP:
-        if (onPlayerRightButtonUp(window, lParam)) {
+        if (onPlayerButton(window, message, lParam)) {
             return 0;
+        }
+        if (message == WM_RBUTTONUP) {
+            // A release the button table passes on opens the context menu; the player gets it too.
+            onPlayerRightButtonUp(window, lParam);
         }
         break;
     default:
         break;
+    }
+    if (!IsWindow(window)) {
+        // A handler of an event raised above closed the form and took this window with it.
+        return 0;
     }
     return DefSubclassProc(window, message, wParam, lParam);
 }
@@ -363,19 +492,7 @@ bool Form::onMenuMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     }
 }
 
-bool Form::onPlayerRightButtonUp(HWND window, LPARAM lParam) {
-    if (rightButtonMode_ == ButtonMode::Drag) {
-        if (dragArmed_) {
-            stopDrag();
-            if (transparent) {
-                ReleaseCapture();
-            }
-        }
-        return true;
-    }
-    if (rightButtonMode_ == ButtonMode::Ignore) {
-        traceText(L"WM_RBUTTONUP\n");
-    }
+void Form::onPlayerRightButtonUp(HWND window, LPARAM lParam) {
     if (ApplicationMenus* menus = services_.applicationMenus()) {
         RECT r{};
         GetWindowRect(window, &r);
@@ -383,7 +500,6 @@ bool Form::onPlayerRightButtonUp(HWND window, LPARAM lParam) {
         const POINT at{static_cast<LONG>(LOWORD(lParam)) + r.left, static_cast<LONG>(HIWORD(lParam)) + r.top};
         menus->showContextMenu(at);
     }
-    return false;
 }
 
 } // namespace vz

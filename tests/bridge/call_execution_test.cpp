@@ -230,8 +230,8 @@ TEST(MovieDelivery, DeliverChoosesRoutePerFunction) {
 }
 
 TEST(MovieDelivery, ChannelOperations) {
-    // Catches the direct route setting the variable, a missing empty argument, or an invoke
-    // handed to a form without a player.
+    // Catches the direct route setting the variable, a missing empty argument, or a call,
+    // variable or invoke handed to a form without a player (closed while an event was on its way).
     RecordingChannel channel;
     callMovieFunction(channel, MovieRoute::Bridge, L"balloonClicked", L"", L"");
     callMovieFunction(channel, MovieRoute::Direct, L"balloonClicked", L"", L"");
@@ -240,6 +240,9 @@ TEST(MovieDelivery, ChannelOperations) {
     EXPECT_TRUE(invokeMovieCallback(channel, L"<invoke/>"));
     channel.player = false;
     EXPECT_TRUE(invokeMovieCallback(channel, L"<lost/>"));
+    callMovieFunction(channel, MovieRoute::Bridge, L"lost", L"", L"");
+    callMovieFunction(channel, MovieRoute::Direct, L"lost", L"", L"");
+    setCallFunctionVariable(channel, L"lost", L"");
     const std::vector<std::wstring> expected = {
         L"set|pelk.__callFunction|balloonClicked!}}v{}!",
         L"call|<invoke name=\"balloonClicked\" "

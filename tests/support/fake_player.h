@@ -5,6 +5,7 @@
 #include "forms/form_services.h"
 #include "forms/player_host.h"
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -91,8 +92,13 @@ public:
         calls.push_back(L"menu");
         return true;
     }
+    // Runs inside each SetVariable, as a movie's handler runs inside a delivery.
+    std::function<void(const std::wstring& name, const std::wstring& value)> onSetVariable;
     bool setVariable(HWND, const std::wstring& n, const std::wstring& v) override {
         calls.push_back(L"set:" + n + L"=" + v);
+        if (onSetVariable) {
+            onSetVariable(n, v);
+        }
         return n != L"refuse";
     }
     std::optional<std::wstring> getVariable(HWND, const std::wstring& n) override {
@@ -101,7 +107,10 @@ public:
         }
         return L"value of " + n;
     }
-    std::optional<std::wstring> callFunction(HWND, const std::wstring&) override { return L""; }
+    std::optional<std::wstring> callFunction(HWND, const std::wstring& request) override {
+        calls.push_back(L"call:" + request);
+        return L"";
+    }
     bool setReturnValue(HWND, const std::wstring& answer) override {
         calls.push_back(L"return:" + answer);
         return true;
@@ -181,6 +190,9 @@ public:
     bool screensaverCoversScreen() override { return coversScreen; }
     void screensaverInputEnds() override { ++screensaverEnds; }
     ApplicationMenus* applicationMenus() override { return menus; }
+    // Records the form id; the application's own operation is tested through the runtime.
+    std::vector<std::int32_t> minimized;
+    void minimizeApplication(std::int32_t formId) override { minimized.push_back(formId); }
 };
 
 } // namespace vz::test

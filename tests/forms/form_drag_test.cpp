@@ -1,0 +1,162 @@
+// Dragging a form with the mouse through its player window, in each button mode and for windowed
+// and transparent forms: the window moves by exactly the cursor's travel, the release ends the
+// drag and gives the capture back, and the modes that do not drag leave the window alone.
+#include "window_test_fixture.h"
+
+#include <windowsx.h>
+
+#include <vector>
+
+namespace vz {
+namespace {
+
+struct Button {
+    UINT down;
+    UINT up;
+    WPARAM held;
+};
+constexpr Button kLeft{WM_LBUTTONDOWN, WM_LBUTTONUP, MK_LBUTTON};
+constexpr Button kMiddle{WM_MBUTTONDOWN, WM_MBUTTONUP, MK_MBUTTON};
+constexpr Button kRight{WM_RBUTTONDOWN, WM_RBUTTONUP, MK_RBUTTON};
+
+class FormDragTest : public test::FormWindowFixture {
+protected:
+    Form* make(WindowType type, ButtonMode left, ButtonMode middle, ButtonMode right) {
+        FormSettings s;
+        s.name = L"dragged";
+        s.x = 100;
+        s.y = 90;
+        s.width = 200;
+        s.height = 150;
+        s.visibleAtStart = true;
+        s.alpha = 255;
+        s.windowType = type;
+        s.leftButton = left;
+        s.middleButton = middle;
+        s.rightButton = right;
+        s.movie = movieOfVersion9();
+        return create(1, s);
+    }
+    // The window whose procedure sees the player's mouse messages.
+    HWND mouseWindow(Form* form) {
+        return form->transparent ? form->playerWindow() : player.innerWindow(form->playerWindow());
+    }
+    // A mouse message at the screen point, in the receiving window's coordinates as the system
+    // gives them (relative to where the window is now).
+    static LRESULT sendAt(HWND window, UINT message, WPARAM keys, POINT screen) {
+        RECT r{};
+        GetWindowRect(window, &r);
+        return SendMessageW(window, message, keys, MAKELPARAM(screen.x - r.left, screen.y - r.top));
+    }
+    static POINT topLeft(Form* form) {
+        RECT r{};
+        GetWindowRect(form->getWindow(), &r);
+        return POINT{r.left, r.top};
+    }
+};
+
+// Catches a drag that lags or overshoots the cursor, a mode that does not drag or drags when it
+// must not, a release that leaves the drag running or the mouse captured, and the send-mode drag
+// of an armed form losing its moves.
+TEST_F(FormDragTest, TheWindowFollowsTheCursorExactly) {
+    struct Case {
+        const char* what;
+        WindowType type;
+        ButtonMode left, middle, right;
+        Button button;
+        bool armFirst; // startDrag before the press
+        bool moves;
+        bool armedAfter;
+    };
+    using M = ButtonMode;
+    const Case cases[] = {
+        {"left in drag mode", WindowType::Normal, M::Drag, M::Send, M::Send, kLeft, false, true, false},
+        {"middle in drag mode", WindowType::Normal, M::Send, M::Drag, M::Send, kMiddle, false, true, false},
+        {"right in drag mode", WindowType::Normal, M::Send, M::Send, M::Drag, kRight, false, true, false},
+        {"left in send mode, armed", WindowType::Normal, M::Send, M::Send, M::Send, kLeft, true, true, true},
+        {"left in send mode, not armed", WindowType::Normal, M::Send, M::Send, M::Send, kLeft, false, false,
+         false},
+        {"left ignored", WindowType::Normal, M::Ignore, M::Send, M::Send, kLeft, false, false, false},
+        {"left ignored, armed", WindowType::Normal, M::Ignore, M::Send, M::Send, kLeft, true, false, true},
+        {"transparent, left in drag mode", WindowType::Transparent, M::Drag, M::Send, M::Send, kLeft, false,
+         true, false},
+        {"transparent, send mode, armed", WindowType::Transparent, M::Send, M::Send, M::Send, kLeft, true,
+         true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Form* form = make(c.type, c.left, c.middle, c.right);
+        ASSERT_NE(form, nullptr);
+        HWND target = mouseWindow(form);
+        ASSERT_NE(target, nullptr);
+        if (c.armFirst) {
+            FormInterface& f = *form;
+            f.startDrag();
+        }
+        const POINT start = topLeft(form);
+        POINT cursor{start.x + 30, start.y + 20};
+        sendAt(target, c.button.down, c.button.held, cursor);
+        // Steps of all sizes, back and forth, larger than the window itself.
+        const POINT steps[] = {{5, 3}, {40, -12}, {-7, 25}, {260, 180}, {1, 1}};
+        POINT travel{0, 0};
+        for (const POINT& step : steps) {
+            cursor.x += step.x;
+            cursor.y += step.y;
+            travel.x += step.x;
+            travel.y += step.y;
+            sendAt(target, WM_MOUSEMOVE, c.button.held, cursor);
+            const POINT now = topLeft(form);
+            if (c.moves) {
+                EXPECT_EQ(now.x - start.x, travel.x);
+                EXPECT_EQ(now.y - start.y, travel.y);
+            } else {
+                EXPECT_EQ(now.x, start.x);
+                EXPECT_EQ(now.y, start.y);
+            }
+        }
+        if (c.moves) {
+            // Held where the drag handling sees the moves and the release.
+            EXPECT_EQ(GetCapture(), target);
+        }
+        sendAt(target, c.button.up, 0, cursor);
+        EXPECT_NE(GetCapture(), target);
+        EXPECT_EQ(form->dragArmed(), c.armedAfter);
+        // After the release the cursor moves alone.
+        const POINT released = topLeft(form);
+        cursor.x += 50;
+        sendAt(target, WM_MOUSEMOVE, 0, cursor);
+        const POINT after = topLeft(form);
+        if (c.button.down != WM_RBUTTONDOWN || c.left != M::Drag) {
+            EXPECT_EQ(after.x, released.x);
+            EXPECT_EQ(after.y, released.y);
+        }
+        forms.clear();
+    }
+}
+
+// Catches the run-time button operations being ignored, or an unknown keyword changing the mode.
+TEST_F(FormDragTest, ButtonOperationsChangeTheModes) {
+    Form* form = make(WindowType::Normal, ButtonMode::Send, ButtonMode::Send, ButtonMode::Send);
+    ASSERT_NE(form, nullptr);
+    FormInterface& f = *form;
+    f.setMiddleMouseButton(L"drag");
+    f.setMiddleMouseButton(L"Drag"); // exact keywords only: stays "drag"
+    HWND target = mouseWindow(form);
+    const POINT start = topLeft(form);
+    POINT cursor{start.x + 10, start.y + 10};
+    sendAt(target, WM_MBUTTONDOWN, MK_MBUTTON, cursor);
+    cursor.x += 17;
+    sendAt(target, WM_MOUSEMOVE, MK_MBUTTON, cursor);
+    sendAt(target, WM_MBUTTONUP, 0, cursor);
+    EXPECT_EQ(topLeft(form).x - start.x, 17);
+
+    f.setRightMouseButton(L"ignore");
+    player.calls.clear();
+    EXPECT_EQ(sendAt(target, WM_RBUTTONDOWN, MK_RBUTTON, cursor), 0);
+    f.setLeftMouseButton(L"drag");
+    f.stopDrag();
+    EXPECT_FALSE(form->dragArmed());
+}
+
+} // namespace
+} // namespace vz
