@@ -3,6 +3,7 @@
 #pragma once
 
 #include "app/form_table.h"
+#include "app/plugin_delivery_host.h"
 #include "app/free_image.h"
 #include "container/project_settings.h"
 #include "forms/display_mode_manager.h"
@@ -152,6 +153,8 @@ private:
     std::wstring workingDirectory_;
     std::wstring executablePath_;
     std::unique_ptr<PlayerCode> playerCode_;
+    // What plug-in modules reach through their `host` pointer.
+    std::unique_ptr<PluginDeliveryHost> pluginHost_;
 };
 
 } // namespace vz
