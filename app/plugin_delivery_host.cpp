@@ -31,7 +31,8 @@ bool PluginDeliveryHost::open(HINSTANCE instance) {
         VZ_TRACE_LAST_ERROR(L"plug-in host: register the window class");
         return false;
     }
-    window_.reset(CreateWindowExW(0, kWindowClass, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, instance, this));
+    window_.reset(
+        CreateWindowExW(0, kWindowClass, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, instance, this));
     if (!window_) {
         VZ_TRACE_LAST_ERROR(L"plug-in host: create the window");
         return false;

@@ -3,8 +3,8 @@
 #pragma once
 
 #include "app/form_table.h"
-#include "app/plugin_delivery_host.h"
 #include "app/free_image.h"
+#include "app/plugin_delivery_host.h"
 #include "container/project_settings.h"
 #include "forms/display_mode_manager.h"
 #include "forms/form.h"

@@ -49,7 +49,8 @@ public:
         std::vector<std::wstring> pieces;
         if (!arguments.empty()) {
             const std::wstring& text = arguments[0];
-            const std::wstring separator = arguments.size() > 1 && !arguments[1].empty() ? arguments[1] : L",";
+            const std::wstring separator =
+                arguments.size() > 1 && !arguments[1].empty() ? arguments[1] : L",";
             std::size_t from = 0;
             for (;;) {
                 const std::size_t at = text.find(separator, from);
@@ -106,7 +107,8 @@ private:
 
 class NotifyOnTickMethod final : public NamedRuntimeMethod {
 public:
-    explicit NotifyOnTickMethod(SampleModule& module) : NamedRuntimeMethod(L"notifyOnTick"), module_(module) {}
+    explicit NotifyOnTickMethod(SampleModule& module)
+        : NamedRuntimeMethod(L"notifyOnTick"), module_(module) {}
     const wchar_t* invoke(FormInterface* form, const std::vector<std::wstring>& arguments) override {
         if (arguments.empty() || arguments[0].empty()) {
             return setResult(vz::result::boolean(false));

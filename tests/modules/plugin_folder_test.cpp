@@ -52,9 +52,7 @@ protected:
     void write(const wchar_t* as, const std::string& bytes) {
         std::ofstream(folder / as, std::ios::binary) << bytes;
     }
-    std::wstring reply(const std::wstring& call) {
-        return registry.dispatch(call, L"000000", L"<{loam}>");
-    }
+    std::wstring reply(const std::wstring& call) { return registry.dispatch(call, L"000000", L"<{loam}>"); }
 
     fs::path folder;
     ModuleRegistry registry;
@@ -72,8 +70,9 @@ TEST_F(PluginFolder, LoadsEveryLibraryOfTheFolderAndTicksThem) {
     ASSERT_TRUE(registry.start(folder.wstring()));
     EXPECT_TRUE(registry.commandThreadRunning());
     EXPECT_EQ(registry.pluginCount(), 2u);
-    EXPECT_EQ(registry.moduleNames(), (std::vector<std::wstring>{L"pelk.Extensions.Pair0", L"pelk.Extensions.Pair1",
-                                                                 L"pelk.Extensions.Single0"}));
+    EXPECT_EQ(registry.moduleNames(),
+              (std::vector<std::wstring>{L"pelk.Extensions.Pair0", L"pelk.Extensions.Pair1",
+                                         L"pelk.Extensions.Single0"}));
     // Wine lists a folder in name order, so 0.pelkd comes first.
     EXPECT_EQ(pluginLog(), L"Pair:count,Pair:instance0,Pair:instance1,Pair:register0,Pair:register1,"
                            L"Single:count,Single:instance0,Single:register0");
@@ -113,6 +112,9 @@ TEST_F(PluginFolder, FoldersThatGiveFalse) {
         {"no GetPluginInstance", L"tp_no_instance.pelkd", {}},
         {"null instance", L"tp_null_instance.pelkd", {}},
         {"second module refuses to register", L"tp_refusing.pelkd", {}},
+#ifdef VZ_HAVE_OTHER_ARCH_PLUGIN
+        {"library of the other architecture", L"tp_other_arch.pelkd", {}},
+#endif
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

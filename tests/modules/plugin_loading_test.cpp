@@ -45,7 +45,7 @@ template <std::size_t Slot> RuntimeModule* VZ_PLUGIN_CALL fakeInstance(std::int3
     FakeLibrary& library = *slotLibrary[Slot];
     library.asked.push_back(index);
     return index >= 0 && static_cast<std::size_t>(index) < library.instances.size() ? library.instances[index]
-                                                                                      : nullptr;
+                                                                                    : nullptr;
 }
 
 class FakeLoader final : public LibraryLoader {
@@ -66,7 +66,8 @@ public:
         return &slotLibrary[it->second];
     }
     void* findExport(void* handle, const char* name) override {
-        const std::size_t slot = static_cast<std::size_t>(static_cast<FakeLibrary**>(handle) - slotLibrary.data());
+        const std::size_t slot =
+            static_cast<std::size_t>(static_cast<FakeLibrary**>(handle) - slotLibrary.data());
         const FakeLibrary& library = *slotLibrary[slot];
         const std::string exportName(name);
         if (exportName == kGetNumPluginsExport && library.hasCount) {
@@ -128,7 +129,8 @@ TEST_F(PluginLoading, RegistersEveryInstanceInIndexOrderWithTheHost) {
     EXPECT_EQ(ftp.registerCalls, 1);
     EXPECT_EQ(zip.host, static_cast<PluginHost*>(&host));
     EXPECT_EQ(ftp.host, static_cast<PluginHost*>(&host));
-    EXPECT_EQ(registry.moduleNames(), (std::vector<std::wstring>{L"pelk.Extensions.FTP", L"pelk.Extensions.Zip"}));
+    EXPECT_EQ(registry.moduleNames(),
+              (std::vector<std::wstring>{L"pelk.Extensions.FTP", L"pelk.Extensions.Zip"}));
     EXPECT_EQ(registry.pluginCount(), 1u);
     EXPECT_EQ(library.unloads, 0);
 }

@@ -19,12 +19,13 @@ class WorkingDirectory {
 public:
     explicit WorkingDirectory(const std::vector<std::wstring>& plugins) {
         static int counter = 0;
-        path_ = systemTempPath() / (L"vzcwd" + std::to_wstring(GetCurrentProcessId()) + L"_" +
-                                    std::to_wstring(counter++));
+        path_ = systemTempPath() /
+                (L"vzcwd" + std::to_wstring(GetCurrentProcessId()) + L"_" + std::to_wstring(counter++));
         fs::create_directories(path_);
         int index = 0;
         for (const std::wstring& plugin : plugins) {
-            fs::copy_file(fs::path(VZ_TEST_PLUGIN_DIR) / plugin, path_ / (std::to_wstring(index++) + L".pelkd"));
+            fs::copy_file(fs::path(VZ_TEST_PLUGIN_DIR) / plugin,
+                          path_ / (std::to_wstring(index++) + L".pelkd"));
         }
     }
     ~WorkingDirectory() {
@@ -55,7 +56,8 @@ Run runProject(const wchar_t* name, const fs::path& cwd = {}) {
         return run;
     }
     run.code = process.waitForExitDismissing(kRuntimeErrorCaption, 120000, run.boxes);
-    run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - process.startedAt()).count();
+    run.seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - process.startedAt()).count();
     run.log = process.transcript();
     run.tempFoldersLeft = !process.runtimeFolders().empty();
     return run;
@@ -93,7 +95,8 @@ TEST(PluginsEndToEnd, TwoLibrariesOfTheTemporaryFolderInOrderAndTheWorkingDirect
     EXPECT_TRUE(run.boxes.empty()) << boxTexts(run.boxes);
     const std::string order = "Pair:count,Pair:instance0,Pair:instance1,Pair:register0,Pair:register1,"
                               "Single:count,Single:instance0,Single:register0";
-    EXPECT_EQ(run.log.answersFor("pelk.Extensions.Pair0.log"), Texts{"<string>&quot;" + order + "&quot;</string>"});
+    EXPECT_EQ(run.log.answersFor("pelk.Extensions.Pair0.log"),
+              Texts{"<string>&quot;" + order + "&quot;</string>"});
     const Texts manifest = run.log.answersFor("pelk.initialise");
     ASSERT_EQ(manifest.size(), 1u);
     EXPECT_NE(manifest[0].find("Extensions.Pair0&lt;{!!z!!}&gt;&lt;{!z!!}&gt;Extensions.Pair1&lt;{!!z!!}&gt;"
@@ -163,11 +166,13 @@ TEST(PluginsEndToEnd, TheSampleAnswersTicksAndDeliversOnTheInterfaceThreadWhileA
     RuntimeProcess other(packedApp(L"plugins_short_e2e"));
     ASSERT_TRUE(other.started());
     std::vector<BoxSeen> otherBoxes;
-    const std::optional<DWORD> otherCode = other.waitForExitDismissing(kRuntimeErrorCaption, 60000, otherBoxes);
+    const std::optional<DWORD> otherCode =
+        other.waitForExitDismissing(kRuntimeErrorCaption, 60000, otherBoxes);
     ASSERT_TRUE(otherCode.has_value());
     EXPECT_EQ(*otherCode, 0u);
     // t2 and t3 must both be read after the other copy ended for their difference to count.
-    const bool secondReadPending = sample.running() && sample.transcript().calls("pelk.Extensions.Sample.getTicks").size() < 2;
+    const bool secondReadPending =
+        sample.running() && sample.transcript().calls("pelk.Extensions.Sample.getTicks").size() < 2;
 
     std::vector<BoxSeen> boxes;
     const std::optional<DWORD> code = sample.waitForExitDismissing(kRuntimeErrorCaption, 120000, boxes);

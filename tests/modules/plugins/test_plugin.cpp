@@ -72,7 +72,8 @@ private:
 class TestModule final : public vz::RuntimeModule {
 public:
     explicit TestModule(int index)
-        : RuntimeModule(L"tests", L"1.0.0", std::wstring(L"pelk.Extensions.") + VZ_TP_NAME_TEXT + std::to_wstring(index)),
+        : RuntimeModule(L"tests", L"1.0.0",
+                        std::wstring(L"pelk.Extensions.") + VZ_TP_NAME_TEXT + std::to_wstring(index)),
           index_(index) {}
 
     bool registerMethods() override {
