@@ -38,7 +38,7 @@ private:
     fs::path path_;
 };
 
-struct Run {
+struct ProjectRun {
     std::optional<DWORD> code;
     std::vector<BoxSeen> boxes;
     Transcript log;
@@ -46,11 +46,11 @@ struct Run {
     double seconds = 0;
 };
 
-Run runProject(const wchar_t* name, const fs::path& cwd = {}) {
+ProjectRun runProject(const wchar_t* name, const fs::path& cwd = {}) {
     RuntimeProcess::Options options;
     options.workingDirectory = cwd;
     RuntimeProcess process(packedApp(name), options);
-    Run run;
+    ProjectRun run;
     if (!process.started()) {
         ADD_FAILURE() << "could not start " << process.startError();
         return run;
@@ -89,7 +89,7 @@ TEST(PluginsEndToEnd, TwoLibrariesOfTheTemporaryFolderInOrderAndTheWorkingDirect
     // the extension modules, or the working directory searched although the temporary folder
     // held libraries (its blocking library would then register and hang the exit).
     WorkingDirectory cwd({L"tp_blocking.pelkd"});
-    const Run run = runProject(L"plugins_pair_e2e", cwd.path());
+    const ProjectRun run = runProject(L"plugins_pair_e2e", cwd.path());
     ASSERT_TRUE(run.code.has_value()) << run.log.text();
     EXPECT_EQ(*run.code, 3u);
     EXPECT_TRUE(run.boxes.empty()) << boxTexts(run.boxes);
@@ -114,7 +114,7 @@ TEST(PluginsEndToEnd, WorkingDirectoryWhenTheTemporaryFolderHasNone) {
     {
         SCOPED_TRACE("a library in the working directory");
         WorkingDirectory cwd({L"tp_single.pelkd"});
-        const Run run = runProject(L"plugins_none_e2e", cwd.path());
+        const ProjectRun run = runProject(L"plugins_none_e2e", cwd.path());
         ASSERT_TRUE(run.code.has_value()) << run.log.text();
         EXPECT_EQ(*run.code, 3u);
         EXPECT_EQ(run.log.answersFor("pelk.Extensions.Single0.log"),
@@ -126,7 +126,7 @@ TEST(PluginsEndToEnd, WorkingDirectoryWhenTheTemporaryFolderHasNone) {
     {
         SCOPED_TRACE("no library anywhere");
         WorkingDirectory cwd({});
-        const Run run = runProject(L"plugins_none_e2e", cwd.path());
+        const ProjectRun run = runProject(L"plugins_none_e2e", cwd.path());
         ASSERT_TRUE(run.code.has_value()) << run.log.text();
         EXPECT_EQ(*run.code, 3u);
         EXPECT_EQ(run.boxes.size(), 3u) << boxTexts(run.boxes);
@@ -144,7 +144,7 @@ TEST(PluginsEndToEnd, RefusedLibrariesLeaveTheBuiltInModulesRunning) {
     for (const wchar_t* project : {L"plugins_refusing_e2e", L"plugins_garbage_e2e"}) {
         SCOPED_TRACE(std::string(project, project + wcslen(project)));
         WorkingDirectory cwd({});
-        const Run run = runProject(project, cwd.path());
+        const ProjectRun run = runProject(project, cwd.path());
         ASSERT_TRUE(run.code.has_value()) << run.log.text();
         EXPECT_EQ(*run.code, 3u);
         // Pair0.log, Single0.log and Single0.ticks: none of them is registered.
@@ -205,7 +205,7 @@ TEST(PluginsEndToEnd, ABlockingTickIsTerminatedAtExit) {
     // Catches an exit that hangs on a tick that never returns, a lost exit code, or the
     // temporary folder left behind by the forced end.
     WorkingDirectory cwd({});
-    const Run run = runProject(L"plugins_blocking_e2e", cwd.path());
+    const ProjectRun run = runProject(L"plugins_blocking_e2e", cwd.path());
     ASSERT_TRUE(run.code.has_value()) << "the runtime hung at exit\n" << run.log.text();
     EXPECT_EQ(*run.code, 4u);
     EXPECT_GE(run.seconds, 9.5) << "the command thread is given its ten seconds";
