@@ -197,7 +197,9 @@ TEST(PluginsEndToEnd, TheSampleAnswersTicksAndDeliversOnTheInterfaceThreadWhileA
         ADD_FAILURE() << "the other copy ended too late to tell; t1=" << t1 << " t2=" << t2 << " t3=" << t3;
     }
     EXPECT_EQ(log.answersFor("pelk.Extensions.Sample.notifyOnTick"), Texts{"<string>true</string>"});
-    X EXPECT_TRUE(log.contains("\"text\":\"notified ")) << log.text();
+    EXPECT_TRUE(log.find("function", "name", "onSampleTick").has_value())
+        << "the tick's call reached the movie";
+    EXPECT_TRUE(log.contains("\"text\":\"notified ")) << log.text();
 }
 
 TEST(PluginsEndToEnd, ABlockingTickIsTerminatedAtExit) {
