@@ -221,9 +221,15 @@ bool RuntimeApp::extractPluginModules() {
 }
 
 bool RuntimeApp::startModuleRegistry() {
-    // This runtime loads no plug-in library: the module files are written (step 8) and left
-    // alone, so there is no command thread. Step 9's result is ignored either way.
-    return false;
+    // The plug-ins of the temporary folder, else those of the working directory; running
+    // without a command thread changes nothing for the built-in modules.
+    ModuleRegistry& registry = ModuleRegistry::instance();
+    pluginHost_ = std::make_unique<PluginDeliveryHost>(registry);
+    if (!pluginHost_->open(instance_)) {
+        VZ_TRACE_ERROR(L"start-up: open the plug-in host", 0);
+    }
+    registry.setPluginHost(pluginHost_.get());
+    return registry.start(tempFolder_) || registry.start(workingDirectory_);
 }
 
 bool RuntimeApp::createMenuBars() {
@@ -433,6 +439,9 @@ std::optional<std::wstring> RuntimeApp::handleFlashCall(FormInterface& form, con
 void RuntimeApp::mainWindowDestroyed() {
     ModuleRegistry::instance().stopCommandThread();
     ModuleRegistry::instance().shutdown();
+    if (pluginHost_) {
+        pluginHost_->close();
+    }
 }
 
 } // namespace vz

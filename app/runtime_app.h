@@ -5,6 +5,7 @@
 #include "app/form_table.h"
 #include "app/free_image.h"
 #include "app/session_end_window.h"
+#include "app/plugin_delivery_host.h"
 #include "container/project_settings.h"
 #include "forms/application_menus.h"
 #include "forms/display_mode_manager.h"
@@ -181,6 +182,8 @@ private:
     LockLibrary lockLibrary_;
     SessionEndWindow sessionEnd_;
     bool minimizeToTray_ = false;
+    // What plug-in modules reach through their `host` pointer.
+    std::unique_ptr<PluginDeliveryHost> pluginHost_;
 };
 
 } // namespace vz

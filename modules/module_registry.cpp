@@ -98,17 +98,23 @@ bool ModuleRegistry::registerModules(const std::vector<RuntimeModule*>& modulesI
     return true;
 }
 
-void ModuleRegistry::adoptPlugin(std::unique_ptr<PluginLibrary> plugin) {
-    if (plugin) {
-        plugins_.push_back(std::move(plugin));
-    }
-}
-
 void ModuleRegistry::stopCommandThread() {
     if (commandThreadStopper_) {
         auto stopper = std::move(commandThreadStopper_);
         commandThreadStopper_ = nullptr;
         stopper();
+    }
+}
+
+void ModuleRegistry::tickModules() {
+    if (!tickEnabled.load()) {
+        return;
+    }
+    // No lock: the table does not change between the end of start-up and the thread's stop.
+    for (const auto& entry : modules_) {
+        if (entry.second != nullptr) {
+            entry.second->tick();
+        }
     }
 }
 

@@ -1,6 +1,6 @@
 // The process-wide registry: module names to modules (not owned), the forms through the
-// application's form table (FormDirectory), the plug-in libraries (owned) and the dispatch of a
-// movie's call to a module method. Every table
+// application's form table (FormDirectory), the plug-in libraries (owned), the command thread and
+// the dispatch of a movie's call to a module method. Every table
 // change and every dispatch runs on the user-interface thread; the command thread only reads
 // `tickEnabled` and walks the module table once it no longer changes.
 #pragma once
@@ -22,6 +22,7 @@ namespace vz {
 
 class FormInterface;
 class DisplayModeManager;
+class PluginHost;
 
 class ModuleRegistry {
 public:
@@ -68,15 +69,33 @@ public:
     // (modules/builtin/built_in_modules.cpp), which programs calling it link.
     bool registerBuiltInModules(bool kioskMode, bool screensaverMode);
 
-    // Takes ownership of a loaded plug-in library; its modules are registered by the loader.
-    void adoptPlugin(std::unique_ptr<PluginLibrary> plugin);
+    // Loads one plug-in library and registers its modules in index order (each registers its
+    // methods, gets `host` and is added under its own name). A library that cannot be loaded,
+    // lacks an export, hands out a null module or has a module refusing to register gives false:
+    // its modules already added are taken out again and the library is unloaded.
+    bool loadPlugin(const std::wstring& path);
     std::size_t pluginCount() const { return plugins_.size(); }
+    // How libraries are loaded (the system's loader unless a test sets another).
+    void setLibraryLoader(LibraryLoader* loader) { libraryLoader_ = loader; }
+    // What plug-in modules find in their `host` member; null until the application sets it.
+    void setPluginHost(PluginHost* host) { pluginHost_ = host; }
+    PluginHost* pluginHost() const { return pluginHost_; }
+
+    // Loads every "*.pelkd" file of `folder` in the order the file system lists them and starts
+    // the command thread. False when the folder holds none, when one fails (the rest are not
+    // tried; those loaded before it stay) or when the thread cannot be made. Windows builds.
+    bool start(const std::wstring& folder);
 
     // What stops the command thread; installed by whoever starts it.
     void setCommandThreadStopper(std::function<void()> stopper) {
         commandThreadStopper_ = std::move(stopper);
     }
+    bool commandThreadRunning() const { return static_cast<bool>(commandThreadStopper_); }
+    // Signals the command thread to end and waits for it; nothing when none runs.
     void stopCommandThread();
+    // One pass of the command thread: `tick` of every module with an object, in name order,
+    // when `tickEnabled` is set.
+    void tickModules();
 
     // Stops the command thread; for every plug-in library in load order releases its modules'
     // methods and unloads it; empties plug-ins and modules and lets go of the form table (no form
@@ -95,6 +114,8 @@ public:
 private:
     void reportError(const std::wstring& text);
 
+    LibraryLoader* libraryLoader_ = nullptr;
+    PluginHost* pluginHost_ = nullptr;
     std::vector<std::unique_ptr<PluginLibrary>> plugins_;
     std::map<std::wstring, RuntimeModule*> modules_;
     // The two parts of the name being dispatched. Reused from call to call so that cutting a name

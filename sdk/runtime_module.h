@@ -15,7 +15,7 @@
 namespace vz {
 
 class FormInterface;
-class ModuleRegistry;
+class PluginHost;
 
 // One method of a module; one heap object per method, owned by its module.
 class RuntimeMethod {
@@ -94,7 +94,7 @@ public:
     std::wstring version;
     std::wstring name; // the registry key
     MethodTable methods;
-    ModuleRegistry* host = nullptr; // set by the registry for plug-in modules
+    PluginHost* host = nullptr; // set by the registry for plug-in modules (sdk/plugin_host.h)
     std::int32_t reserved = 1;
 
 protected:

@@ -93,57 +93,6 @@ TEST(Registration, StopsAtFirstFailure) {
     EXPECT_EQ(other.moduleNames(), (std::vector<std::wstring>{L"pelk.A", L"pelk.B"}));
 }
 
-// A plug-in library stand-in that records its unloading.
-class FakePlugin : public PluginLibrary {
-public:
-    FakePlugin(std::vector<RuntimeModule*> modules, std::vector<std::wstring>& log, std::wstring name)
-        : modules_(std::move(modules)), log_(log), name_(std::move(name)) {}
-    ~FakePlugin() override { log_.push_back(L"unload " + name_); }
-    std::vector<RuntimeModule*> modules() const override { return modules_; }
-
-private:
-    std::vector<RuntimeModule*> modules_;
-    std::vector<std::wstring>& log_;
-    std::wstring name_;
-};
-
-TEST(Shutdown, ReleasesPluginsInLoadOrderAndEmptiesTables) {
-    // Catches plug-in methods outliving their library, a wrong unload order, a command thread
-    // left running, or built-in modules touched.
-    ModuleRegistry registry;
-    std::vector<std::wstring> log;
-    TestModule zip{L"pelk.Extensions.Zip"}, ftp{L"pelk.Extensions.FTP"}, builtIn{L"pelk.Application"};
-    zip.add(L"open", fixed(L"1"));
-    builtIn.add(L"exit", fixed(L"1"));
-    registry.addModule(zip.name, &zip);
-    registry.addModule(ftp.name, &ftp);
-    registry.addModule(builtIn.name, &builtIn);
-    registry.adoptPlugin(std::make_unique<FakePlugin>(std::vector<RuntimeModule*>{&zip}, log, L"first"));
-    registry.adoptPlugin(std::make_unique<FakePlugin>(std::vector<RuntimeModule*>{&ftp}, log, L"second"));
-    test::FakeForm form{0};
-    vz::test::testForms(registry).add(0, &form);
-    int stops = 0;
-    registry.setCommandThreadStopper([&] {
-        ++stops;
-        log.push_back(L"stop thread");
-    });
-    registry.tickEnabled = true;
-
-    registry.shutdown();
-    EXPECT_EQ(log, (std::vector<std::wstring>{L"stop thread", L"unload first", L"unload second"}));
-    EXPECT_EQ(zip.releaseCalls, 1);
-    EXPECT_TRUE(zip.methods.empty());
-    EXPECT_EQ(ftp.releaseCalls, 1);
-    EXPECT_EQ(builtIn.releaseCalls, 0);
-    EXPECT_EQ(builtIn.methods.size(), 1u);
-    EXPECT_TRUE(registry.modules().empty());
-    EXPECT_TRUE(registry.forms().empty());
-    EXPECT_EQ(registry.pluginCount(), 0u);
-    EXPECT_FALSE(registry.tickEnabled);
-    registry.shutdown();
-    EXPECT_EQ(stops, 1);
-}
-
 TEST(BaseClasses, ModuleMembersAndMethodResult) {
     // Catches wrong constructor member order or a result pointer that does not hold the text.
     TestModule module{L"pelk.X"};

@@ -1,0 +1,57 @@
+// The host plug-in modules reach through their `host` pointer. Deliveries asked for on any
+// thread (a `tick` runs on the command thread) are queued and carried out on the user-interface
+// thread, through a message-only window, into whatever form has that id at that moment.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+#include <deque>
+#include <mutex>
+#include <string>
+
+#include "platform/win_handles.h"
+#include "sdk/plugin_host.h"
+
+namespace vz {
+
+class ModuleRegistry;
+
+class PluginDeliveryHost final : public PluginHost {
+public:
+    explicit PluginDeliveryHost(ModuleRegistry& registry) : registry_(registry) {}
+    ~PluginDeliveryHost() override;
+
+    // Makes the message-only window; must run on the user-interface thread.
+    bool open(HINSTANCE instance);
+    // Takes no more deliveries and drops the queued ones (the forms are going).
+    void close();
+
+    FormInterface* findForm(std::int32_t id) override;
+    bool postMovieCall(std::int32_t formId, const std::wstring& functionName, const std::wstring& arguments,
+                       const std::wstring& delimiter) override;
+    bool postEvent(std::int32_t formId, const std::wstring& eventText) override;
+
+    // Carries out the queued deliveries (the window does it when woken).
+    void deliverQueued();
+
+private:
+    struct Delivery {
+        std::int32_t formId;
+        std::wstring functionName;
+        std::wstring arguments;
+        std::wstring delimiter;
+    };
+
+    LRESULT onMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    bool enqueue(Delivery delivery);
+
+    ModuleRegistry& registry_;
+    UniqueWindow window_;
+    std::mutex mutex_;
+    std::deque<Delivery> queue_;
+    bool accepting_ = false;
+    bool wakePending_ = false;
+};
+
+} // namespace vz
