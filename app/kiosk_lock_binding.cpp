@@ -7,7 +7,7 @@
 
 namespace vz {
 
-std::optional<KioskLockBinding> bindKioskLockLibrary(const std::vector<std::uint8_t>& bytes,
+std::optional<KioskLockBinding> bindKioskLockLibrary(std::span<const std::uint8_t> bytes,
                                                      const std::wstring& folder,
                                                      std::vector<std::wstring>& extractedFiles,
                                                      LockLibrary& library) {

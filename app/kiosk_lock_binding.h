@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -18,7 +19,7 @@ inline constexpr wchar_t kKioskLockFileName[] = L"vavOrar2.dll";
 
 // Empty bytes, a file that cannot be written in full (nothing is left then), a library that does
 // not load or lacks an entry point: nullopt.
-std::optional<KioskLockBinding> bindKioskLockLibrary(const std::vector<std::uint8_t>& bytes,
+std::optional<KioskLockBinding> bindKioskLockLibrary(std::span<const std::uint8_t> bytes,
                                                      const std::wstring& folder,
                                                      std::vector<std::wstring>& extractedFiles,
                                                      LockLibrary& library);

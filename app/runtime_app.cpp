@@ -252,8 +252,8 @@ bool RuntimeApp::registerBuiltInModules() {
     // lock library) only in kiosk mode and the screensaver module only in screensaver mode.
     installRuntimeBuiltinHost();
     KioskModule::instance().setBinder([this] {
-        return bindKioskLockLibrary(resourceBytes(instance_, kKioskLockResource), tempFolder_,
-                                    extractedFiles_, lockLibrary_);
+        return bindKioskLockLibrary(resourceView(instance_, kKioskLockResource), tempFolder_, extractedFiles_,
+                                    lockLibrary_);
     });
     return ModuleRegistry::instance().registerBuiltInModules(kioskMode(), screensaverMode());
 }

@@ -81,12 +81,16 @@ TEST_F(KioskLockBindingTest, FailuresBindNothing) {
     EXPECT_FALSE(fs::exists(folder / L"vavOrar2.dll"));
 
     const fs::path missing = folder / L"not-there";
-    EXPECT_FALSE(bindKioskLockLibrary({1, 2, 3}, missing.wstring(), extracted, library).has_value())
+    EXPECT_FALSE(
+        bindKioskLockLibrary(std::vector<std::uint8_t>{1, 2, 3}, missing.wstring(), extracted, library)
+            .has_value())
         << "a folder that cannot take the file";
     EXPECT_TRUE(extracted.empty());
     EXPECT_FALSE(fs::exists(missing));
 
-    EXPECT_FALSE(bindKioskLockLibrary({'M', 'Z', 0, 0}, folder.wstring(), extracted, library).has_value())
+    EXPECT_FALSE(
+        bindKioskLockLibrary(std::vector<std::uint8_t>{'M', 'Z', 0, 0}, folder.wstring(), extracted, library)
+            .has_value())
         << "bytes that are no library";
     EXPECT_FALSE(library.loaded());
 
