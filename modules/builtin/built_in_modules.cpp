@@ -26,9 +26,10 @@ std::vector<RuntimeModule*> builtInModules(bool kioskMode, bool screensaverMode)
         modules.push_back(&ScreensaverModule::instance());
     }
     modules.push_back(&TimerModule::instance());
-    // Last, after the plug-ins registered at start-up: a plug-in pelk.Forms keeps its name.
+    // The forms, the menus and the tray. They are registered after the plug-ins (start-up step
+    // 12 comes after step 9), and the registry keeps the first module of a name, so a plug-in
+    // module of the same name keeps precedence.
     modules.push_back(&FormsModule::instance());
-    // The menus and the tray; plug-ins registered first keep a module of the same name.
     modules.push_back(&MenuMainModule::instance());
     modules.push_back(&MenuContextModule::instance());
     modules.push_back(&MenuTrayModule::instance());

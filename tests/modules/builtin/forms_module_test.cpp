@@ -188,11 +188,11 @@ TEST_F(FormsModuleTest, CloseHidesAtOnceAndClosesFromTheMessageLoop) {
     EXPECT_EQ(main.calls, (std::vector<Call>{{L"close", {}}}));
 }
 
-// Catches the module registered before the plug-ins' modules (a plug-in pelk.Forms must win).
-TEST(FormsModuleRegistration, RegisteredLastSoAPluginModuleKeepsTheName) {
+// Catches a built-in module that takes the name from a plug-in registered before it (start-up
+// registers the plug-ins first; a plug-in pelk.Forms must win).
+TEST(FormsModuleRegistration, APluginModuleRegisteredFirstKeepsTheName) {
     const std::vector<vz::RuntimeModule*> modules = vz::builtInModules(false, false);
-    ASSERT_FALSE(modules.empty());
-    EXPECT_EQ(modules.back(), &FormsModule::instance());
+    ASSERT_NE(std::find(modules.begin(), modules.end(), &FormsModule::instance()), modules.end());
 
     ModuleRegistry registry;
     vz::test::TestModule plugin(L"pelk.Forms");
