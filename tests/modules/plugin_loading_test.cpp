@@ -111,9 +111,11 @@ protected:
         registry.setLibraryLoader(&loader);
         registry.setPluginHost(&host);
     }
-    ModuleRegistry registry;
+    // The loader and the host outlive the registry, which unloads through the loader. A test
+    // that leaves libraries loaded shuts the registry down before its own libraries and modules go.
     FakeLoader loader;
     StubHost host;
+    ModuleRegistry registry;
 };
 
 TEST_F(PluginLoading, RegistersEveryInstanceInIndexOrderWithTheHost) {
@@ -133,6 +135,7 @@ TEST_F(PluginLoading, RegistersEveryInstanceInIndexOrderWithTheHost) {
               (std::vector<std::wstring>{L"pelk.Extensions.FTP", L"pelk.Extensions.Zip"}));
     EXPECT_EQ(registry.pluginCount(), 1u);
     EXPECT_EQ(library.unloads, 0);
+    registry.shutdown();
 }
 
 TEST_F(PluginLoading, RefusedLibrariesAreUnloadedAndLeaveNothingRegistered) {
@@ -155,19 +158,19 @@ TEST_F(PluginLoading, RefusedLibrariesAreUnloadedAndLeaveNothingRegistered) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        ModuleRegistry fresh;
         FakeLoader caseLoader;
-        fresh.setLibraryLoader(&caseLoader);
         TestModule earlier{L"pelk.Extensions.Earlier"};
         FakeLibrary good{1, {&earlier}};
-        caseLoader.add(L"good.pelkd", good);
-        ASSERT_TRUE(fresh.loadPlugin(L"good.pelkd"));
-
         TestModule first{L"pelk.Extensions.First"}, second{L"pelk.Extensions.Second", !c.secondRefuses};
         first.add(L"run", fixed(L"1"));
         FakeLibrary bad{c.count, {&first, c.nullSecond ? nullptr : &second}};
         bad.hasCount = c.hasCount;
         bad.hasInstance = c.hasInstance;
+        // Declared last, so it goes first: it unloads the good library through the loader.
+        ModuleRegistry fresh;
+        fresh.setLibraryLoader(&caseLoader);
+        caseLoader.add(L"good.pelkd", good);
+        ASSERT_TRUE(fresh.loadPlugin(L"good.pelkd"));
         caseLoader.add(L"bad.pelkd", bad);
 
         EXPECT_FALSE(fresh.loadPlugin(L"bad.pelkd"));
@@ -201,6 +204,7 @@ TEST_F(PluginLoading, EdgeCountsAndNames) {
     EXPECT_TRUE(registry.loadPlugin(L"same.pelkd"));
     EXPECT_EQ(registry.findModule(L"pelk.Application").value_or(nullptr), &original);
     EXPECT_EQ(registry.pluginCount(), 2u);
+    registry.shutdown();
 }
 
 TEST_F(PluginLoading, ShutdownReleasesInLoadOrderAndLeavesBuiltInsAlone) {
