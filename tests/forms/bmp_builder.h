@@ -8,7 +8,7 @@
 
 namespace vz::test {
 
-struct BmpSpec {
+struct BmpRecipe {
     std::int32_t width = 2;
     std::int32_t height = 2; // negative: top-down rows
     std::uint16_t bitsPerPixel = 24;
@@ -30,7 +30,7 @@ inline std::size_t bmpRowBytes(std::int32_t width, std::uint16_t bits) {
     return (static_cast<std::size_t>(width) * bits + 31) / 32 * 4;
 }
 
-inline std::vector<std::uint8_t> buildBmp(const BmpSpec& spec) {
+inline std::vector<std::uint8_t> buildBmp(const BmpRecipe& recipe) {
     std::vector<std::uint8_t> out;
     auto put16 = [&out](std::uint32_t v) {
         out.push_back(static_cast<std::uint8_t>(v));
@@ -41,45 +41,45 @@ inline std::vector<std::uint8_t> buildBmp(const BmpSpec& spec) {
             out.push_back(static_cast<std::uint8_t>(v >> shift));
         }
     };
-    const bool masksInHeader = spec.headerSize >= 52;
-    const std::size_t tableBytes = (masksInHeader ? 0 : spec.masks.size() * 4) + spec.palette.size() * 4;
+    const bool masksInHeader = recipe.headerSize >= 52;
+    const std::size_t tableBytes = (masksInHeader ? 0 : recipe.masks.size() * 4) + recipe.palette.size() * 4;
     const std::uint32_t offset =
-        spec.pixelOffset.value_or(static_cast<std::uint32_t>(14 + spec.headerSize + tableBytes));
-    const std::size_t rows =
-        static_cast<std::size_t>(spec.height < 0 ? -static_cast<std::int64_t>(spec.height) : spec.height);
+        recipe.pixelOffset.value_or(static_cast<std::uint32_t>(14 + recipe.headerSize + tableBytes));
+    const std::size_t rows = static_cast<std::size_t>(
+        recipe.height < 0 ? -static_cast<std::int64_t>(recipe.height) : recipe.height);
     const std::vector<std::uint8_t> pixels =
-        spec.pixels ? *spec.pixels
-                    : std::vector<std::uint8_t>(
-                          spec.width > 0 ? bmpRowBytes(spec.width, spec.bitsPerPixel) * rows : 0);
+        recipe.pixels ? *recipe.pixels
+                      : std::vector<std::uint8_t>(
+                            recipe.width > 0 ? bmpRowBytes(recipe.width, recipe.bitsPerPixel) * rows : 0);
 
     // File header: "BM", file size, two reserved words, pixel offset.
     out.push_back('B');
     out.push_back('M');
-    put32(static_cast<std::uint32_t>(14 + spec.headerSize + tableBytes + pixels.size()));
+    put32(static_cast<std::uint32_t>(14 + recipe.headerSize + tableBytes + pixels.size()));
     put32(0);
     put32(offset);
     // Information header.
     const std::size_t headerStart = out.size();
-    put32(spec.headerSize);
-    put32(static_cast<std::uint32_t>(spec.width));
-    put32(static_cast<std::uint32_t>(spec.height));
-    put16(spec.planes);
-    put16(spec.bitsPerPixel);
-    put32(spec.compression);
+    put32(recipe.headerSize);
+    put32(static_cast<std::uint32_t>(recipe.width));
+    put32(static_cast<std::uint32_t>(recipe.height));
+    put16(recipe.planes);
+    put16(recipe.bitsPerPixel);
+    put32(recipe.compression);
     put32(static_cast<std::uint32_t>(pixels.size()));
     put32(2835); // 72 dots per inch
     put32(2835);
-    put32(spec.colourUsed);
+    put32(recipe.colourUsed);
     put32(0);
     if (masksInHeader) {
         for (std::size_t i = 0; i < 4; ++i) {
-            put32(i < spec.masks.size() ? spec.masks[i] : 0);
+            put32(i < recipe.masks.size() ? recipe.masks[i] : 0);
         }
     }
-    while (out.size() < headerStart + spec.headerSize) {
+    while (out.size() < headerStart + recipe.headerSize) {
         out.push_back(0);
     }
-    if (spec.headerSize >= 108) {
+    if (recipe.headerSize >= 108) {
         // Colour space LCS_sRGB ('sRGB' as a little-endian 32-bit value).
         out[headerStart + 56] = 'B';
         out[headerStart + 57] = 'G';
@@ -87,11 +87,11 @@ inline std::vector<std::uint8_t> buildBmp(const BmpSpec& spec) {
         out[headerStart + 59] = 's';
     }
     if (!masksInHeader) {
-        for (std::uint32_t mask : spec.masks) {
+        for (std::uint32_t mask : recipe.masks) {
             put32(mask);
         }
     }
-    for (std::uint32_t colour : spec.palette) {
+    for (std::uint32_t colour : recipe.palette) {
         put32(colour);
     }
     while (out.size() < offset) {

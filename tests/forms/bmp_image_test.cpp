@@ -13,27 +13,27 @@
 namespace vz {
 namespace {
 
-using test::BmpSpec;
+using test::BmpRecipe;
 using test::buildBmp;
 
 constexpr std::uint32_t kBitFieldMasks[] = {0x00FF0000, 0x0000FF00, 0x000000FF};
 
-BmpSpec spec(std::int32_t width, std::int32_t height, std::uint16_t bits) {
-    BmpSpec s;
+BmpRecipe recipe(std::int32_t width, std::int32_t height, std::uint16_t bits) {
+    BmpRecipe s;
     s.width = width;
     s.height = height;
     s.bitsPerPixel = bits;
     return s;
 }
 
-BmpSpec withPalette(BmpSpec s, std::size_t entries) {
+BmpRecipe withPalette(BmpRecipe s, std::size_t entries) {
     for (std::size_t i = 0; i < entries; ++i) {
         s.palette.push_back(static_cast<std::uint32_t>(i * 0x010101));
     }
     return s;
 }
 
-BmpSpec bitFields(BmpSpec s, std::uint32_t headerSize) {
+BmpRecipe bitFields(BmpRecipe s, std::uint32_t headerSize) {
     s.compression = kBmpBitFields;
     s.headerSize = headerSize;
     s.masks.assign(std::begin(kBitFieldMasks), std::end(kBitFieldMasks));
@@ -64,38 +64,38 @@ void expectInside(const BmpImage& image, const std::vector<std::uint8_t>& file) 
 TEST(BmpImage, AcceptsTheFormatsTheSystemReadsAndMeasuresThem) {
     struct Case {
         const char* what;
-        BmpSpec spec;
+        BmpRecipe recipe;
         std::size_t infoSize;
         std::uint32_t colours;
         std::size_t pixelBytes;
         bool topDown;
     };
     const Case cases[] = {
-        {"24-bit, 40-byte header", spec(2, 2, 24), 40, 0, 16, false},
-        {"1-bit mask with its two colours", withPalette(spec(8, 3, 1), 2), 48, 2, 12, false},
-        {"4-bit, all sixteen colours", withPalette(spec(3, 1, 4), 16), 104, 16, 4, false},
+        {"24-bit, 40-byte header", recipe(2, 2, 24), 40, 0, 16, false},
+        {"1-bit mask with its two colours", withPalette(recipe(8, 3, 1), 2), 48, 2, 12, false},
+        {"4-bit, all sixteen colours", withPalette(recipe(3, 1, 4), 16), 104, 16, 4, false},
         {"8-bit, three colours used",
          [] {
-             BmpSpec s = withPalette(spec(5, 2, 8), 3);
+             BmpRecipe s = withPalette(recipe(5, 2, 8), 3);
              s.colourUsed = 3;
              return s;
          }(),
          52, 3, 16, false},
-        {"32-bit BI_RGB", spec(3, 2, 32), 40, 0, 24, false},
-        {"32-bit BI_BITFIELDS after a 40-byte header", bitFields(spec(2, 2, 32), 40), 52, 0, 16, false},
-        {"32-bit BI_BITFIELDS in a V4 header", bitFields(spec(2, 2, 32), 108), 108, 0, 16, false},
-        {"32-bit BI_BITFIELDS in a V5 header", bitFields(spec(2, 2, 32), 124), 124, 0, 16, false},
+        {"32-bit BI_RGB", recipe(3, 2, 32), 40, 0, 24, false},
+        {"32-bit BI_BITFIELDS after a 40-byte header", bitFields(recipe(2, 2, 32), 40), 52, 0, 16, false},
+        {"32-bit BI_BITFIELDS in a V4 header", bitFields(recipe(2, 2, 32), 108), 108, 0, 16, false},
+        {"32-bit BI_BITFIELDS in a V5 header", bitFields(recipe(2, 2, 32), 124), 124, 0, 16, false},
         {"24-bit V5 header",
          [] {
-             BmpSpec s = spec(1, 1, 24);
+             BmpRecipe s = recipe(1, 1, 24);
              s.headerSize = 124;
              return s;
          }(),
          124, 0, 4, false},
-        {"top-down rows", spec(2, -3, 24), 40, 0, 24, true},
+        {"top-down rows", recipe(2, -3, 24), 40, 0, 24, true},
         {"pixels after a gap",
          [] {
-             BmpSpec s = spec(1, 1, 24);
+             BmpRecipe s = recipe(1, 1, 24);
              s.pixelOffset = 200;
              return s;
          }(),
@@ -103,7 +103,7 @@ TEST(BmpImage, AcceptsTheFormatsTheSystemReadsAndMeasuresThem) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const std::vector<std::uint8_t> file = buildBmp(c.spec);
+        const std::vector<std::uint8_t> file = buildBmp(c.recipe);
         BmpError error = BmpError::TooShort;
         const std::optional<BmpImage> image = readBmp(file, &error);
         ASSERT_TRUE(image.has_value()) << describe(error);
@@ -113,8 +113,8 @@ TEST(BmpImage, AcceptsTheFormatsTheSystemReadsAndMeasuresThem) {
         EXPECT_EQ(image->colourCount, c.colours);
         EXPECT_EQ(image->pixels.size(), c.pixelBytes);
         EXPECT_EQ(image->topDown, c.topDown);
-        EXPECT_EQ(image->height, c.spec.height < 0 ? -c.spec.height : c.spec.height);
-        EXPECT_EQ(image->width, c.spec.width);
+        EXPECT_EQ(image->height, c.recipe.height < 0 ? -c.recipe.height : c.recipe.height);
+        EXPECT_EQ(image->width, c.recipe.width);
         expectInside(*image, file);
     }
 }
@@ -129,14 +129,14 @@ TEST(BmpImage, RefusesWhatWouldReadOutsideTheFileOrIsNotSupported) {
         std::vector<std::uint8_t> file;
         BmpError error;
     };
-    auto modified = [](BmpSpec s, auto change) {
+    auto modified = [](BmpRecipe s, auto change) {
         change(s);
         return buildBmp(s);
     };
-    std::vector<std::uint8_t> notBmp = buildBmp(spec(2, 2, 24));
+    std::vector<std::uint8_t> notBmp = buildBmp(recipe(2, 2, 24));
     notBmp[0] = 'P';
     // An 8-bit image with a 4-byte pixel array and no colour table: 58 bytes in all.
-    const std::vector<std::uint8_t> eightBitWithoutColours = buildBmp(spec(4, 1, 8));
+    const std::vector<std::uint8_t> eightBitWithoutColours = buildBmp(recipe(4, 1, 8));
     ASSERT_EQ(eightBitWithoutColours.size(), 58u);
 
     const Case cases[] = {
@@ -144,56 +144,57 @@ TEST(BmpImage, RefusesWhatWouldReadOutsideTheFileOrIsNotSupported) {
         {"file header only", std::vector<std::uint8_t>{'B', 'M', 0, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0},
          BmpError::TooShort},
         {"no BM", notBmp, BmpError::NotBmp},
-        {"core header", modified(spec(2, 2, 24), [](BmpSpec& s) { s.headerSize = 12; }),
+        {"core header", modified(recipe(2, 2, 24), [](BmpRecipe& s) { s.headerSize = 12; }),
          BmpError::UnsupportedHeader},
-        {"64-byte header", modified(spec(2, 2, 24), [](BmpSpec& s) { s.headerSize = 64; }),
+        {"64-byte header", modified(recipe(2, 2, 24), [](BmpRecipe& s) { s.headerSize = 64; }),
          BmpError::UnsupportedHeader},
         {"8-bit, 58 bytes, no colour table", eightBitWithoutColours, BmpError::ColourTablePastEnd},
         // The two colours a 1-bit image indexes would run into its pixels.
-        {"1-bit with one colour stored", buildBmp(withPalette(spec(8, 1, 1), 1)),
+        {"1-bit with one colour stored", buildBmp(withPalette(recipe(8, 1, 1), 1)),
          BmpError::PixelsOverlapHeader},
         {"8-bit, more colours than it can index",
-         modified(withPalette(spec(4, 1, 8), 257), [](BmpSpec& s) { s.colourUsed = 257; }),
+         modified(withPalette(recipe(4, 1, 8), 257), [](BmpRecipe& s) { s.colourUsed = 257; }),
          BmpError::BadColourCount},
         {"24-bit, colour count past the end",
-         modified(spec(1, 1, 24), [](BmpSpec& s) { s.colourUsed = 1000; }), BmpError::ColourTablePastEnd},
-        {"bit fields without their masks", modified(spec(1, 1, 32), [](BmpSpec& s) { s.compression = 3; }),
-         BmpError::ColourTablePastEnd},
-        {"zero width", buildBmp(spec(0, 2, 24)), BmpError::BadDimensions},
-        {"negative width", buildBmp(spec(-2, 2, 24)), BmpError::BadDimensions},
-        {"zero height", buildBmp(spec(2, 0, 24)), BmpError::BadDimensions},
+         modified(recipe(1, 1, 24), [](BmpRecipe& s) { s.colourUsed = 1000; }), BmpError::ColourTablePastEnd},
+        {"bit fields without their masks",
+         modified(recipe(1, 1, 32), [](BmpRecipe& s) { s.compression = 3; }), BmpError::ColourTablePastEnd},
+        {"zero width", buildBmp(recipe(0, 2, 24)), BmpError::BadDimensions},
+        {"negative width", buildBmp(recipe(-2, 2, 24)), BmpError::BadDimensions},
+        {"zero height", buildBmp(recipe(2, 0, 24)), BmpError::BadDimensions},
         {"most negative height",
-         modified(spec(2, 1, 24),
-                  [](BmpSpec& s) {
+         modified(recipe(2, 1, 24),
+                  [](BmpRecipe& s) {
                       s.height = INT32_MIN;
                       s.pixels = std::vector<std::uint8_t>(8);
                   }),
          BmpError::BadDimensions},
-        {"two planes", modified(spec(2, 2, 24), [](BmpSpec& s) { s.planes = 2; }), BmpError::BadDimensions},
-        {"16 bits", buildBmp(spec(2, 2, 16)), BmpError::UnsupportedFormat},
-        {"2 bits", buildBmp(spec(2, 2, 2)), BmpError::UnsupportedFormat},
-        {"RLE8", modified(withPalette(spec(2, 2, 8), 256), [](BmpSpec& s) { s.compression = 1; }),
+        {"two planes", modified(recipe(2, 2, 24), [](BmpRecipe& s) { s.planes = 2; }),
+         BmpError::BadDimensions},
+        {"16 bits", buildBmp(recipe(2, 2, 16)), BmpError::UnsupportedFormat},
+        {"2 bits", buildBmp(recipe(2, 2, 2)), BmpError::UnsupportedFormat},
+        {"RLE8", modified(withPalette(recipe(2, 2, 8), 256), [](BmpRecipe& s) { s.compression = 1; }),
          BmpError::UnsupportedFormat},
-        {"bit fields with 24 bits", buildBmp(bitFields(spec(2, 2, 24), 40)), BmpError::UnsupportedFormat},
+        {"bit fields with 24 bits", buildBmp(bitFields(recipe(2, 2, 24), 40)), BmpError::UnsupportedFormat},
         {"pixels inside the colour table",
-         modified(withPalette(spec(8, 1, 1), 2), [](BmpSpec& s) { s.pixelOffset = 14 + 40 + 4; }),
+         modified(withPalette(recipe(8, 1, 1), 2), [](BmpRecipe& s) { s.pixelOffset = 14 + 40 + 4; }),
          BmpError::PixelsOverlapHeader},
-        {"pixel offset past the end", withStoredPixelOffset(buildBmp(spec(2, 2, 24)), 100000),
+        {"pixel offset past the end", withStoredPixelOffset(buildBmp(recipe(2, 2, 24)), 100000),
          BmpError::PixelsPastEnd},
-        {"pixel offset just past the last whole row", withStoredPixelOffset(buildBmp(spec(2, 2, 24)), 55),
+        {"pixel offset just past the last whole row", withStoredPixelOffset(buildBmp(recipe(2, 2, 24)), 55),
          BmpError::PixelsPastEnd},
         {"one pixel byte short",
-         modified(spec(2, 2, 24), [](BmpSpec& s) { s.pixels = std::vector<std::uint8_t>(15); }),
+         modified(recipe(2, 2, 24), [](BmpRecipe& s) { s.pixels = std::vector<std::uint8_t>(15); }),
          BmpError::PixelsPastEnd},
         // 65536 x 65536 at 4 bytes a pixel is 2^34 bytes: 0 when wrapped to 32 bits.
         {"width x height wrapping 32 bits",
-         modified(spec(65536, 65536, 32), [](BmpSpec& s) { s.pixels = std::vector<std::uint8_t>(16); }),
+         modified(recipe(65536, 65536, 32), [](BmpRecipe& s) { s.pixels = std::vector<std::uint8_t>(16); }),
          BmpError::PixelsPastEnd},
         {"row longer than 4 GiB",
-         modified(spec(INT32_MAX, 1, 32), [](BmpSpec& s) { s.pixels = std::vector<std::uint8_t>(16); }),
+         modified(recipe(INT32_MAX, 1, 32), [](BmpRecipe& s) { s.pixels = std::vector<std::uint8_t>(16); }),
          BmpError::PixelsPastEnd},
         {"top-down rows wrapping 32 bits",
-         modified(spec(65536, -65536, 32), [](BmpSpec& s) { s.pixels = std::vector<std::uint8_t>(16); }),
+         modified(recipe(65536, -65536, 32), [](BmpRecipe& s) { s.pixels = std::vector<std::uint8_t>(16); }),
          BmpError::PixelsPastEnd},
     };
     for (const Case& c : cases) {
@@ -210,10 +211,10 @@ TEST(BmpImage, RefusesWhatWouldReadOutsideTheFileOrIsNotSupported) {
 // pixels) is refused, and never read past.
 TEST(BmpImage, EveryTruncationOfAGoodFileIsRefused) {
     const std::vector<std::vector<std::uint8_t>> files = {
-        buildBmp(withPalette(spec(8, 3, 1), 2)),
-        buildBmp(bitFields(spec(2, 2, 32), 40)),
-        buildBmp(bitFields(spec(2, 2, 32), 124)),
-        buildBmp(withPalette(spec(3, 2, 8), 256)),
+        buildBmp(withPalette(recipe(8, 3, 1), 2)),
+        buildBmp(bitFields(recipe(2, 2, 32), 40)),
+        buildBmp(bitFields(recipe(2, 2, 32), 124)),
+        buildBmp(withPalette(recipe(3, 2, 8), 256)),
     };
     for (const std::vector<std::uint8_t>& file : files) {
         ASSERT_TRUE(readBmp(file).has_value());

@@ -13,7 +13,7 @@ namespace vz {
 namespace {
 
 namespace fs = std::filesystem;
-using test::BmpSpec;
+using test::BmpRecipe;
 using test::buildBmp;
 
 constexpr int kWidth = 8;
@@ -26,7 +26,7 @@ constexpr bool isCutColumn(int x) {
 // A 1-bit mask whose colour table is the reverse of the usual: index 0 white, index 1 black.
 // Only a reader that hands the system the file's own colour table cuts the right columns.
 std::vector<std::uint8_t> oneBitMask() {
-    BmpSpec s;
+    BmpRecipe s;
     s.width = kWidth;
     s.height = kHeight;
     s.bitsPerPixel = 1;
@@ -47,7 +47,7 @@ std::vector<std::uint8_t> oneBitMask() {
 
 // A 32-bit mask with colour masks, after a 40-byte header or inside a V5 header.
 std::vector<std::uint8_t> bitFieldsMask(std::uint32_t headerSize, bool topDown) {
-    BmpSpec s;
+    BmpRecipe s;
     s.width = kWidth;
     s.height = topDown ? -kHeight : kHeight;
     s.bitsPerPixel = 32;
@@ -132,13 +132,13 @@ TEST_F(MaskFormatTest, EachFormatCutsItsBlackColumns) {
 // Catches a shaped form created (and the system reading past the image) from a mask whose colour
 // table, pixels or format the reader refuses; the form fails as a mask that is no bitmap does.
 TEST_F(MaskFormatTest, UnreadableMasksFailTheForm) {
-    BmpSpec eightBit;
+    BmpRecipe eightBit;
     eightBit.width = 4;
     eightBit.height = 1;
     eightBit.bitsPerPixel = 8; // 58 bytes: no room for its 256 colours
-    BmpSpec rle = eightBit;
+    BmpRecipe rle = eightBit;
     rle.compression = 1;
-    BmpSpec shortPixels;
+    BmpRecipe shortPixels;
     shortPixels.width = kWidth;
     shortPixels.height = kHeight;
     shortPixels.pixels = std::vector<std::uint8_t>(10);
@@ -170,7 +170,7 @@ TEST_F(MaskFormatTest, SetShapeReadsTheSameFormats) {
 // Catches a splash shown from a bitmap whose colour table lies past its bytes (the system would
 // read about 1 KB beyond the buffer) and a splash refusing a 1-bit image.
 TEST(SplashBitmapTest, ShowsOnlyBitmapsTheSystemCanReadInside) {
-    BmpSpec eightBit;
+    BmpRecipe eightBit;
     eightBit.width = 4;
     eightBit.height = 1;
     eightBit.bitsPerPixel = 8;

@@ -15,7 +15,7 @@ namespace fs = std::filesystem;
 
 // A 32-bit mask file of the picture (top row first; '#' kept, '.' black).
 std::vector<std::uint8_t> maskFile(const std::vector<std::string>& picture) {
-    test::BmpSpec s;
+    test::BmpRecipe s;
     s.width = static_cast<std::int32_t>(picture[0].size());
     s.height = -static_cast<std::int32_t>(picture.size());
     s.bitsPerPixel = 32;

@@ -37,10 +37,10 @@ protected:
     }
 
     // Container activation order: misc status, site, init, properties, rects, activation, advise.
-    void start(const MovieRecipe& spec, bool transparent = false,
+    void start(const MovieRecipe& recipe, bool transparent = false,
                const std::wstring& fileName = L"movie.swf") {
         moviePath_ = tempPath(fileName);
-        ASSERT_TRUE(writeFileBytes(moviePath_, makeMovie(spec)));
+        ASSERT_TRUE(writeFileBytes(moviePath_, makeMovie(recipe)));
         object_ = createControl();
         ASSERT_TRUE(object_);
         DWORD misc = 0;
@@ -164,11 +164,11 @@ TEST_F(PlayerControlTest, ClassFactoryAndUnloadCount) {
 // Catches a control that does not play a file path given in Movie, or that does not activate
 // as a child window of its site's window.
 TEST_F(PlayerControlTest, WindowedPlaysMovieAndAdvancesFrames) {
-    MovieRecipe spec;
-    spec.frames = 3;
-    spec.fps = 50;
-    spec.labels = {{1, "middle"}};
-    start(spec);
+    MovieRecipe recipe;
+    recipe.frames = 3;
+    recipe.fps = 50;
+    recipe.labels = {{1, "middle"}};
+    start(recipe);
     EXPECT_EQ(getLong(dispatch_.get(), L"ReadyState"), 4);
     EXPECT_EQ(getLong(dispatch_.get(), L"TotalFrames"), 3);
     ComPtr<IOleWindow> window;
@@ -197,10 +197,10 @@ TEST_F(PlayerControlTest, WindowedPlaysMovieAndAdvancesFrames) {
 // Catches an operation that is missing from late binding or that never reaches the control:
 // each one is called by name and must appear in the transcript with its outcome.
 TEST_F(PlayerControlTest, EveryOperationReachesTheControl) {
-    MovieRecipe spec;
-    spec.frames = 2;
-    spec.script = "function f <string>x</string>\n";
-    start(spec);
+    MovieRecipe recipe;
+    recipe.frames = 2;
+    recipe.script = "function f <string>x</string>\n";
+    start(recipe);
     ASSERT_TRUE(waitForTranscript("\"ev\":\"script-end\""));
     struct Case {
         const wchar_t* name;
@@ -360,12 +360,12 @@ TEST_F(PlayerControlTest, EveryOperationReachesTheControl) {
 // Catches variables that do not round-trip, FlashVars that are not applied, and CallFunction
 // answers that are not the script's (including arguments passed to the answer).
 TEST_F(PlayerControlTest, VariablesAndCallFunction) {
-    MovieRecipe spec;
-    spec.script = "function echo <string>${_arg1}+${_arg2}</string>\n"
-                  "on set trigger set seen ${trigger}\n";
+    MovieRecipe recipe;
+    recipe.script = "function echo <string>${_arg1}+${_arg2}</string>\n"
+                    "on set trigger set seen ${trigger}\n";
     // FlashVars given before Movie become movie variables (URL-decoded).
     flashVars_ = L"formid=000007&name=a%20b+c&empty=";
-    start(spec);
+    start(recipe);
     ASSERT_TRUE(waitForTranscript("\"ev\":\"script-end\""));
     EXPECT_EQ(getVariable(L"formid"), L"000007");
     EXPECT_EQ(getVariable(L"name"), L"a b c");
@@ -414,14 +414,14 @@ TEST_F(PlayerControlTest, VariablesAndCallFunction) {
 // whose SetReturnValue answer is not what the script receives (and an answer leaking into a
 // later call that got none).
 TEST_F(PlayerControlTest, ScriptedCallsFireFlashCallAndReceiveAnswers) {
-    MovieRecipe spec;
-    spec.script =
+    MovieRecipe recipe;
+    recipe.script =
         "call >exact <invoke name=\"pelk.hasEI\" returntype=\"xml\"><arguments><null/></arguments></invoke>\n"
         "pelk >built pelk.Application.getGlobalVar 000003 \"path\"\n"
         "call >none <invoke name=\"silent\" returntype=\"xml\"><arguments></arguments></invoke>\n"
         "fscommand quit now\n"
         "quit 5\n";
-    start(spec);
+    start(recipe);
     sink_->answer = [](const std::wstring& request) -> std::wstring {
         if (request.find(L"silent") != std::wstring::npos) {
             return L"";
@@ -460,7 +460,7 @@ TEST_F(PlayerControlTest, ScriptedCallsFireFlashCallAndReceiveAnswers) {
 TEST_F(PlayerControlTest, SecureVariableAnswersAreRedacted) {
     MovieRecipe recipe;
     recipe.script = "pelk >secret pelk.Application.getSecureVar 000000 \"key\"\n"
-                  "pelk >plain pelk.Application.getGlobalVar 000000 \"key\"\n";
+                    "pelk >plain pelk.Application.getGlobalVar 000000 \"key\"\n";
     start(recipe);
     sink_->answer = [](const std::wstring&) -> std::wstring { return L"<string>hush-hush</string>"; };
     ASSERT_TRUE(waitForTranscript("\"ev\":\"script-end\""));
@@ -482,9 +482,9 @@ TEST_F(PlayerControlTest, SecureVariableAnswersAreRedacted) {
 // Catches a use-after-free when the container unloads the movie from inside a scripted call
 // (the script must stop there, the control must stay usable).
 TEST_F(PlayerControlTest, UnloadFromInsideAScriptedCall) {
-    MovieRecipe spec;
-    spec.script = "call <invoke name=\"unload\"/>\ntrace after\n";
-    start(spec);
+    MovieRecipe recipe;
+    recipe.script = "call <invoke name=\"unload\"/>\ntrace after\n";
+    start(recipe);
     sink_->answer = [this](const std::wstring&) {
         put(dispatch_.get(), L"Movie", Variant::fromString(L""));
         return std::wstring(L"<string>x</string>");
@@ -500,11 +500,11 @@ TEST_F(PlayerControlTest, UnloadFromInsideAScriptedCall) {
 // Catches a crash or a half-loaded state on bad movie bytes: each must be refused, leave
 // ReadyState at 0 and let a good movie load afterwards.
 TEST_F(PlayerControlTest, MalformedMoviesAreRefused) {
-    MovieRecipe spec;
-    spec.script = "trace hi\n";
-    std::vector<uint8_t> good = makeMovie(spec);
-    spec.compressed = true;
-    std::vector<uint8_t> goodCompressed = makeMovie(spec);
+    MovieRecipe recipe;
+    recipe.script = "trace hi\n";
+    std::vector<uint8_t> good = makeMovie(recipe);
+    recipe.compressed = true;
+    std::vector<uint8_t> goodCompressed = makeMovie(recipe);
     ASSERT_GT(good.size(), 30u);
     std::vector<std::vector<uint8_t>> bad = {
         {},
@@ -549,9 +549,9 @@ TEST_F(PlayerControlTest, MalformedMoviesAreRefused) {
 // Catches a windowless draw that loses the alpha channel or the movie's background: the stage
 // is opaque in the movie's colour, the border half transparent, and the site is asked to redraw.
 TEST_F(PlayerControlTest, TransparentDrawHasPerPixelAlpha) {
-    MovieRecipe spec;
-    spec.background = 0x20C040;
-    start(spec, /*transparent=*/true);
+    MovieRecipe recipe;
+    recipe.background = 0x20C040;
+    start(recipe, /*transparent=*/true);
     EXPECT_TRUE(site_->windowlessActivated);
     ComPtr<IOleWindow> window;
     ASSERT_EQ(object_.as(window), S_OK);
@@ -607,10 +607,10 @@ TEST_F(PlayerControlTest, TransparentDrawHasPerPixelAlpha) {
 // Catches a control that reads files itself although its container serves the URL (movies held
 // in memory could then never play), or that gives up when the bind host cannot serve a URL.
 TEST_F(PlayerControlTest, MoviesComeFromTheBindHostFirst) {
-    MovieRecipe spec;
-    spec.script = "trace from memory\n";
-    spec.compressed = true;
-    const std::vector<uint8_t> bytes = makeMovie(spec);
+    MovieRecipe recipe;
+    recipe.script = "trace from memory\n";
+    recipe.compressed = true;
+    const std::vector<uint8_t> bytes = makeMovie(recipe);
     ComPtr<IOleObject> object = createControl();
     ASSERT_TRUE(object);
     Site* site = new Site(host_, false);
@@ -645,10 +645,10 @@ TEST_F(PlayerControlTest, MoviesComeFromTheBindHostFirst) {
 // Catches a control that keeps references to its site or event sink after the container's
 // teardown (a cycle that leaks both), windowed and windowless, also after scripted calls.
 TEST_F(PlayerControlTest, TeardownReleasesSiteAndSink) {
-    MovieRecipe spec;
-    spec.script = "call <invoke name=\"x\"/>\nwait frames 1\ntrace done\n";
+    MovieRecipe recipe;
+    recipe.script = "call <invoke name=\"x\"/>\nwait frames 1\ntrace done\n";
     for (bool transparent : {false, true}) {
-        start(spec, transparent);
+        start(recipe, transparent);
         sink_->answer = [](const std::wstring&) { return std::wstring(L"<string>a</string>"); };
         ASSERT_TRUE(waitForTranscript("\"ev\":\"script-end\""));
         Site* site = site_;
@@ -669,8 +669,8 @@ TEST_F(PlayerControlTest, TeardownReleasesSiteAndSink) {
 // Catches a transcript written although VZ_PLAYER_TRANSCRIPT is unset, and lines without the
 // player id and time stamp that tests and measurements rely on.
 TEST_F(PlayerControlTest, TranscriptOnlyWhenAskedAndStamped) {
-    MovieRecipe spec;
-    start(spec);
+    MovieRecipe recipe;
+    start(recipe);
     ASSERT_TRUE(waitForTranscript("{\"ev\":\"frame\",\"frame\":1,\"player\":"));
     for (const std::string& line : readLines(transcript_)) {
         EXPECT_EQ(line.front(), '{') << line;
@@ -681,7 +681,7 @@ TEST_F(PlayerControlTest, TranscriptOnlyWhenAskedAndStamped) {
     // A control created after the variable was unset writes nothing (the old file stays as it was).
     const size_t before = readLines(transcript_).size();
     ::SetEnvironmentVariableW(L"VZ_PLAYER_TRANSCRIPT", nullptr);
-    start(spec);
+    start(recipe);
     EXPECT_EQ(put(dispatch_.get(), L"Base", Variant::fromString(L"C:\\")), S_OK);
     pumpUntil([] { return false; }, 100);
     stop();
@@ -691,8 +691,8 @@ TEST_F(PlayerControlTest, TranscriptOnlyWhenAskedAndStamped) {
 // Catches input to the windowed control's own window that is not seen by the control, and a
 // context-menu request passed on to the container's window.
 TEST_F(PlayerControlTest, WindowedInputReachesTheControl) {
-    MovieRecipe spec;
-    start(spec);
+    MovieRecipe recipe;
+    start(recipe);
     ComPtr<IOleWindow> window;
     ASSERT_EQ(object_.as(window), S_OK);
     HWND inner = nullptr;
@@ -708,10 +708,10 @@ TEST_F(PlayerControlTest, WindowedInputReachesTheControl) {
 // Catches state shared between two players of one process (variables, frames, transcript ids),
 // as a runtime with several forms has.
 TEST_F(PlayerControlTest, PlayersAreIndependent) {
-    MovieRecipe spec;
-    spec.frames = 4;
+    MovieRecipe recipe;
+    recipe.frames = 4;
     const std::wstring path = tempPath(L"second.swf");
-    ASSERT_TRUE(writeFileBytes(path, makeMovie(spec)));
+    ASSERT_TRUE(writeFileBytes(path, makeMovie(recipe)));
     ComPtr<IOleObject> a = createControl();
     ComPtr<IOleObject> b = createControl();
     ASSERT_TRUE(a && b);
@@ -756,10 +756,10 @@ TEST_F(PlayerControlTest, PlayersAreIndependent) {
 // after many player lifetimes, windowed and windowless, the process has the windows it had.
 // (GDI object counts cannot be read under Wine: GetGuiResources reports 0.)
 TEST_F(PlayerControlTest, NoWindowsLeakOverManyPlayers) {
-    MovieRecipe spec;
-    spec.frames = 2;
-    spec.fps = 100;
-    spec.script = "call <invoke name=\"x\"/>\n";
+    MovieRecipe recipe;
+    recipe.frames = 2;
+    recipe.fps = 100;
+    recipe.script = "call <invoke name=\"x\"/>\n";
     auto counts = [this] {
         int messageOnly = 0;
         // Message-only windows of this process only: tests running beside this one make theirs.
@@ -776,7 +776,7 @@ TEST_F(PlayerControlTest, NoWindowsLeakOverManyPlayers) {
     };
     auto cycle = [&](int i) {
         const bool transparent = i % 2 == 1;
-        start(spec, transparent, L"leak.swf");
+        start(recipe, transparent, L"leak.swf");
         pumpUntil([] { return false; }, 40);
         if (transparent) {
             ComPtr<IViewObject> view;
@@ -802,7 +802,7 @@ TEST_F(PlayerControlTest, NoWindowsLeakOverManyPlayers) {
         cycle(i);
         if (i == 4) {
             // While a player lives its windows are there (so the count can see a leak).
-            start(spec, false, L"leak.swf");
+            start(recipe, false, L"leak.swf");
             EXPECT_EQ(counts(), std::make_pair(before.first + 1, 1));
             stop();
         }
@@ -812,9 +812,9 @@ TEST_F(PlayerControlTest, NoWindowsLeakOverManyPlayers) {
 
 // Catches a windowed control that does not paint the stage into its window.
 TEST_F(PlayerControlTest, WindowedPaintShowsTheStage) {
-    MovieRecipe spec;
-    spec.background = 0xC02040;
-    start(spec);
+    MovieRecipe recipe;
+    recipe.background = 0xC02040;
+    start(recipe);
     ComPtr<IOleWindow> window;
     ASSERT_EQ(object_.as(window), S_OK);
     HWND inner = nullptr;
