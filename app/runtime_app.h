@@ -4,8 +4,8 @@
 
 #include "app/form_table.h"
 #include "app/free_image.h"
-#include "app/session_end_window.h"
 #include "app/plugin_delivery_host.h"
+#include "app/session_end_window.h"
 #include "container/project_settings.h"
 #include "forms/application_menus.h"
 #include "forms/display_mode_manager.h"
@@ -65,8 +65,9 @@ public:
     bool startUp(HINSTANCE instance);
     // Dispatches messages until the main form asks to end (or there is no main form).
     void runMessageLoop();
-    // Removes the tray icon, releases the voice, destroys the forms, unloads the player code
-    // and removes the temporary folder. Safe to call more than once.
+    // Removes the tray icon, destroys the forms, unloads the player code and the kiosk lock
+    // library (restoring what it locked) and removes the temporary folder. Safe to call more
+    // than once.
     void cleanUp();
     // The user's session ends: the clean-up runs and the process ends with its exit code, at
     // once, wherever the user-interface thread was (the system would end it anyway).

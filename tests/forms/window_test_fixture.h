@@ -2,8 +2,8 @@
 // is removed afterwards. Shared by the window tests of this folder.
 #pragma once
 
-#include "tests/support/fake_player.h"
 #include "forms/form.h"
+#include "tests/support/fake_player.h"
 
 #include <gtest/gtest.h>
 
