@@ -101,16 +101,18 @@ function(vz_add_fuzzer)
 endfunction()
 
 # vz_add_benchmark(NAME <name> SOURCES <files...> [LIBS <targets...>] [ARGS <args...>]
-#                  [ENVIRONMENT <name=value...>])
+#                  [ENVIRONMENT <name=value...>] [DRIVER <script.py>])
 # A benchmark: a program that measures something against a baseline taken in the same run and
 # prints the ratio; it asserts nothing about speed. Not built by default (scripts/bench.sh builds
 # the target vz_benchmarks and runs them all); registered with CTest under the label "bench",
-# which the test presets leave out. Windows trees run it under Wine like the tests.
+# which the test presets leave out. Windows trees run it under Wine like the tests. With DRIVER,
+# CTest runs the Python script instead, with --prefix (the tree's Wine prefix), --bench (the
+# program) and ARGS: for measures only the Linux side can take (whole Windows processes).
 if(NOT TARGET vz_benchmarks)
   add_custom_target(vz_benchmarks)
 endif()
 function(vz_add_benchmark)
-  cmake_parse_arguments(B "" "NAME" "SOURCES;LIBS;ARGS;ENVIRONMENT" ${ARGN})
+  cmake_parse_arguments(B "" "NAME;DRIVER" "SOURCES;LIBS;ARGS;ENVIRONMENT" ${ARGN})
   if(B_UNPARSED_ARGUMENTS)
     message(FATAL_ERROR "vz_add_benchmark(${B_NAME}): unknown arguments ${B_UNPARSED_ARGUMENTS}")
   endif()
@@ -121,7 +123,13 @@ function(vz_add_benchmark)
   target_link_libraries(${B_NAME} PRIVATE ${B_LIBS})
   add_dependencies(vz_benchmarks ${B_NAME})
   if(VZ_CAN_RUN)
-    add_test(NAME ${B_NAME} COMMAND ${B_NAME} ${B_ARGS})
+    if(B_DRIVER)
+      find_package(Python3 REQUIRED COMPONENTS Interpreter)
+      add_test(NAME ${B_NAME} COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/${B_DRIVER}
+        --prefix ${CMAKE_BINARY_DIR}/wineprefix --bench $<TARGET_FILE:${B_NAME}> ${B_ARGS})
+    else()
+      add_test(NAME ${B_NAME} COMMAND ${B_NAME} ${B_ARGS})
+    endif()
     set_tests_properties(${B_NAME} PROPERTIES LABELS bench TIMEOUT 600 RESOURCE_LOCK vz_benchmark)
     if(B_ENVIRONMENT)
       set_tests_properties(${B_NAME} PROPERTIES ENVIRONMENT "${B_ENVIRONMENT}")

@@ -10,6 +10,7 @@
 
 #include <shlwapi.h>
 
+#include <cstring>
 #include <vector>
 
 namespace vz {
@@ -153,16 +154,33 @@ HWND PlayerSite::innerWindow() const noexcept {
 }
 
 bool PlayerSite::setMemoryMovie(const void* bytes, std::size_t size) noexcept {
+    memoryMovie_.reset();
+    memoryUrl_.clear();
+    if (size > MAXDWORD) {
+        return false; // a stream over global memory is limited to 4 GiB
+    }
+    UniqueGlobalMemory memory(::GlobalAlloc(GMEM_MOVEABLE, size));
+    void* target = memory ? ::GlobalLock(memory.get()) : nullptr;
+    if (!target) {
+        return false;
+    }
+    std::memcpy(target, bytes, size);
+    ::GlobalUnlock(memory.get());
+    ComPtr<IStream> stream;
+    if (FAILED(::CreateStreamOnHGlobal(memory.get(), TRUE, stream.put()))) {
+        return false;
+    }
+    memory.release(); // the stream frees it
+    ULARGE_INTEGER exact;
+    exact.QuadPart = size; // GlobalAlloc may round the block up
+    stream->SetSize(exact);
     try {
-        const auto* first = static_cast<const unsigned char*>(bytes);
-        memoryMovie_.assign(first, first + size);
         // A new name per movie, so a control that caches by URL sees a new movie.
         memoryUrl_ = L"vz-memory://movie/" + std::to_wstring(++memoryMovieCounter) + L".swf";
     } catch (...) {
-        memoryMovie_.clear();
-        memoryUrl_.clear();
         return false;
     }
+    memoryMovie_ = std::move(stream);
     return SUCCEEDED(putProperty(L"Movie", Variant::fromString(memoryUrl_)));
 }
 
@@ -188,7 +206,9 @@ void PlayerSite::onFlashCall(const std::wstring& request) {
 ComPtr<IStream> PlayerSite::resolve(const std::wstring& url) const {
     ComPtr<IStream> stream;
     if (!memoryUrl_.empty() && url == memoryUrl_) {
-        stream.attach(::SHCreateMemStream(memoryMovie_.data(), static_cast<UINT>(memoryMovie_.size())));
+        if (memoryMovie_) {
+            memoryMovie_->Clone(stream.put());
+        }
     } else if (host_) {
         stream = host_->requestResource(context_, url);
     }

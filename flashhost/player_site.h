@@ -184,7 +184,9 @@ private:
     bool focus_ = false;
     bool redrawPending_ = false;
     std::atomic<int> layerAlpha_{255};
-    std::vector<unsigned char> memoryMovie_;
+    // The movie given from memory: one copy, held by a stream over global memory. Each request
+    // for it gets a clone (its own position, the same bytes), so no request copies it again.
+    ComPtr<IStream> memoryMovie_;
     std::wstring memoryUrl_;
 
     friend class FlashHost;

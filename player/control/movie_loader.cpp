@@ -39,6 +39,11 @@ bool isAbsolutePath(const std::wstring& p) {
 
 std::optional<std::vector<uint8_t>> readStream(IStream* stream, std::wstring& error) {
     std::vector<uint8_t> bytes;
+    // A stream that knows its size is read into one buffer of that size (no regrowth).
+    STATSTG stat{};
+    if (SUCCEEDED(stream->Stat(&stat, STATFLAG_NONAME)) && stat.cbSize.QuadPart <= kMaxMovieBytes) {
+        bytes.reserve(static_cast<std::size_t>(stat.cbSize.QuadPart));
+    }
     uint8_t chunk[65536];
     for (;;) {
         ULONG got = 0;

@@ -387,6 +387,25 @@ TEST_P(PlayerHost, MalformedMoviesAreRefused) {
     EXPECT_EQ(FlashHost::readyState(player), 4);
 }
 
+// Catches: a movie given from memory that can be fetched only once (the stream handed out the
+// first time is at its end, or was a one-time copy), so a reload by its URL finds nothing.
+TEST_P(PlayerHost, MemoryMovieLoadsAgainByItsUrl) {
+    MovieRecipe recipe = hostMovie();
+    recipe.script = "set from.memory yes\n";
+    ASSERT_TRUE(load(recipe));
+    const std::optional<vz::Variant> movie = FlashHost::getProperty(player, L"Movie");
+    ASSERT_TRUE(movie.has_value());
+    ASSERT_EQ(movie->get()->vt, VT_BSTR);
+    const std::wstring url(movie->get()->bstrVal, SysStringLen(movie->get()->bstrVal));
+    ASSERT_FALSE(url.empty());
+    for (const long level : {1L, 0L, 0L}) {
+        SCOPED_TRACE(level);
+        EXPECT_TRUE(FlashHost::loadMovie(player, level, url));
+        EXPECT_EQ(FlashHost::readyState(player), 4);
+    }
+    EXPECT_TRUE(pumpUntil([&] { return FlashHost::getVariable(player, L"from.memory") == L"yes"; }));
+}
+
 bool isRed(COLORREF c) {
     return GetRValue(c) > 200 && GetGValue(c) < 60 && GetBValue(c) < 60;
 }
