@@ -1,10 +1,10 @@
 // Benchmark: a script call end to end through the runtime and the player (the movie's call
 // notification, the bridge, the answer through SetReturnValue), against a bare SendMessage round
-// trip between two windows of one thread measured in the same run. Two measures:
-// - transcript off: the CPU time of a process making 30,000 calls less that of one making none,
-//   per call (median of 3 pairs);
-// - transcript on: calls per second between the first and last of 300 calls, from the times the
-//   player writes in its transcript (so the transcript's own file writes are counted).
+// trip between two windows of one thread measured in the same run. This program takes the
+// baseline and the transcript-on measure: calls per second between the first and last of 300
+// calls, from the times the player writes in its transcript (so the transcript's own file writes
+// are counted). tests/bridge/e2e/bench.py runs it and adds the transcript-off measure, which
+// needs the CPU time of whole processes (under Wine only the Linux side can read it).
 // Reports only; it asserts nothing about speed. scripts/bench.sh runs it.
 #include "tests/support/runtime_process.h"
 
@@ -70,46 +70,6 @@ double scriptCallRate(const vz::test::Transcript& transcript, int& calls) {
     return (times.size() - 1) / ((times.back() - times.front()) / 1000.0);
 }
 
-double cpuMilliseconds(HANDLE process) {
-    FILETIME created, exited, kernel, user;
-    if (!GetProcessTimes(process, &created, &exited, &kernel, &user)) {
-        return -1;
-    }
-    auto ms = [](const FILETIME& t) {
-        return static_cast<double>((static_cast<ULONGLONG>(t.dwHighDateTime) << 32) | t.dwLowDateTime) /
-               10000.0;
-    };
-    return ms(kernel) + ms(user);
-}
-
-// CPU milliseconds of one run of the packed project with the player's transcript off; -1 when it
-// did not end by itself.
-double runWithoutTranscript(const std::wstring& name) {
-    vz::test::RuntimeProcess::Options options;
-    options.transcript = false;
-    vz::test::RuntimeProcess process(vz::test::packedApp(name), options);
-    if (!process.started() || !process.waitForExit(120000)) {
-        return -1;
-    }
-    return cpuMilliseconds(process.handle());
-}
-
-constexpr int kCallsWithoutTranscript = 30000;
-
-// Microseconds of CPU per call with the transcript off (median of three pairs of runs).
-double callCostWithoutTranscript() {
-    std::vector<double> perCall;
-    for (int i = 0; i < 3; ++i) {
-        const double calls = runWithoutTranscript(L"bridge_bench_calls");
-        const double idle = runWithoutTranscript(L"bridge_bench_idle");
-        if (calls > 0 && idle > 0) {
-            perCall.push_back((calls - idle) * 1000.0 / kCallsWithoutTranscript);
-        }
-    }
-    std::sort(perCall.begin(), perCall.end());
-    return perCall.empty() ? -1 : perCall[perCall.size() / 2];
-}
-
 } // namespace
 
 int main() {
@@ -136,13 +96,5 @@ int main() {
     if (callRate > 0) {
         std::printf("transcript on: ratio (call time / SendMessage time): %.1f\n", sendRate / callRate);
     }
-    const double costUs = callCostWithoutTranscript();
-    if (costUs > 0 && sendRate > 0) {
-        std::printf("transcript off: %.2f us CPU per call, ratio (call time / SendMessage time): %.1f "
-                    "(target <= 20)\n",
-                    costUs, costUs * sendRate / 1e6);
-    } else {
-        std::printf("transcript off: no measure (a run did not end by itself)\n");
-    }
-    return callRate > 0 && costUs > 0 ? 0 : 1;
+    return callRate > 0 && sendRate > 0 ? 0 : 1;
 }
