@@ -359,6 +359,12 @@ void RuntimeApp::cleanUp() {
     applicationMenus_.setMainForm(nullptr);
     mainForm_ = nullptr;
     formTable_.clear();
+    // The main window's end unloads the plug-ins; a start-up that failed before it existed left
+    // them loaded, and their files could not go with the folder. A second shutdown does nothing.
+    ModuleRegistry::instance().shutdown();
+    if (pluginHost_) {
+        pluginHost_->close();
+    }
     playerCode_.reset();
     // Every key and item restored, then the library freed: its file goes with the folder.
     lockLibrary_.unload();
