@@ -181,6 +181,7 @@ private:
     // ---- ScriptHost (player_movie.cpp) ----
     std::string externalCall(const std::string& request) override;
     void log(const std::string& jsonLine) override;
+    bool logging() const override { return transcript_.enabled(); }
     bool gotoFrame(int64_t frame) override;
     bool gotoLabel(const std::string& label) override;
     void setPlaying(bool playing) override;

@@ -235,6 +235,9 @@ HRESULT STDMETHODCALLTYPE PlayerControl::Invoke(DISPID id, REFIID riid, LCID, WO
 
 void PlayerControl::logOp(const wchar_t* name, const char* kind, const std::string& argsJson, bool ok,
                           const std::string& resultJson) {
+    if (!logging()) {
+        return;
+    }
     JsonLine line;
     line.field("ev", "op")
         .field("op", toUtf8(name))
@@ -408,13 +411,17 @@ HRESULT PlayerControl::invokeOp(DISPID id, WORD flags, DISPPARAMS* params, VARIA
                 return DISP_E_TYPEMISMATCH;
             }
         }
-        const std::string args =
-            "[" +
-            ((id == kMenu || id == kPlaying) ? std::string(flag ? "true" : "false")
-             : (id == kBackgroundColor || id == kScaleMode || id == kAlignMode || id == kFrameNum)
-                 ? std::to_string(number)
-                 : jsonText(text)) +
-            "]";
+        // The value as the transcript shows it; built only when there is one.
+        auto describe = [&]() -> std::string {
+            if (id == kMenu || id == kPlaying) {
+                return flag ? "true" : "false";
+            }
+            if (id == kBackgroundColor || id == kScaleMode || id == kAlignMode || id == kFrameNum) {
+                return std::to_string(number);
+            }
+            return jsonText(text);
+        };
+        const std::string args = logging() ? "[" + describe() + "]" : std::string();
         switch (id) {
         case kMovie: {
             movieUrl_ = text;
@@ -523,14 +530,20 @@ HRESULT PlayerControl::invokeOp(DISPID id, WORD flags, DISPPARAMS* params, VARIA
     long n0 = 0, n1 = 0;
     auto text = [&](UINT i, std::wstring& out) { return toText(argAt(params, i), out); };
     auto number = [&](UINT i, long& out) { return toLong(argAt(params, i), out); };
+    // The call's arguments as the transcript shows them; built only when there is one.
     std::string args = "[]";
+    auto describe = [&](auto&& build) {
+        if (logging()) {
+            args = build();
+        }
+    };
     switch (id) {
     case kSetVariable:
     case kTGotoLabel:
         if (!text(0, s0) || !text(1, s1)) {
             return DISP_E_TYPEMISMATCH;
         }
-        args = "[" + jsonText(s0) + "," + jsonText(s1) + "]";
+        describe([&] { return "[" + jsonText(s0) + "," + jsonText(s1) + "]"; });
         break;
     case kGetVariable:
     case kCallFunction:
@@ -538,25 +551,25 @@ HRESULT PlayerControl::invokeOp(DISPID id, WORD flags, DISPPARAMS* params, VARIA
         if (!text(0, s0)) {
             return DISP_E_TYPEMISMATCH;
         }
-        args = "[" + jsonText(s0) + "]";
+        describe([&] { return "[" + jsonText(s0) + "]"; });
         break;
     case kGotoFrame:
         if (!number(0, n0)) {
             return DISP_E_TYPEMISMATCH;
         }
-        args = "[" + std::to_string(n0) + "]";
+        describe([&] { return "[" + std::to_string(n0) + "]"; });
         break;
     case kTGotoFrame:
         if (!text(0, s0) || !number(1, n1)) {
             return DISP_E_TYPEMISMATCH;
         }
-        args = "[" + jsonText(s0) + "," + std::to_string(n1) + "]";
+        describe([&] { return "[" + jsonText(s0) + "," + std::to_string(n1) + "]"; });
         break;
     case kLoadMovie:
         if (!number(0, n0) || !text(1, s1)) {
             return DISP_E_TYPEMISMATCH;
         }
-        args = "[" + std::to_string(n0) + "," + jsonText(s1) + "]";
+        describe([&] { return "[" + std::to_string(n0) + "," + jsonText(s1) + "]"; });
         break;
     default:
         break;

@@ -73,6 +73,8 @@ public:
     virtual std::string externalCall(const std::string& request) = 0;
     // Appends one transcript line (a JSON object without newline).
     virtual void log(const std::string& jsonLine) = 0;
+    // False when lines go nowhere: the hot paths then skip building them.
+    virtual bool logging() const { return true; }
     // 1-based frame number; false when the frame does not exist.
     virtual bool gotoFrame(int64_t frame) = 0;
     virtual bool gotoLabel(const std::string& label) = 0;

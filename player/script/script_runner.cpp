@@ -56,11 +56,13 @@ void ScriptRunner::storeVariable(const std::string& name, const std::string& val
 std::string ScriptRunner::doCall(const std::string& request, const std::string& target) {
     const std::string answer = host_.externalCall(request);
     // A secure variable reaches the movie but never the transcript.
-    host_.log(JsonLine()
-                  .field("ev", "call")
-                  .field("request", request)
-                  .field("answer", isSecureVariableRequest(request) ? kSecureAnswerPlaceholder : answer)
-                  .str());
+    if (host_.logging()) {
+        host_.log(JsonLine()
+                      .field("ev", "call")
+                      .field("request", request)
+                      .field("answer", isSecureVariableRequest(request) ? kSecureAnswerPlaceholder : answer)
+                      .str());
+    }
     storeVariable("_answer", answer);
     if (!target.empty()) {
         storeVariable(target, answer);

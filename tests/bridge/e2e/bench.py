@@ -3,7 +3,7 @@
 
 Runs bridge_e2e_bench.exe (the bare SendMessage baseline and the transcript-on measure), then
 takes the transcript-off measure: the CPU time of a runtime process making 30,000 calls less that
-of one making none, per call, median of three pairs. The CPU times are those of the whole
+of one making none, per call, median of five pairs. The CPU times are those of the whole
 processes, read when they end (scripts/wine_process.py). Prints ratios; asserts nothing about
 speed.
   scripts/bench.sh, or: ctest --preset win64-bench -R bridge_e2e_bench -V
@@ -48,7 +48,7 @@ def main():
     env = {"VZ_PLAYER_TRANSCRIPT": ""}  # the stand-in writes no transcript
     wine.measure(idle, env=env)  # unmeasured: the file cache is warm for both
     per_call_us = []
-    for _ in range(3):
+    for _ in range(5):
         busy, quiet = wine.measure(calls, env=env), wine.measure(idle, env=env)
         if busy.exit_code == 0 and quiet.exit_code == 0:
             per_call_us.append((busy.cpu_ms - quiet.cpu_ms) * 1000.0 / CALLS_WITHOUT_TRANSCRIPT)
