@@ -10,6 +10,7 @@
 #include "tests/support/fake_swf.h"
 #include "tests/support/message_pump.h"
 #include "tests/support/pe_resources.h"
+#include "tests/support/send_message_baseline.h"
 
 #include <objbase.h>
 
@@ -25,34 +26,6 @@ double seconds(LARGE_INTEGER from, LARGE_INTEGER to) {
     LARGE_INTEGER frequency;
     QueryPerformanceFrequency(&frequency);
     return static_cast<double>(to.QuadPart - from.QuadPart) / static_cast<double>(frequency.QuadPart);
-}
-
-LRESULT CALLBACK answeringProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
-    if (m == WM_APP) {
-        return 1;
-    }
-    return DefWindowProcW(w, m, wp, lp);
-}
-
-// Round trips per second of SendMessage from one window's thread to another window of it.
-double bareRoundTrips(int count) {
-    WNDCLASSEXW wc{};
-    wc.cbSize = sizeof(wc);
-    wc.lpfnWndProc = &answeringProc;
-    wc.hInstance = GetModuleHandleW(nullptr);
-    wc.lpszClassName = L"VzEventBenchPeer";
-    RegisterClassExW(&wc);
-    HWND to = CreateWindowExW(0, L"VzEventBenchPeer", L"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr,
-                              nullptr);
-    LARGE_INTEGER start, end;
-    QueryPerformanceCounter(&start);
-    LRESULT sum = 0;
-    for (int i = 0; i < count; ++i) {
-        sum += SendMessageW(to, WM_APP, 0, 0);
-    }
-    QueryPerformanceCounter(&end);
-    DestroyWindow(to);
-    return sum == count ? count / seconds(start, end) : 0.0;
 }
 
 // Deliveries per second of FormResize to the form's movie on its current route.
@@ -109,7 +82,7 @@ int main(int argc, char** argv) {
         double direct = 0;
         // Best of three runs of each, interleaved, so all see the same machine load.
         for (int run = 0; run < 3; ++run) {
-            bare = std::max(bare, bareRoundTrips(count * 10));
+            bare = std::max(bare, vz::test::bareSendMessageRate(count * 10));
             form.flash9Ready = false;
             bridge = std::max(bridge, resizeDeliveries(form, count));
             form.flash9Ready = true;

@@ -4,6 +4,7 @@
 // measured in the same run. Prints calls per second of each and their ratio.
 //   scripts/bench.sh (or the program under scripts/wine-run with a number of calls)
 #include "player_fixture.h"
+#include "tests/support/send_message_baseline.h"
 
 #include <objbase.h>
 
@@ -20,41 +21,6 @@ double seconds(LARGE_INTEGER from, LARGE_INTEGER to) {
     LARGE_INTEGER frequency;
     QueryPerformanceFrequency(&frequency);
     return static_cast<double>(to.QuadPart - from.QuadPart) / static_cast<double>(frequency.QuadPart);
-}
-
-LRESULT CALLBACK answeringProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
-    if (m == WM_NOTIFY) {
-        return 1;
-    }
-    return DefWindowProcW(w, m, wp, lp);
-}
-
-// Calls per second of SendMessage(WM_NOTIFY) from one window to another of the same thread.
-double bareRoundTrips(int calls) {
-    WNDCLASSEXW wc{};
-    wc.cbSize = sizeof(wc);
-    wc.lpfnWndProc = &answeringProc;
-    wc.hInstance = GetModuleHandleW(nullptr);
-    wc.lpszClassName = L"VzBenchPeer";
-    RegisterClassExW(&wc);
-    HWND from =
-        CreateWindowExW(0, L"VzBenchPeer", L"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
-    HWND to =
-        CreateWindowExW(0, L"VzBenchPeer", L"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
-    vz::FlashCallNotification note{};
-    note.header.hwndFrom = from;
-    note.header.code = vz::kFlashCallNotifyCode;
-    note.request = L"bench";
-    LARGE_INTEGER start, end;
-    QueryPerformanceCounter(&start);
-    LRESULT sum = 0;
-    for (int i = 0; i < calls; ++i) {
-        sum += SendMessageW(to, WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&note));
-    }
-    QueryPerformanceCounter(&end);
-    DestroyWindow(from);
-    DestroyWindow(to);
-    return sum == calls ? calls / seconds(start, end) : 0.0;
 }
 
 // Calls per second of scripted calls answered by the form, timed from the first request to the
@@ -105,7 +71,7 @@ int main(int argc, char** argv) {
         double scripted = 0;
         // Best of three runs of each, interleaved, so both see the same machine load.
         for (int run = 0; run < 3; ++run) {
-            bare = std::max(bare, bareRoundTrips(calls * 10));
+            bare = std::max(bare, vz::test::bareSendMessageRate(calls * 10));
             scripted = std::max(scripted, scriptedRoundTrips(*host, calls));
         }
         if (bare <= 0 || scripted <= 0) {

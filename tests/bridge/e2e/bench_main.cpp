@@ -7,6 +7,7 @@
 // needs the CPU time of whole processes (under Wine only the Linux side can read it).
 // Reports only; it asserts nothing about speed. scripts/bench.sh runs it.
 #include "tests/support/runtime_process.h"
+#include "tests/support/send_message_baseline.h"
 
 #include <windows.h>
 
@@ -17,43 +18,6 @@
 #include <vector>
 
 namespace {
-
-LRESULT CALLBACK echoProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message == WM_APP) {
-        return static_cast<LRESULT>(wParam + 1);
-    }
-    return DefWindowProcW(window, message, wParam, lParam);
-}
-
-// Round trips per second of SendMessage to a window of the same thread.
-double bareSendMessageRate() {
-    WNDCLASSW wc = {};
-    wc.lpfnWndProc = echoProc;
-    wc.hInstance = GetModuleHandleW(nullptr);
-    wc.lpszClassName = L"VzBridgeBenchEcho";
-    RegisterClassW(&wc);
-    HWND target =
-        CreateWindowW(wc.lpszClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, wc.hInstance, nullptr);
-    // Timed in this thread's CPU time, like the calls: the machine may be shared.
-    auto threadCpuSeconds = [] {
-        FILETIME created, exited, kernel, user;
-        GetThreadTimes(GetCurrentThread(), &created, &exited, &kernel, &user);
-        auto s = [](const FILETIME& t) {
-            return static_cast<double>((static_cast<ULONGLONG>(t.dwHighDateTime) << 32) | t.dwLowDateTime) /
-                   1e7;
-        };
-        return s(kernel) + s(user);
-    };
-    const int n = 400000;
-    const double start = threadCpuSeconds();
-    LRESULT sum = 0;
-    for (int i = 0; i < n; ++i) {
-        sum += SendMessageW(target, WM_APP, static_cast<WPARAM>(i), 0);
-    }
-    const double seconds = threadCpuSeconds() - start;
-    DestroyWindow(target);
-    return sum > 0 && seconds > 0 ? n / seconds : 0;
-}
 
 // Calls per second between the first and the last getGlobalVar call of the transcript ("t" in ms).
 double scriptCallRate(const vz::test::Transcript& transcript, int& calls) {
@@ -88,7 +52,8 @@ int main() {
 
     int calls = 0;
     const double callRate = scriptCallRate(process.transcript(), calls);
-    const double sendRate = bareSendMessageRate();
+    // Timed in this thread's CPU time, like the transcript-off calls: the machine may be shared.
+    const double sendRate = vz::test::bareSendMessageRate(400000, vz::test::BaselineClock::ThreadCpu);
     std::printf("script call through the player, transcript on: %d calls, %.0f calls per second\n", calls,
                 callRate);
     std::printf("bare SendMessage round trip:    %.0f per second (%.3f us)\n", sendRate,
