@@ -30,7 +30,7 @@ HRESULT LateBoundDispatch::dispid(const wchar_t* name, DISPID& id) noexcept {
         return E_UNEXPECTED;
     }
     try {
-        auto found = dispids_.find(name);
+        auto found = dispids_.find(std::wstring_view(name));
         if (found != dispids_.end()) {
             id = found->second;
             return S_OK;

@@ -7,8 +7,10 @@
 
 #include <windows.h>
 
+#include <functional>
 #include <map>
 #include <string>
+#include <string_view>
 
 namespace vz {
 
@@ -27,7 +29,8 @@ private:
     HRESULT dispid(const wchar_t* name, DISPID& id) noexcept;
 
     ComPtr<IDispatch> dispatch_;
-    std::map<std::wstring, DISPID> dispids_;
+    // Looked up by view: a call names its member without building a string.
+    std::map<std::wstring, DISPID, std::less<>> dispids_;
 };
 
 } // namespace vz
