@@ -7,7 +7,7 @@
 
 namespace vz {
 
-std::wstring handleFlashCall(FormInterface& form, const std::wstring& request) {
+std::wstring handleFlashCall(FormInterface& form, std::wstring_view request) {
     (void)form; // the request names the form it acts for
     // Nothing may unwind into the window procedure that called us (or back into the player):
     // a failure anywhere below answers the empty result.

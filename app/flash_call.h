@@ -5,6 +5,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace vz {
 
@@ -15,6 +16,6 @@ class FormInterface;
 // thread, writes the debugger traces while a debugger is attached, never throws (a failure inside
 // answers the empty result). `form` is the form whose player sent the request; the request's own
 // form id text decides which form the call acts for.
-std::wstring handleFlashCall(FormInterface& form, const std::wstring& request);
+std::wstring handleFlashCall(FormInterface& form, std::wstring_view request);
 
 } // namespace vz

@@ -438,7 +438,7 @@ std::wstring RuntimeApp::modalResult() {
     return ApplicationModule::instance().modalResult();
 }
 
-std::optional<std::wstring> RuntimeApp::handleFlashCall(FormInterface& form, const std::wstring& request) {
+std::optional<std::wstring> RuntimeApp::handleFlashCall(FormInterface& form, std::wstring_view request) {
     return vz::handleFlashCall(form, request);
 }
 

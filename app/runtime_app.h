@@ -116,7 +116,7 @@ public:
     std::vector<HWND> allFormWindows() override;
     void clearModalResult() override;
     std::wstring modalResult() override;
-    std::optional<std::wstring> handleFlashCall(FormInterface& form, const std::wstring& request) override;
+    std::optional<std::wstring> handleFlashCall(FormInterface& form, std::wstring_view request) override;
     void mainWindowDestroyed() override;
     bool screensaverCoversScreen() override { return screensaverRunning_; }
     void screensaverInputEnds() override;

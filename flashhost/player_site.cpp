@@ -184,7 +184,7 @@ bool PlayerSite::setMemoryMovie(const void* bytes, std::size_t size) noexcept {
     return SUCCEEDED(putProperty(L"Movie", Variant::fromString(memoryUrl_)));
 }
 
-void PlayerSite::onFlashCall(const std::wstring& request) {
+void PlayerSite::onFlashCall(const wchar_t* request) {
     if (!window_) {
         return;
     }
@@ -197,7 +197,7 @@ void PlayerSite::onFlashCall(const std::wstring& request) {
     note.header.hwndFrom = window_;
     note.header.idFrom = transparent_ ? 0 : static_cast<UINT_PTR>(::GetDlgCtrlID(window_));
     note.header.code = kFlashCallNotifyCode;
-    note.request = request.c_str();
+    note.request = request ? request : L""; // a null BSTR is the empty text
     ::SendMessageW(form, WM_NOTIFY, note.header.idFrom, reinterpret_cast<LPARAM>(&note));
 }
 
@@ -434,20 +434,23 @@ STDMETHODIMP PlayerSite::EventSink::Invoke(DISPID id, REFIID, LCID, WORD, DISPPA
     if (!params || params->cArgs < 1 || !params->rgvarg) {
         return DISP_E_BADPARAMCOUNT;
     }
-    // The first (only) argument is the last in the array; it may arrive by reference.
-    VARIANT text;
-    ::VariantInit(&text);
-    if (FAILED(::VariantChangeType(&text, &params->rgvarg[params->cArgs - 1], 0, VT_BSTR))) {
+    // The first (only) argument is the last in the array; it may arrive by reference. A text is
+    // handed on as the control's own string (it lives until this call returns); anything else is
+    // converted first.
+    VARIANT& argument = params->rgvarg[params->cArgs - 1];
+    if (argument.vt == VT_BSTR) {
+        owner_.onFlashCall(argument.bstrVal);
+        return S_OK;
+    }
+    if (argument.vt == (VT_BSTR | VT_BYREF) && argument.pbstrVal) {
+        owner_.onFlashCall(*argument.pbstrVal);
+        return S_OK;
+    }
+    Variant text;
+    if (FAILED(::VariantChangeType(text.put(), &argument, 0, VT_BSTR))) {
         return DISP_E_TYPEMISMATCH;
     }
-    try {
-        std::wstring request = text.bstrVal ? std::wstring(text.bstrVal, ::SysStringLen(text.bstrVal)) : L"";
-        ::VariantClear(&text);
-        owner_.onFlashCall(request);
-    } catch (...) {
-        ::VariantClear(&text);
-        return E_OUTOFMEMORY;
-    }
+    owner_.onFlashCall(text.get()->bstrVal);
     return S_OK;
 }
 

@@ -159,7 +159,8 @@ private:
     ~PlayerSite();
     // The window is going: the control is torn down and the window's reference dropped.
     void onWindowGone() noexcept;
-    void onFlashCall(const std::wstring& request);
+    // `request` is the control's text (null for the empty one), alive until this returns.
+    void onFlashCall(const wchar_t* request);
     void render() noexcept;
     void updateRects() noexcept;
     ComPtr<IStream> resolve(const std::wstring& url) const;

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace vz {
@@ -42,7 +43,7 @@ public:
     virtual std::wstring modalResult() = 0;
     // Answers a script call from the form's movie: the full answer text for the player
     // ("<string>...</string>"), or nothing when no bridge is there to answer it.
-    virtual std::optional<std::wstring> handleFlashCall(FormInterface& form, const std::wstring& request) = 0;
+    virtual std::optional<std::wstring> handleFlashCall(FormInterface& form, std::wstring_view request) = 0;
     // The main form's window is being destroyed: the module registry shuts down.
     virtual void mainWindowDestroyed() = 0;
     // A screen saver started to run (not a preview): its main form covers every monitor, stays

@@ -345,7 +345,9 @@ void Form::onNotify(const NMHDR* header, LRESULT& result, bool& handled) {
         return;
     }
     const auto* notice = reinterpret_cast<const FlashCallNotification*>(header);
-    const std::wstring request = notice->request ? notice->request : L"";
+    // The request stays the player's: it lives until this message returns.
+    const std::wstring_view request =
+        notice->request ? std::wstring_view(notice->request) : std::wstring_view();
     std::optional<std::wstring> answer = services_.handleFlashCall(*this, request);
     if (!answer || !playerWindow_) {
         // No answer for this request (or the call closed the form): the player sees no result.

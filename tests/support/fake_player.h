@@ -179,8 +179,8 @@ public:
         modal.clear();
     }
     std::wstring modalResult() override { return modal; }
-    std::optional<std::wstring> handleFlashCall(FormInterface&, const std::wstring& request) override {
-        requests.push_back(request);
+    std::optional<std::wstring> handleFlashCall(FormInterface&, std::wstring_view request) override {
+        requests.emplace_back(request);
         return answer;
     }
     void mainWindowDestroyed() override { ++mainDestroyed; }
