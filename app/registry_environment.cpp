@@ -49,8 +49,9 @@ std::wstring RegistryCallEnvironment::answerStartupRequest(StartupRequest reques
     return {};
 }
 
-std::wstring RegistryCallEnvironment::dispatch(const CallRequest& call) {
-    return registry_.dispatch(call.name, call.formIdText, call.paramText);
+std::wstring_view RegistryCallEnvironment::dispatch(const CallRequest& call, std::wstring& storage) {
+    (void)storage; // the method's own result text is used in place
+    return registry_.dispatchUncopied(call.name, call.formIdText, call.paramText);
 }
 
 bool RegistryCallEnvironment::usesBridgeRoute(std::int32_t formId) {

@@ -10,34 +10,45 @@ std::wstring_view methodPart(std::wstring_view name) {
     return dot == std::wstring_view::npos ? name : name.substr(dot + 1);
 }
 
-// Runs the call and appends its encoded result to `out`.
-void executeCallInto(const CallRequest& call, CallEnvironment& environment, std::wstring& out) {
+// Runs the call and appends `prefix`, its encoded result and `suffix` to `out`. Everything read
+// from the request is read before the call runs (a nested call may reuse the request's text).
+void executeCallInto(const CallRequest& call, CallEnvironment& environment, std::wstring& out,
+                     std::wstring_view prefix, std::wstring_view suffix) {
     const bool tracing = environment.tracing();
     if (tracing) {
-        std::wstring line = call.name;
+        std::wstring line(call.name);
         line += L" - ";
         line += call.paramText;
         line += L'\n';
         environment.trace(line);
     }
+    const std::int32_t formId = decimalToInt(call.formIdText);
+    const bool secureResult = tracing && methodPart(call.name) == L"getSecureVar";
 
-    std::wstring result;
+    std::wstring storage;
+    std::wstring_view result;
     if (const std::optional<StartupRequest> request = startupRequestFromName(call.name)) {
-        result = environment.answerStartupRequest(*request, call);
+        storage = environment.answerStartupRequest(*request, call);
+        result = storage;
     } else {
-        result = environment.dispatch(call);
+        result = environment.dispatch(call, storage);
     }
+    // One allocation for the whole answer unless escaping grows the result by much.
+    out.reserve(out.size() + prefix.size() + result.size() + suffix.size() + 16);
+    out += prefix;
     const std::size_t encodedFrom = out.size();
-    appendEncodedResult(out, result, environment.usesBridgeRoute(decimalToInt(call.formIdText)));
+    appendEncodedResult(out, result, environment.usesBridgeRoute(formId));
+    const std::size_t encodedTo = out.size();
+    out += suffix;
 
     if (!tracing) {
         return;
     }
     // A project's secure variables must not reach the debugger output in the clear.
-    if (methodPart(call.name) == L"getSecureVar") {
+    if (secureResult) {
         environment.trace(L"\n" + std::wstring(kSecureValuePlaceholder) + L"\n");
     } else {
-        const std::wstring_view encoded = std::wstring_view(out).substr(encodedFrom);
+        const std::wstring_view encoded = std::wstring_view(out).substr(encodedFrom, encodedTo - encodedFrom);
         environment.trace(L"\n" + std::wstring(encoded) + L"\nsize = " + std::to_wstring(encoded.size()) +
                           L"\n");
     }
@@ -47,7 +58,7 @@ void executeCallInto(const CallRequest& call, CallEnvironment& environment, std:
 
 std::wstring executeCall(const CallRequest& call, CallEnvironment& environment) {
     std::wstring encoded;
-    executeCallInto(call, environment, encoded);
+    executeCallInto(call, environment, encoded, {}, {});
     return encoded;
 }
 
@@ -56,9 +67,8 @@ std::wstring answerCallRequest(std::wstring_view request, CallEnvironment& envir
         return wrapAnswer(kOnlyPelkCalls);
     }
     // The answer is built once: the encoded result goes straight between its two tags.
-    std::wstring answer = L"<string>";
-    executeCallInto(parseCallRequest(request), environment, answer);
-    answer += L"</string>";
+    std::wstring answer;
+    executeCallInto(parseCallRequest(request), environment, answer, L"<string>", L"</string>");
     return answer;
 }
 

@@ -18,8 +18,10 @@ public:
     virtual ~CallEnvironment() = default;
     // The result text of a start-up request from the form whose id text is given.
     virtual std::wstring answerStartupRequest(StartupRequest request, const CallRequest& call) = 0;
-    // The result text of a module method (empty when no method was invoked).
-    virtual std::wstring dispatch(const CallRequest& call) = 0;
+    // The result text of a module method (empty when no method was invoked): a view of `storage`
+    // or of a text the environment keeps unchanged until its next `dispatch` (a method's own
+    // result text), so that the result is encoded into the answer without a copy.
+    virtual std::wstring_view dispatch(const CallRequest& call, std::wstring& storage) = 0;
     // True when the form with this id exists and has not announced the direct route.
     virtual bool usesBridgeRoute(std::int32_t formId) = 0;
     // One line of diagnostic output (the debugger output in the runtime).
@@ -29,7 +31,9 @@ public:
 };
 
 // Runs a cut request (start-up request or dispatch), encodes its result and traces both ends.
-// The result of `getSecureVar` is never traced: a placeholder stands for it.
+// The result of `getSecureVar` is never traced: a placeholder stands for it. The request's pieces
+// are read only before the call runs: a nested call (made by the method) may reuse or free the
+// text they view.
 std::wstring executeCall(const CallRequest& call, CallEnvironment& environment);
 
 // The full answer for the player: "<string>", the encoded result, "</string>". A request that

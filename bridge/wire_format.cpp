@@ -134,6 +134,12 @@ CallRequest parseCallRequest(std::wstring_view request) {
 }
 
 std::vector<std::wstring> decodeArguments(std::wstring_view paramText) {
+    std::vector<std::wstring> arguments;
+    decodeArgumentsInto(paramText, arguments);
+    return arguments;
+}
+
+void decodeArgumentsInto(std::wstring_view paramText, std::vector<std::wstring>& arguments) {
     std::size_t marker = paramText.find(L"&lt;{loam}&gt;");
     std::size_t markerSize = 14;
     if (marker == std::wstring_view::npos) {
@@ -141,7 +147,8 @@ std::vector<std::wstring> decodeArguments(std::wstring_view paramText) {
         markerSize = 8;
     }
     if (marker == std::wstring_view::npos) {
-        return {};
+        arguments.clear();
+        return;
     }
     // Every "&quot;" is dropped and the rest split at commas, in one pass over the text: the
     // pieces are built straight from it (a comma is never part of "&quot;", so the order of the
@@ -149,24 +156,24 @@ std::vector<std::wstring> decodeArguments(std::wstring_view paramText) {
     // because the scan never looks back).
     const std::wstring_view rest = paramText.substr(marker + markerSize);
     constexpr std::wstring_view quote = L"&quot;";
-    std::vector<std::wstring> arguments;
-    arguments.reserve(static_cast<std::size_t>(std::count(rest.begin(), rest.end(), L',')) + 1);
-    arguments.emplace_back();
+    arguments.resize(static_cast<std::size_t>(std::count(rest.begin(), rest.end(), L',')) + 1);
+    std::size_t piece = 0;
+    arguments[piece].clear();
     std::size_t runFrom = 0;
     for (std::size_t i = 0; i < rest.size();) {
         if (rest[i] == L',') {
-            arguments.back().append(rest.substr(runFrom, i - runFrom));
-            arguments.emplace_back();
+            arguments[piece].append(rest.substr(runFrom, i - runFrom));
+            arguments[++piece].clear();
             runFrom = ++i;
         } else if (rest[i] == L'&' && rest.substr(i, quote.size()) == quote) {
-            arguments.back().append(rest.substr(runFrom, i - runFrom));
+            arguments[piece].append(rest.substr(runFrom, i - runFrom));
             i += quote.size();
             runFrom = i;
         } else {
             ++i;
         }
     }
-    arguments.back().append(rest.substr(runFrom));
+    arguments[piece].append(rest.substr(runFrom));
     for (std::wstring& a : arguments) {
         // Every token starts with '&' or '@': a piece without either needs no pass at all.
         if (a.find_first_of(L"&@") == std::wstring::npos) {
@@ -183,7 +190,6 @@ std::vector<std::wstring> decodeArguments(std::wstring_view paramText) {
         a = replaceAll(std::move(a), L"&gt;", L">");
         a = replaceAll(std::move(a), L"@amp@", L"&");
     }
-    return arguments;
 }
 
 // One pass with the effect of these steps in order: a leading and a trailing double quote become

@@ -35,11 +35,12 @@ std::wstring unquoteArgument(std::wstring_view text);
 // A text enclosed in double quotes gets every double quote (the enclosing two too) as "@q@".
 std::wstring escapeQuotedResult(std::wstring_view text);
 
-// The pieces cut out of the player's request text.
+// The pieces cut out of the player's request text: views into that text, valid as long as it is
+// (the call path reads them only before the method runs, see call_execution.h).
 struct CallRequest {
-    std::wstring name;       // e.g. pelk.Application.getGlobalVar
-    std::wstring formIdText; // the caller's form id as decimal text, e.g. 000003
-    std::wstring paramText;  // the encoded argument list
+    std::wstring_view name;       // e.g. pelk.Application.getGlobalVar
+    std::wstring_view formIdText; // the caller's form id as decimal text, e.g. 000003
+    std::wstring_view paramText;  // the encoded argument list
 };
 
 // The result text of a request that does not mention "pelk." anywhere.
@@ -49,11 +50,14 @@ inline constexpr std::wstring_view kOnlyPelkCalls = L"only pelk calls are suppor
 bool mentionsPelk(std::wstring_view request);
 
 // Cuts name, form id text and parameter text out of the request without parsing it as XML.
-// Missing pieces stay empty; any text is accepted.
+// Missing pieces stay empty; any text is accepted. The pieces are views into `request`.
 CallRequest parseCallRequest(std::wstring_view request);
 
 // The argument list of a parameter text; empty when the start marker is missing.
 std::vector<std::wstring> decodeArguments(std::wstring_view paramText);
+// The same list written over `arguments`, whose strings keep their buffers: a caller that decodes
+// call after call into the same list allocates nothing once it has grown.
+void decodeArgumentsInto(std::wstring_view paramText, std::vector<std::wstring>& arguments);
 
 // Escapes a method's result text for the player. `bridgeRoute` doubles every backslash (the form
 // exists and has not announced the direct route).

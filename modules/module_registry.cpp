@@ -53,16 +53,51 @@ std::wstring methodNotFoundText(const std::wstring& methodName, const std::wstri
     return L"Error: couldn't locate method '" + methodName + L"' in runtime module: " + moduleName;
 }
 
-std::wstring ModuleRegistry::dispatch(const std::wstring& name, const std::wstring& formIdText,
-                                      const std::wstring& paramText) {
+namespace {
+
+// An argument list holding more than this many characters of buffers gives them back after its
+// call: one large argument (a file's content) is not kept for the rest of the run.
+constexpr std::size_t kKeptArgumentCapacity = 16 * 1024;
+
+// Counts a dispatch nesting level for as long as the method runs.
+class DispatchLevel {
+public:
+    explicit DispatchLevel(std::size_t& depth) : depth_(depth) { ++depth_; }
+    ~DispatchLevel() { --depth_; }
+    DispatchLevel(const DispatchLevel&) = delete;
+    DispatchLevel& operator=(const DispatchLevel&) = delete;
+
+private:
+    std::size_t& depth_;
+};
+
+void releaseLargeBuffers(std::vector<std::wstring>& arguments) {
+    std::size_t capacity = 0;
+    for (const std::wstring& argument : arguments) {
+        capacity += argument.capacity();
+    }
+    if (capacity > kKeptArgumentCapacity) {
+        std::vector<std::wstring>().swap(arguments);
+    }
+}
+
+} // namespace
+
+std::wstring ModuleRegistry::dispatch(std::wstring_view name, std::wstring_view formIdText,
+                                      std::wstring_view paramText) {
+    return std::wstring(dispatchUncopied(name, formIdText, paramText));
+}
+
+std::wstring_view ModuleRegistry::dispatchUncopied(std::wstring_view name, std::wstring_view formIdText,
+                                                   std::wstring_view paramText) {
     const std::size_t dot = name.rfind(L'.');
-    if (dot == std::wstring::npos) {
+    if (dot == std::wstring_view::npos) {
         return {};
     }
     std::wstring& moduleName = moduleNameScratch_;
     std::wstring& methodName = methodNameScratch_;
-    moduleName.assign(name, 0, dot);
-    methodName.assign(name, dot + 1);
+    moduleName.assign(name.substr(0, dot));
+    methodName.assign(name.substr(dot + 1));
 
     auto moduleEntry = modules_.find(moduleName);
     if (moduleEntry == modules_.end()) {
@@ -78,14 +113,23 @@ std::wstring ModuleRegistry::dispatch(const std::wstring& name, const std::wstri
         reportError(methodNotFoundText(methodName, moduleName));
         return {};
     }
-    const std::vector<std::wstring> arguments = decodeArguments(paramText);
     FormInterface* form = findForm(decimalToInt(formIdText));
     if (form == nullptr) {
         return {};
     }
-    // Copied at once: a nested call of the same method (a modal loop inside it) overwrites it.
-    const wchar_t* result = method->invoke(form, arguments);
-    return result != nullptr ? std::wstring(result) : std::wstring();
+    if (dispatchDepth_ == argumentLevels_.size()) {
+        argumentLevels_.emplace_back();
+    }
+    std::vector<std::wstring>& arguments = argumentLevels_[dispatchDepth_];
+    decodeArgumentsInto(paramText, arguments);
+    const wchar_t* result = nullptr;
+    {
+        // Nested dispatches made by the method decode into the next level's list.
+        DispatchLevel level(dispatchDepth_);
+        result = method->invoke(form, arguments);
+    }
+    releaseLargeBuffers(arguments);
+    return result != nullptr ? std::wstring_view(result) : std::wstring_view();
 }
 
 bool ModuleRegistry::registerModules(const std::vector<RuntimeModule*>& modulesInOrder) {

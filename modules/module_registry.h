@@ -7,11 +7,13 @@
 
 #include <atomic>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "modules/form_directory.h"
@@ -58,8 +60,12 @@ public:
     // The result text of a call that is not a start-up request: name split at its last dot,
     // module and method looked up (a missing one is reported through the error reporter), the
     // arguments decoded and the method invoked for the form of `formIdText` when it exists.
-    std::wstring dispatch(const std::wstring& name, const std::wstring& formIdText,
-                          const std::wstring& paramText);
+    std::wstring dispatch(std::wstring_view name, std::wstring_view formIdText, std::wstring_view paramText);
+    // The same call giving the method's own result text uncopied: valid until that method runs
+    // again, so the caller uses it before it makes another call. The three texts are read only
+    // before the method runs (the method may make a nested call that reuses their storage).
+    std::wstring_view dispatchUncopied(std::wstring_view name, std::wstring_view formIdText,
+                                       std::wstring_view paramText);
 
     // Registers modules in order: `registerMethods` of each (false stops and gives false), then
     // `addModule` under the module's own name.
@@ -123,6 +129,12 @@ private:
     // overwrite them, which is why dispatch reads them only before it invokes the method.
     std::wstring moduleNameScratch_;
     std::wstring methodNameScratch_;
+    // The decoded arguments, one list per nesting level of dispatch: a method that makes a
+    // nested call (a handler calling back into the runtime) still holds its own list, so a call
+    // decodes into the list of its own depth, reusing the strings' buffers from earlier calls at
+    // that depth. A deque, so that adding a level never moves the lists outer calls are reading.
+    std::deque<std::vector<std::wstring>> argumentLevels_;
+    std::size_t dispatchDepth_ = 0;
     const FormDirectory* formDirectory_ = nullptr;
     std::function<void()> commandThreadStopper_;
     DisplayModeManager* displayManager_ = nullptr;
