@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdint>
+#include <utility>
 
 namespace vz {
 
@@ -50,6 +52,125 @@ namespace {
 
 bool enclosedInQuotes(std::wstring_view text) {
     return text.size() >= 2 && text.front() == L'"' && text.back() == L'"';
+}
+
+// An argument's tokens, in the order they are replaced: "&apos;", then the tokens between '@'s,
+// then "&lt;", "&gt;" and last "@amp@". A '@' token is written as the texts between its '@'s.
+struct AtToken {
+    std::wstring_view fields[3];
+    std::size_t fieldCount;
+    std::wstring_view replacement;
+};
+constexpr AtToken kAtTokens[] = {
+    {{L"co"}, 1, L","},
+    {{L"dq"}, 1, L"\""},
+    {{L"q", L"c", L"q"}, 3, L"\"c\""},
+    {{L"c", L"q", L"c"}, 3, L"\",\""},
+    {{L"c"}, 1, L","},
+    {{L"q"}, 1, L"\""},
+    {{L"amp"}, 1, L"&"},
+};
+constexpr std::uint8_t kAtTokenCount = static_cast<std::uint8_t>(sizeof(kAtTokens) / sizeof(kAtTokens[0]));
+constexpr std::uint8_t kFreeAt = 0xFF;  // a '@' no token has taken
+constexpr std::uint8_t kTakenAt = 0xFE; // a '@' inside or at the end of a replaced token
+
+// Replaces the argument's tokens in place, with the effect of replacing each token all over the
+// text in turn (left to right, replaced text never searched again), in one pass over the text.
+// Why one pass gives the same text: no replacement holds a '@' or creates a token a later step
+// would see (the '&' of "@amp@" comes last), and a token's text between two '@'s never holds a
+// '&', so the '&' tokens and the '@' tokens never overlap and the '&' tokens can be replaced
+// where they are met. A '@' token starts and ends at a '@' and each step takes the leftmost
+// tokens whose '@'s no earlier replacement used: that is worked out over the '@' positions alone,
+// step by step, and the text is then rewritten once.
+void unescapeArgument(std::wstring& text) {
+    // Every token starts with '&' or '@': a piece without either needs no pass at all.
+    if (text.find_first_of(L"&@") == std::wstring::npos) {
+        return;
+    }
+    // The '@' positions, on the stack for the usual few (one allocation past 32).
+    constexpr std::size_t kLocal = 32;
+    std::size_t localAts[kLocal];
+    std::uint8_t localStates[kLocal];
+    std::vector<std::size_t> heapAts;
+    std::vector<std::uint8_t> heapStates;
+    const std::size_t atCount = static_cast<std::size_t>(std::count(text.begin(), text.end(), L'@'));
+    std::size_t* ats = localAts;
+    std::uint8_t* state = localStates; // per '@': kFreeAt, kTakenAt or the token starting there
+    if (atCount > kLocal) {
+        heapAts.resize(atCount);
+        heapStates.resize(atCount);
+        ats = heapAts.data();
+        state = heapStates.data();
+    }
+    std::size_t n = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == L'@') {
+            state[n] = kFreeAt;
+            ats[n++] = i;
+        }
+    }
+    const std::wstring_view view(text);
+    auto field = [&](std::size_t j) { return view.substr(ats[j] + 1, ats[j + 1] - ats[j] - 1); };
+    for (std::uint8_t t = 0; t < kAtTokenCount; ++t) {
+        const AtToken& token = kAtTokens[t];
+        const std::size_t k = token.fieldCount;
+        for (std::size_t j = 0; j + k < n;) {
+            bool match = true;
+            for (std::size_t f = 0; match && f <= k; ++f) {
+                match = state[j + f] == kFreeAt && (f == k || field(j + f) == token.fields[f]);
+            }
+            if (!match) {
+                ++j;
+                continue;
+            }
+            state[j] = t;
+            for (std::size_t f = 1; f <= k; ++f) {
+                state[j + f] = kTakenAt;
+            }
+            j += k + 1; // the search goes on after the replaced text
+        }
+    }
+    // Rewritten in place: every replacement is shorter than its token.
+    std::size_t out = 0;
+    std::size_t at = 0; // index of the next '@' not yet passed
+    for (std::size_t i = 0; i < text.size();) {
+        const wchar_t c = text[i];
+        if (c == L'@') {
+            if (state[at] < kAtTokenCount) {
+                const AtToken& token = kAtTokens[state[at]];
+                for (wchar_t r : token.replacement) {
+                    text[out++] = r;
+                }
+                at += token.fieldCount;
+                i = ats[at] + 1;
+                ++at;
+                continue;
+            }
+            ++at;
+        } else if (c == L'&') {
+            std::wstring_view replacement;
+            std::size_t length = 0;
+            for (const auto& [from, to] : {std::pair<std::wstring_view, std::wstring_view>{L"&apos;", L"'"},
+                                           {L"&lt;", L"<"},
+                                           {L"&gt;", L">"}}) {
+                if (view.substr(i, from.size()) == from) {
+                    replacement = to;
+                    length = from.size();
+                    break;
+                }
+            }
+            if (length != 0) {
+                for (wchar_t r : replacement) {
+                    text[out++] = r;
+                }
+                i += length;
+                continue;
+            }
+        }
+        text[out++] = c;
+        ++i;
+    }
+    text.resize(out);
 }
 
 } // namespace
@@ -175,20 +296,7 @@ void decodeArgumentsInto(std::wstring_view paramText, std::vector<std::wstring>&
     }
     arguments[piece].append(rest.substr(runFrom));
     for (std::wstring& a : arguments) {
-        // Every token starts with '&' or '@': a piece without either needs no pass at all.
-        if (a.find_first_of(L"&@") == std::wstring::npos) {
-            continue;
-        }
-        a = replaceAll(std::move(a), L"&apos;", L"'");
-        a = replaceAll(std::move(a), L"@co@", L",");
-        a = replaceAll(std::move(a), L"@dq@", L"\"");
-        a = replaceAll(std::move(a), L"@q@c@q@", L"\"c\"");
-        a = replaceAll(std::move(a), L"@c@q@c@", L"\",\"");
-        a = replaceAll(std::move(a), L"@c@", L",");
-        a = replaceAll(std::move(a), L"@q@", L"\"");
-        a = replaceAll(std::move(a), L"&lt;", L"<");
-        a = replaceAll(std::move(a), L"&gt;", L">");
-        a = replaceAll(std::move(a), L"@amp@", L"&");
+        unescapeArgument(a);
     }
 }
 

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstdint>
+#include <iterator>
+#include <string_view>
 
 #include "bridge/event_string.h"
 #include "bridge/wire_format.h"
@@ -221,6 +224,78 @@ TEST(ArgumentDecoding, OnePassCutMatchesDropThenSplit) {
     for (const std::wstring& text : texts) {
         const Strings expected = splitText(replaceAll(text, L"&quot;", L""), L",");
         ASSERT_EQ(decodeArguments(L"<{loam}>" + text), expected) << text;
+    }
+}
+
+// Catches a reused list keeping text of an earlier call: a piece not cleared, extra pieces left
+// over, or a list not emptied when the marker is missing.
+TEST(ArgumentDecoding, ReusedListHoldsOnlyTheLatestArguments) {
+    const std::wstring params[] = {
+        L"<{loam}>a long first argument,a second,@q@third@q@", L"<{loam}>x", L"<{loam}>,,", L"no marker",
+        L"&lt;{loam}&gt;&quot;one@co@two&quot;,&apos;q&apos;", L"<{loam}>",
+    };
+    Strings list;
+    for (const std::wstring& param : params) {
+        decodeArgumentsInto(param, list);
+        EXPECT_EQ(list, decodeArguments(param)) << param;
+    }
+}
+
+// An argument's unescaping as a chain of whole-text replacements, the way it is defined; the
+// one-pass unescaping must give the same text for every input.
+std::wstring unescapeByReplacements(std::wstring a) {
+    a = replaceAll(std::move(a), L"&apos;", L"'");
+    a = replaceAll(std::move(a), L"@co@", L",");
+    a = replaceAll(std::move(a), L"@dq@", L"\"");
+    a = replaceAll(std::move(a), L"@q@c@q@", L"\"c\"");
+    a = replaceAll(std::move(a), L"@c@q@c@", L"\",\"");
+    a = replaceAll(std::move(a), L"@c@", L",");
+    a = replaceAll(std::move(a), L"@q@", L"\"");
+    a = replaceAll(std::move(a), L"&lt;", L"<");
+    a = replaceAll(std::move(a), L"&gt;", L">");
+    return replaceAll(std::move(a), L"@amp@", L"&");
+}
+
+// Catches a one-pass unescaping that differs from the replacement chain: tokens sharing a '@'
+// (which one wins depends on the order of the steps, not on the position), "@q@c@q@" against
+// "@c@q@c@" against "@c@"/"@q@", tokens cut short, '&' tokens next to '@' tokens, "@amp@"
+// making a "&lt;" that must stay, and more '@'s than the unescaping keeps on its stack.
+TEST(ArgumentDecoding, OnePassUnescapingMatchesTheReplacementChain) {
+    std::vector<std::wstring> texts = {L""};
+    // Every text of up to nine characters over the characters of the '@' tokens that overlap
+    // ("@c@q@c@q@", where the two long tokens meet, has nine).
+    for (std::size_t length = 1; length <= 9; ++length) {
+        for (std::size_t i = texts.size() - 1; i + 1 > 0 && texts[i].size() == length - 1; --i) {
+            for (wchar_t c : std::wstring_view(L"@cqx")) {
+                texts.push_back(texts[i] + c);
+            }
+        }
+    }
+    // Texts made of whole and partial tokens, drawn with a fixed seed so that a failure repeats.
+    const std::wstring_view pieces[] = {L"@",   L"c",   L"q",    L"o",    L"co",     L"dq",    L"amp",
+                                        L"&",   L"lt;", L"gt;",  L"x",    L"&apos;", L"&lt;",  L"&gt;",
+                                        L"@c@", L"@q@", L"@co@", L"@dq@", L"@amp@",  L"apos;", L"@@"};
+    std::uint32_t seed = 17;
+    auto next = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return seed >> 8;
+    };
+    for (int i = 0; i < 60000; ++i) {
+        std::wstring text;
+        for (std::uint32_t count = next() % 14; count > 0; --count) {
+            text += pieces[next() % std::size(pieces)];
+        }
+        texts.push_back(std::move(text));
+    }
+    // Longer than the stack's 32 '@'s.
+    texts.push_back(std::wstring(70, L'@'));
+    std::wstring longText;
+    for (int i = 0; i < 20; ++i) {
+        longText += L"@c@q@c@q@&lt;@amp@lt;";
+    }
+    texts.push_back(longText);
+    for (const std::wstring& text : texts) {
+        ASSERT_EQ(decodeArguments(L"<{loam}>" + text), Strings{unescapeByReplacements(text)}) << text;
     }
 }
 
