@@ -54,6 +54,34 @@ bool enclosedInQuotes(std::wstring_view text) {
     return text.size() >= 2 && text.front() == L'"' && text.back() == L'"';
 }
 
+// Plain loops instead of the library's search and compare: the texts of a call are short, and
+// there the library's calls per candidate cost more than the comparisons themselves.
+bool sameText(std::wstring_view a, std::wstring_view b) {
+    if (a.size() != b.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (a[i] != b[i]) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Where `pattern` (not empty) first occurs in `text` at or after `from`, or npos.
+std::size_t findText(std::wstring_view text, std::wstring_view pattern, std::size_t from = 0) {
+    if (pattern.size() > text.size()) {
+        return std::wstring_view::npos;
+    }
+    const std::size_t last = text.size() - pattern.size();
+    for (std::size_t i = from; i <= last; ++i) {
+        if (text[i] == pattern[0] && sameText(text.substr(i + 1, pattern.size() - 1), pattern.substr(1))) {
+            return i;
+        }
+    }
+    return std::wstring_view::npos;
+}
+
 // An argument's tokens, in the order they are replaced: "&apos;", then the tokens between '@'s,
 // then "&lt;", "&gt;" and last "@amp@". A '@' token is written as the texts between its '@'s.
 struct AtToken {
@@ -117,7 +145,7 @@ void unescapeArgument(std::wstring& text) {
         for (std::size_t j = 0; j + k < n;) {
             bool match = true;
             for (std::size_t f = 0; match && f <= k; ++f) {
-                match = state[j + f] == kFreeAt && (f == k || field(j + f) == token.fields[f]);
+                match = state[j + f] == kFreeAt && (f == k || sameText(field(j + f), token.fields[f]));
             }
             if (!match) {
                 ++j;
@@ -153,7 +181,7 @@ void unescapeArgument(std::wstring& text) {
             for (const auto& [from, to] : {std::pair<std::wstring_view, std::wstring_view>{L"&apos;", L"'"},
                                            {L"&lt;", L"<"},
                                            {L"&gt;", L">"}}) {
-                if (view.substr(i, from.size()) == from) {
+                if (sameText(view.substr(i, from.size()), from)) {
                     replacement = to;
                     length = from.size();
                     break;
@@ -204,7 +232,7 @@ std::wstring escapeQuotedResult(std::wstring_view text) {
 }
 
 bool mentionsPelk(std::wstring_view request) {
-    return request.find(L"pelk.") != std::wstring_view::npos;
+    return findText(request, L"pelk.") != std::wstring_view::npos;
 }
 
 CallRequest parseCallRequest(std::wstring_view request) {
@@ -221,10 +249,10 @@ CallRequest parseCallRequest(std::wstring_view request) {
     }
 
     // The first argument: the form id text.
-    const std::size_t open1 = request.find(open);
+    const std::size_t open1 = findText(request, open);
     std::size_t close1 = npos;
     if (open1 != npos) {
-        close1 = request.find(close, open1 + open.size());
+        close1 = findText(request, close, open1 + open.size());
         if (close1 != npos) {
             out.formIdText = request.substr(open1 + open.size(), close1 - open1 - open.size());
         }
@@ -243,9 +271,9 @@ CallRequest parseCallRequest(std::wstring_view request) {
         from = 9;
     }
     if (from <= request.size()) {
-        const std::size_t open2 = request.find(open, from);
+        const std::size_t open2 = findText(request, open, from);
         if (open2 != npos) {
-            const std::size_t close2 = request.find(close, open2 + open.size());
+            const std::size_t close2 = findText(request, close, open2 + open.size());
             if (close2 != npos) {
                 out.paramText = request.substr(open2 + open.size(), close2 - open2 - open.size());
             }
@@ -261,10 +289,10 @@ std::vector<std::wstring> decodeArguments(std::wstring_view paramText) {
 }
 
 void decodeArgumentsInto(std::wstring_view paramText, std::vector<std::wstring>& arguments) {
-    std::size_t marker = paramText.find(L"&lt;{loam}&gt;");
+    std::size_t marker = findText(paramText, L"&lt;{loam}&gt;");
     std::size_t markerSize = 14;
     if (marker == std::wstring_view::npos) {
-        marker = paramText.find(L"<{loam}>");
+        marker = findText(paramText, L"<{loam}>");
         markerSize = 8;
     }
     if (marker == std::wstring_view::npos) {
@@ -286,7 +314,7 @@ void decodeArgumentsInto(std::wstring_view paramText, std::vector<std::wstring>&
             arguments[piece].append(rest.substr(runFrom, i - runFrom));
             arguments[++piece].clear();
             runFrom = ++i;
-        } else if (rest[i] == L'&' && rest.substr(i, quote.size()) == quote) {
+        } else if (rest[i] == L'&' && sameText(rest.substr(i, quote.size()), quote)) {
             arguments[piece].append(rest.substr(runFrom, i - runFrom));
             i += quote.size();
             runFrom = i;

@@ -195,6 +195,60 @@ TEST_F(CallExecution, NestedCallOfTheSameMethodKeepsOuterResult) {
     EXPECT_EQ(method->calls, 2);
 }
 
+TEST_F(CallExecution, NestedCallsKeepEachLevelsArguments) {
+    // Catches nested calls decoding into the list the outer method is still reading: each level
+    // reads its arguments again after its nested call returns, and levels have different counts
+    // and lengths so that a shared or shrunk list shows.
+    std::vector<std::wstring> seenAfterNested;
+    app.add(L"descend", [&](const std::vector<std::wstring>& args) {
+        const std::vector<std::wstring> before = args;
+        const int level = std::stoi(args.at(0));
+        std::wstring inner;
+        if (level < 3) {
+            std::wstring param = L"<{loam}>" + std::to_wstring(level + 1);
+            for (int i = 0; i <= level; ++i) {
+                param += L",inner argument " + std::to_wstring(level) + L"@co@" + std::to_wstring(i);
+            }
+            inner = answer(request(L"pelk.Application.descend", L"0", param));
+        }
+        EXPECT_EQ(args, before) << "level " << level;
+        seenAfterNested.push_back(args.back());
+        return std::to_wstring(args.size()) + L"|" + inner;
+    });
+    EXPECT_EQ(
+        answer(request(L"pelk.Application.descend", L"0", L"<{loam}>0,outer argument of a longer text")),
+        L"<string>2|&lt;string&gt;2|&lt;string&gt;3|&lt;string&gt;4|&lt;/string&gt;&lt;/string&gt;&lt;/"
+        L"string&gt;</string>");
+    EXPECT_EQ(seenAfterNested,
+              (std::vector<std::wstring>{L"inner argument 2,2", L"inner argument 1,1", L"inner argument 0,0",
+                                         L"outer argument of a longer text"}));
+}
+
+TEST_F(CallExecution, RequestTextReusedByANestedCall) {
+    // Catches the call reading its request's pieces after the method ran: the caller's request
+    // buffer is overwritten in place by a nested request of the same length from another form
+    // (direct route) for another method. The outer answer must still be encoded for form 3 (bridge
+    // route: backslashes doubled) and its secure value must still be kept out of the traces.
+    FakeForm form4{4, L"fourth"};
+    form4.flash9Ready = true;
+    vz::test::testForms(registry).add(4, &form4);
+    std::wstring buffer = request(L"pelk.Application.getSecureVar", L"000003", L"<{loam}>k");
+    const std::wstring nested = request(L"pelk.Application.getPublicVar", L"000004", L"<{loam}>k");
+    ASSERT_EQ(buffer.size(), nested.size());
+    app.add(L"getPublicVar", fixed(L"\"open\""));
+    app.add(L"getSecureVar", [&](const std::vector<std::wstring>&) {
+        const wchar_t* before = buffer.data();
+        buffer.replace(0, buffer.size(), nested);
+        EXPECT_EQ(buffer.data(), before); // reused in place, not reallocated
+        EXPECT_EQ(answerCallRequest(buffer, environment), L"<string>&quot;open&quot;</string>");
+        return std::wstring(L"\"C:\\hunter2\"");
+    });
+    EXPECT_EQ(answerCallRequest(buffer, environment), L"<string>&quot;C:\\\\hunter2&quot;</string>");
+    for (const std::wstring& t : traces) {
+        EXPECT_EQ(t.find(L"hunter2"), std::wstring::npos) << t;
+    }
+}
+
 // A player stand-in that records what it was handed.
 class RecordingChannel : public MovieChannel {
 public:
