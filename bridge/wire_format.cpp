@@ -68,35 +68,52 @@ bool sameText(std::wstring_view a, std::wstring_view b) {
     return true;
 }
 
-// Where `pattern` (not empty) first occurs in `text` at or after `from`, or npos.
+// Where `pattern` (not empty) first occurs in `text` at or after `from`, or npos. The first
+// character is looked for with the library (one vectorised pass), the rest compared in place.
 std::size_t findText(std::wstring_view text, std::wstring_view pattern, std::size_t from = 0) {
+    constexpr auto npos = std::wstring_view::npos;
     if (pattern.size() > text.size()) {
-        return std::wstring_view::npos;
+        return npos;
     }
     const std::size_t last = text.size() - pattern.size();
     for (std::size_t i = from; i <= last; ++i) {
-        if (text[i] == pattern[0] && sameText(text.substr(i + 1, pattern.size() - 1), pattern.substr(1))) {
+        i = text.find(pattern[0], i);
+        if (i == npos || i > last) {
+            return npos;
+        }
+        if (sameText(text.substr(i + 1, pattern.size() - 1), pattern.substr(1))) {
             return i;
         }
     }
-    return std::wstring_view::npos;
+    return npos;
+}
+
+// The texts found between two '@'s of a token, as small codes so that tokens compare cheaply.
+enum FieldCode : std::uint8_t { kOtherField, kCo, kDq, kQ, kC, kAmp };
+
+FieldCode fieldCode(std::wstring_view field) {
+    switch (field.size()) {
+    case 1:
+        return field[0] == L'q' ? kQ : field[0] == L'c' ? kC : kOtherField;
+    case 2:
+        return sameText(field, L"co") ? kCo : sameText(field, L"dq") ? kDq : kOtherField;
+    case 3:
+        return sameText(field, L"amp") ? kAmp : kOtherField;
+    default:
+        return kOtherField;
+    }
 }
 
 // An argument's tokens, in the order they are replaced: "&apos;", then the tokens between '@'s,
 // then "&lt;", "&gt;" and last "@amp@". A '@' token is written as the texts between its '@'s.
 struct AtToken {
-    std::wstring_view fields[3];
+    FieldCode fields[3];
     std::size_t fieldCount;
     std::wstring_view replacement;
 };
 constexpr AtToken kAtTokens[] = {
-    {{L"co"}, 1, L","},
-    {{L"dq"}, 1, L"\""},
-    {{L"q", L"c", L"q"}, 3, L"\"c\""},
-    {{L"c", L"q", L"c"}, 3, L"\",\""},
-    {{L"c"}, 1, L","},
-    {{L"q"}, 1, L"\""},
-    {{L"amp"}, 1, L"&"},
+    {{kCo}, 1, L","}, {{kDq}, 1, L"\""}, {{kQ, kC, kQ}, 3, L"\"c\""}, {{kC, kQ, kC}, 3, L"\",\""},
+    {{kC}, 1, L","},  {{kQ}, 1, L"\""},  {{kAmp}, 1, L"&"},
 };
 constexpr std::uint8_t kAtTokenCount = static_cast<std::uint8_t>(sizeof(kAtTokens) / sizeof(kAtTokens[0]));
 constexpr std::uint8_t kFreeAt = 0xFF;  // a '@' no token has taken
@@ -112,40 +129,62 @@ constexpr std::uint8_t kTakenAt = 0xFE; // a '@' inside or at the end of a repla
 // step by step, and the text is then rewritten once.
 void unescapeArgument(std::wstring& text) {
     // Every token starts with '&' or '@': a piece without either needs no pass at all.
-    if (text.find_first_of(L"&@") == std::wstring::npos) {
+    std::size_t atCount = 0;
+    bool hasAmpersand = false;
+    for (const wchar_t c : text) {
+        atCount += c == L'@' ? 1 : 0;
+        hasAmpersand = hasAmpersand || c == L'&';
+    }
+    if (atCount == 0 && !hasAmpersand) {
         return;
     }
-    // The '@' positions, on the stack for the usual few (one allocation past 32).
+    // The '@' positions, their states and the codes of the texts between them: on the stack for
+    // the usual few (allocated past 32).
     constexpr std::size_t kLocal = 32;
     std::size_t localAts[kLocal];
     std::uint8_t localStates[kLocal];
+    FieldCode localCodes[kLocal];
     std::vector<std::size_t> heapAts;
     std::vector<std::uint8_t> heapStates;
-    const std::size_t atCount = static_cast<std::size_t>(std::count(text.begin(), text.end(), L'@'));
+    std::vector<FieldCode> heapCodes;
     std::size_t* ats = localAts;
     std::uint8_t* state = localStates; // per '@': kFreeAt, kTakenAt or the token starting there
+    FieldCode* code = localCodes;      // per '@' but the last: the text up to the next '@'
     if (atCount > kLocal) {
         heapAts.resize(atCount);
         heapStates.resize(atCount);
+        heapCodes.resize(atCount);
         ats = heapAts.data();
         state = heapStates.data();
+        code = heapCodes.data();
     }
+    const std::wstring_view view(text);
     std::size_t n = 0;
+    unsigned present = 0; // a bit per field code found: a token whose fields are not all there is skipped
     for (std::size_t i = 0; i < text.size(); ++i) {
         if (text[i] == L'@') {
+            if (n > 0) {
+                code[n - 1] = fieldCode(view.substr(ats[n - 1] + 1, i - ats[n - 1] - 1));
+                present |= 1u << code[n - 1];
+            }
             state[n] = kFreeAt;
             ats[n++] = i;
         }
     }
-    const std::wstring_view view(text);
-    auto field = [&](std::size_t j) { return view.substr(ats[j] + 1, ats[j + 1] - ats[j] - 1); };
     for (std::uint8_t t = 0; t < kAtTokenCount; ++t) {
         const AtToken& token = kAtTokens[t];
         const std::size_t k = token.fieldCount;
+        bool possible = true;
+        for (std::size_t f = 0; f < k; ++f) {
+            possible = possible && (present & (1u << token.fields[f])) != 0;
+        }
+        if (!possible) {
+            continue;
+        }
         for (std::size_t j = 0; j + k < n;) {
             bool match = true;
             for (std::size_t f = 0; match && f <= k; ++f) {
-                match = state[j + f] == kFreeAt && (f == k || sameText(field(j + f), token.fields[f]));
+                match = state[j + f] == kFreeAt && (f == k || code[j + f] == token.fields[f]);
             }
             if (!match) {
                 ++j;

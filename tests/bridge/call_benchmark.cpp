@@ -2,7 +2,8 @@
 // encode), against a baseline that only copies the request text once. BM_CallPath calls a method
 // that does nothing (it hands back a text it holds), so it measures the call path alone;
 // BM_TypicalCall calls the tests' recording method (which copies its arguments and its answer
-// each time). The ratios printed at the end are the time of a call over that of the copy.
+// each time). The ratios printed at the end are the time of a call over that of the copy; run with
+// --benchmark_repetitions=N --benchmark_enable_random_interleaving=true they compare the medians.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -78,11 +79,63 @@ void BM_CallPath(benchmark::State& state) {
     }
 }
 
+// The stages of BM_CallPath alone (their times against the copy show what dominates a call):
+// the "pelk." check, the cut into views, the argument decoding into a reused list, the registry's
+// dispatch (name cut, look-ups, decoding, the method), the encoding of the result.
+void BM_StagePelkCheck(benchmark::State& state) {
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(vz::mentionsPelk(kRequest));
+    }
+}
+
+void BM_StageCut(benchmark::State& state) {
+    for (auto _ : state) {
+        vz::CallRequest call = vz::parseCallRequest(kRequest);
+        benchmark::DoNotOptimize(call);
+    }
+}
+
+void BM_StageDecode(benchmark::State& state) {
+    std::vector<std::wstring> list;
+    const vz::CallRequest call = vz::parseCallRequest(kRequest);
+    for (auto _ : state) {
+        vz::decodeArgumentsInto(call.paramText, list);
+        benchmark::DoNotOptimize(list.data());
+    }
+}
+
+void BM_StageEncode(benchmark::State& state) {
+    for (auto _ : state) {
+        std::wstring out;
+        out.reserve(64);
+        vz::appendEncodedResult(out, L"\"C:\\Data\"", true);
+        benchmark::DoNotOptimize(out.data());
+    }
+}
+
+void BM_StageDispatch(benchmark::State& state) {
+    vz::ModuleRegistry registry;
+    vz::test::FakeForm form{3, L"third"};
+    ConstantModule app;
+    vz::test::testForms(registry).add(3, &form);
+    registry.addModule(app.name, &app);
+    const vz::CallRequest call = vz::parseCallRequest(kRequest);
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(
+            registry.dispatchUncopied(call.name, call.formIdText, call.paramText).data());
+    }
+}
+
 } // namespace
 
 BENCHMARK(BM_CopyRequest);
 BENCHMARK(BM_CallPath);
 BENCHMARK(BM_TypicalCall);
+BENCHMARK(BM_StagePelkCheck);
+BENCHMARK(BM_StageCut);
+BENCHMARK(BM_StageDecode);
+BENCHMARK(BM_StageDispatch);
+BENCHMARK(BM_StageEncode);
 
 // Prints the console table, then calls per second of each and the ratio of the two, measured in
 // the same run so that they compare like with like on this machine at this moment.
@@ -90,10 +143,13 @@ class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
+        // With --benchmark_repetitions the medians are compared (steadier on a loaded machine).
         for (const Run& run : runs) {
-            if (run.run_type == Run::RT_Iteration && run.iterations > 0) {
-                realNs_[run.benchmark_name()] = run.GetAdjustedRealTime();
-                cpuNs_[run.benchmark_name()] = run.GetAdjustedCPUTime();
+            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+            if (median || (run.run_type == Run::RT_Iteration && run.iterations > 0 && !medians_)) {
+                medians_ = medians_ || median;
+                realNs_[run.run_name.function_name] = run.GetAdjustedRealTime();
+                cpuNs_[run.run_name.function_name] = run.GetAdjustedCPUTime();
             }
         }
     }
@@ -102,7 +158,8 @@ public:
         // CPU time is the steadier measure on a shared machine; wall time is shown too.
         for (auto* table : {&cpuNs_, &realNs_}) {
             const double copy = (*table)["BM_CopyRequest"];
-            for (const char* name : {"BM_CallPath", "BM_TypicalCall"}) {
+            for (const char* name : {"BM_CallPath", "BM_TypicalCall", "BM_StagePelkCheck", "BM_StageCut",
+                                     "BM_StageDecode", "BM_StageDispatch", "BM_StageEncode"}) {
                 const double call = (*table)[name];
                 if (copy > 0 && call > 0) {
                     std::printf("%s: %s: copy of the request %.0f per second, call %.0f calls per second, "
@@ -117,6 +174,7 @@ public:
 private:
     std::map<std::string, double> realNs_;
     std::map<std::string, double> cpuNs_;
+    bool medians_ = false;
 };
 
 int main(int argc, char** argv) {
