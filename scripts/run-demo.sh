@@ -1,14 +1,20 @@
 #!/usr/bin/env bash
-# Packs the demo project (scripts/pack-demo.sh) onto the win64 runtime and runs it under Wine,
-# headless on a private Xvfb display when there is no DISPLAY. Prints a short summary of the
-# player transcript and the exit code, and saves a screenshot to build/demo/screenshot.png.
-#   VZ_RUNTIME=...   the runtime to pack (default: the shipped runtime build/win64/shipped/VerudevIZ.exe)
-#   VZ_DEMO_SECONDS  how long the demo runs before it is asked to close (default 6)
+# Packs the demo project (scripts/pack-demo.sh) onto the win64 runtime and runs it under Wine in a
+# Wine virtual desktop (explorer draws the window frames, captions, menu bar and the taskbar with
+# the tray icon), headless on a private Xvfb display of the desktop's size when there is no
+# DISPLAY. Prints a short summary of the player transcript and the demo's exit code, and saves a
+# screenshot to build/demo/screenshot.png once the movie has built its menus.
+#   VZ_RUNTIME=...     the runtime to pack (default: the shipped runtime build/win64/shipped/VerudevIZ.exe)
+#   VZ_DEMO_DESKTOP    the virtual desktop's size (default 1024x768)
+#   VZ_DEMO_SECONDS    how long the demo may run before it is asked to close (default 20)
+#   VZ_DEMO_SHOT_DELAY seconds between the menus being built and the screenshot (default 3.5)
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
-# One display for the demo, the close request and the screenshot.
+desktop="${VZ_DEMO_DESKTOP:-1024x768}"
+# One display for the demo, the close request and the screenshot; a private one is as large as
+# the virtual desktop, so the screenshot shows just the desktop.
 if [[ -z "${DISPLAY:-}" ]]; then
-  exec "$root/scripts/with-display" "$0" "$@"
+  VZ_DISPLAY_SIZE="$desktop" exec "$root/scripts/with-display" "$0" "$@"
 fi
 out="$root/build/demo"
 mkdir -p "$out"
@@ -21,7 +27,9 @@ fi
 VZ_RUNTIME="$runtime" "$root/scripts/pack-demo.sh" >"$out/pack.log"
 echo "run-demo: packed $out/demo.exe"
 
-wine_run=("$root/scripts/wine-run" --prefix "$out/wineprefix")
+# The demo is Wine's own child (explorer runs the desktop beside it, not as its parent), so the
+# exit code waited for below is the demo's.
+wine_run=("$root/scripts/wine-run" --prefix "$out/wineprefix" --virtual-desktop "$desktop")
 transcript="$out/transcript.jsonl"
 rm -f "$transcript" "$out/screenshot.png"
 # The player inside Wine names files by Windows paths: Z: is the root of the Unix tree.
@@ -31,15 +39,17 @@ cd "$out"
 "${wine_run[@]}" ./demo.exe &
 demo_pid=$!
 
-# Wait for the first frame of a movie (or the end of the run).
-for _ in $(seq 1 600); do
-  if grep -q '"ev":"frame","frame":1' "$transcript" 2>/dev/null || ! kill -0 "$demo_pid" 2>/dev/null; then
+# Wait until the main movie has built its menus (or the end of the run). The first run also makes
+# the prefix and its desktop settings, which takes a while.
+for _ in $(seq 1 1200); do
+  if grep -q '"text":"menus built"' "$transcript" 2>/dev/null || ! kill -0 "$demo_pid" 2>/dev/null; then
     break
   fi
   sleep 0.1
 done
-# The demo movie quits by itself about 1.5 s after it starts: take the picture while it plays.
-sleep "${VZ_DEMO_SHOT_DELAY:-0.8}"
+# The movie quits by itself 6 s after building its menus: take the picture while it plays, once
+# the menu bar, the tray icon and its balloon are drawn.
+sleep "${VZ_DEMO_SHOT_DELAY:-3.5}"
 if import -window root "$out/screenshot.png" 2>/dev/null; then
   echo "run-demo: screenshot saved to $out/screenshot.png"
 else
