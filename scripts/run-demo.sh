@@ -50,7 +50,9 @@ done
 # The movie quits by itself 6 s after building its menus: take the picture while it plays, once
 # the menu bar, the tray icon and its balloon are drawn.
 sleep "${VZ_DEMO_SHOT_DELAY:-3.5}"
-if import -window root "$out/screenshot.png" 2>/dev/null; then
+# The virtual desktop's own window (on a private display it covers the whole screen anyway).
+if import -window "Default - Wine desktop" "$out/screenshot.png" 2>/dev/null ||
+  import -window root "$out/screenshot.png" 2>/dev/null; then
   echo "run-demo: screenshot saved to $out/screenshot.png"
 else
   echo "run-demo: no screenshot (import failed)"
@@ -90,9 +92,15 @@ echo "run-demo: transcript summary ($transcript)"
 if [[ -s "$transcript" ]]; then
   jq -r '.ev' "$transcript" | sort | uniq -c | sed 's/^/  events: /'
   jq -r 'select(.ev=="load") | "  load: \(.url) ok=\(.ok) version=\(.version // "-") \(.width // "-")x\(.height // "-")"' "$transcript"
-  jq -r 'select(.ev=="call") | "  call: \(.request[0:100]) -> \(.answer[0:80])"' "$transcript" | head -n 12
+  jq -r 'select(.ev=="call") | "  call: \(.request[0:100]) -> \(.answer[0:80])"' "$transcript" | head -n 6
+  # Then every runtime command the movie used (menus, tray...), with how often.
+  jq -r 'select(.ev=="call") | .request | capture("name=\"(?<name>[^\"]+)\"").name' "$transcript" |
+    awk '!($0 in n) { order[++k] = $0 } { n[$0]++ } END { for (i = 1; i <= k; i++) printf "  calls: %2d %s\n", n[order[i]], order[i] }'
   jq -rs '[.[] | select(.ev=="frame" and .frame==1)] | unique_by(.player) | .[] | "  first frame: player \(.player)"' "$transcript"
 else
   echo "  (no transcript written)"
 fi
+# The desktop (explorer) ends a moment after the demo; let the prefix's programs finish before
+# a private display goes away under them.
+WINEPREFIX="$out/wineprefix" timeout 20 wineserver -w 2>/dev/null || true
 echo "run-demo: exit code $code"
