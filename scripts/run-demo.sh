@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Packs the demo project (scripts/pack-demo.sh) onto the win64 runtime and runs it under Wine in a
-# Wine virtual desktop (explorer draws the window frames, captions, menu bar and the taskbar with
-# the tray icon), headless on a private Xvfb display of the desktop's size when there is no
-# DISPLAY. Prints a short summary of the player transcript and the demo's exit code, and saves a
+# Wine virtual desktop (Wine draws the window frames, captions and menu bar, its explorer the
+# taskbar with the tray icon), headless on a private Xvfb display of the desktop's size when there
+# is no DISPLAY. Prints a short summary of the player transcript and the demo's exit code, and saves a
 # screenshot to build/demo/screenshot.png once the movie has built its menus.
 #   VZ_RUNTIME=...     the runtime to pack (default: the shipped runtime build/win64/shipped/VerudevIZ.exe)
 #   VZ_DEMO_DESKTOP    the virtual desktop's size (default 1024x768)
