@@ -129,6 +129,12 @@ std::wstring_view ModuleRegistry::dispatchUncopied(std::wstring_view name, std::
         result = method->invoke(form, arguments);
     }
     releaseLargeBuffers(arguments);
+    if (shutdownPending_ && dispatchDepth_ == 0) {
+        resultAfterShutdown_.assign(result != nullptr ? result : L"");
+        shutdownPending_ = false;
+        releasePluginsAndModules();
+        return resultAfterShutdown_;
+    }
     return result != nullptr ? std::wstring_view(result) : std::wstring_view();
 }
 
@@ -165,6 +171,16 @@ void ModuleRegistry::tickModules() {
 void ModuleRegistry::shutdown() {
     stopCommandThread();
     tickEnabled = false;
+    // Movies reach no form any more: the application is destroying them.
+    formDirectory_ = nullptr;
+    if (dispatchDepth_ > 0) {
+        shutdownPending_ = true;
+        return;
+    }
+    releasePluginsAndModules();
+}
+
+void ModuleRegistry::releasePluginsAndModules() {
     for (std::unique_ptr<PluginLibrary>& plugin : plugins_) {
         for (RuntimeModule* module : plugin->modules()) {
             if (module != nullptr) {
@@ -175,8 +191,6 @@ void ModuleRegistry::shutdown() {
     }
     plugins_.clear();
     modules_.clear();
-    // Movies reach no form any more: the application is destroying them.
-    formDirectory_ = nullptr;
 }
 
 void ModuleRegistry::setErrorReporter(ErrorReporter reporter) {

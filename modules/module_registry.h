@@ -105,7 +105,10 @@ public:
 
     // Stops the command thread; for every plug-in library in load order releases its modules'
     // methods and unloads it; empties plug-ins and modules and lets go of the form table (no form
-    // is reachable afterwards). Built-in modules are not touched.
+    // is reachable afterwards). Built-in modules are not touched. Called from inside a method (the
+    // main window destroyed under a call, a modal loop among them), it stops the thread and lets go
+    // of the forms at once but releases and unloads when the outermost dispatch has returned: the
+    // methods on the stack, their results and their libraries stay until then.
     void shutdown();
 
     void setDisplayManager(DisplayModeManager* manager) { displayManager_ = manager; }
@@ -119,6 +122,7 @@ public:
 
 private:
     void reportError(const std::wstring& text);
+    void releasePluginsAndModules();
 
     LibraryLoader* libraryLoader_ = nullptr;
     PluginHost* pluginHost_ = nullptr;
@@ -135,6 +139,10 @@ private:
     // that depth. A deque, so that adding a level never moves the lists outer calls are reading.
     std::deque<std::vector<std::wstring>> argumentLevels_;
     std::size_t dispatchDepth_ = 0;
+    // A shutdown asked for inside a dispatch, carried out when the outermost one returns; the
+    // outermost method's result is copied here first, since its module goes.
+    bool shutdownPending_ = false;
+    std::wstring resultAfterShutdown_;
     const FormDirectory* formDirectory_ = nullptr;
     std::function<void()> commandThreadStopper_;
     DisplayModeManager* displayManager_ = nullptr;

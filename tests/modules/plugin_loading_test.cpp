@@ -245,6 +245,55 @@ TEST_F(PluginLoading, ShutdownReleasesInLoadOrderAndLeavesBuiltInsAlone) {
     EXPECT_EQ(stops, 1);
 }
 
+TEST_F(PluginLoading, ShutdownInsideAMethodWaitsForTheOutermostCall) {
+    // Catches a shutdown asked for under a running method (the main window destroyed by the
+    // method's form, or inside its modal loop) releasing that method and unloading its library
+    // while the method still runs: its result, and the code it returns into, would be gone.
+    TestModule zip{L"pelk.Extensions.Zip"};
+    FakeLibrary library{1, {&zip}};
+    loader.add(L"zip.pelkd", library);
+    ASSERT_TRUE(registry.loadPlugin(L"zip.pelkd"));
+    test::FakeForm form{0};
+    test::testForms(registry).add(0, &form);
+    struct Seen {
+        int unloads = -1;
+        int releases = -1;
+        std::wstring nested;
+    };
+    Seen inner, outer;
+    auto look = [&](Seen& seen) {
+        seen.unloads = library.unloads;
+        seen.releases = zip.releaseCalls;
+    };
+    // The inner call shuts the registry down; the outer one made the inner call and goes on.
+    zip.add(L"close", [&](const std::vector<std::wstring>& arguments) {
+        registry.shutdown();
+        look(inner);
+        return L"closed " + arguments.at(0);
+    });
+    zip.add(L"run", [&](const std::vector<std::wstring>& arguments) {
+        outer.nested = registry.dispatch(L"pelk.Extensions.Zip.close", L"0", L"<{loam}>inner");
+        look(outer);
+        return L"ran " + arguments.at(0);
+    });
+
+    EXPECT_EQ(registry.dispatch(L"pelk.Extensions.Zip.run", L"0", L"<{loam}>outer"), L"ran outer");
+    EXPECT_EQ(outer.nested, L"closed inner");
+    EXPECT_EQ(inner.unloads, 0);
+    EXPECT_EQ(inner.releases, 0);
+    EXPECT_EQ(outer.unloads, 0);
+    EXPECT_EQ(outer.releases, 0);
+    // Carried out once the outermost call had returned.
+    EXPECT_EQ(library.unloads, 1);
+    EXPECT_EQ(zip.releaseCalls, 1);
+    EXPECT_TRUE(registry.modules().empty());
+    EXPECT_TRUE(registry.forms().empty());
+    // Nothing is left to do at the application's own shutdown.
+    registry.shutdown();
+    EXPECT_EQ(library.unloads, 1);
+    EXPECT_EQ(zip.releaseCalls, 1);
+}
+
 // A module that counts its ticks.
 class CountingModule final : public RuntimeModule {
 public:
