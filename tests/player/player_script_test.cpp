@@ -461,10 +461,31 @@ TEST(DemoMainScript, HandshakeCallsTimerThenExitCodeZero) {
     FakeHost host;
     ScriptRunner r(std::move(script), host);
     r.resume();
-    EXPECT_EQ(invokedNames(host.calls),
-              (std::vector<std::string>{"pelk.hasEI", "pelk.initialise", "pelk.flash9ready",
-                                        "pelk.Application.getGlobalVar", "pelk.Application.getFormNames",
-                                        "pelk.Application.Timer.start"}));
+    // The handshake, a few calls and a timer, then the menu bar, the tray and the context menu.
+    EXPECT_EQ(invokedNames(host.calls), (std::vector<std::string>{"pelk.hasEI",
+                                                                  "pelk.initialise",
+                                                                  "pelk.flash9ready",
+                                                                  "pelk.Application.getGlobalVar",
+                                                                  "pelk.Application.getFormNames",
+                                                                  "pelk.Application.Timer.start",
+                                                                  "pelk.Menu.Main.addMenu",
+                                                                  "pelk.Menu.Main.addMenuItem",
+                                                                  "pelk.Menu.Main.addMenuSeparator",
+                                                                  "pelk.Menu.Main.addMenuItem",
+                                                                  "pelk.Menu.Main.addMenu",
+                                                                  "pelk.Menu.Main.addMenuItem",
+                                                                  "pelk.Menu.Main.addMenuItem",
+                                                                  "pelk.Menu.Main.setmenuType",
+                                                                  "pelk.Application.minimizeToTray",
+                                                                  "pelk.Menu.Tray.addMenuItem",
+                                                                  "pelk.Menu.Tray.addMenuSeparator",
+                                                                  "pelk.Menu.Tray.addMenuItem",
+                                                                  "pelk.Menu.Tray.setmenuType",
+                                                                  "pelk.Menu.Tray.seticonHint",
+                                                                  "pelk.Menu.Tray.showBalloon",
+                                                                  "pelk.Menu.Context.addMenuItem",
+                                                                  "pelk.Menu.Context.setmenuType"}));
+    EXPECT_TRUE(host.logged("\"text\":\"menus built\""));
     EXPECT_FALSE(r.finished());
     // On the direct route the timer's handler call arrives through the event callback.
     EXPECT_TRUE(r.callFunction("PELKAS3EVENTCALLBACK", {"onAppTimer1!}}v{}!0"}).has_value());
@@ -481,6 +502,42 @@ TEST(DemoMainScript, HandshakeCallsTimerThenExitCodeZero) {
               "<invoke name=\"pelk.Application.exitWithCode\" returntype=\"xml\"><arguments>"
               "<string>000000</string><string>&lt;{loam}&gt;0</string></arguments></invoke>");
     EXPECT_FALSE(host.logged("\"ev\":\"timeout\""));
+}
+
+TEST(DemoMainScript, MenuChoicesReachTheScript) {
+    // Catches the demo's menus doing nothing when chosen: in mode "variable" a choice sets
+    // menu_<item> in the movie, and the script's reactions call the runtime.
+    std::ifstream in(VZ_DEMO_MAIN_SCRIPT, std::ios::binary);
+    ASSERT_TRUE(in) << VZ_DEMO_MAIN_SCRIPT;
+    const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    struct Case {
+        const char* variable;
+        const char* call; // the runtime command the choice makes
+    };
+    const Case cases[] = {
+        {"menu_About___", "pelk.Menu.Tray.showBalloon"},
+        {"menu_Shake_window", "pelk.Application.shake"},
+        {"menu_Minimize_to_tray", "pelk.Application.minimize"},
+        {"menu_Show_the_demo", "pelk.Application.restore"},
+        {"menu_Exit", "pelk.Application.exitWithCode"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.variable);
+        FakeHost host;
+        ScriptRunner r(parseScript(text), host);
+        r.resume();
+        ASSERT_TRUE(host.logged("\"text\":\"menus built\""));
+        const std::size_t before = host.calls.size();
+        r.setVariable(c.variable, "true");
+        ASSERT_EQ(host.calls.size(), before + 1);
+        EXPECT_EQ(invokedNames({host.calls.back()}), std::vector<std::string>{c.call});
+    }
+    // Exit ends the application with code 0, as the movie's own end does.
+    FakeHost host;
+    ScriptRunner r(parseScript(text), host);
+    r.resume();
+    r.setVariable("menu_Exit", "true");
+    EXPECT_TRUE(host.logged("\"ev\":\"quit\",\"code\":0"));
 }
 
 } // namespace
