@@ -66,13 +66,20 @@ public:
     void tick() override {}
 };
 
-void BM_CallPath(benchmark::State& state) {
+// A registry with form 3 and the constant module, as the call path sees them.
+struct ConstantRegistry {
+    ConstantRegistry() {
+        vz::test::testForms(registry).add(3, &form);
+        registry.addModule(app.name, &app);
+    }
     vz::ModuleRegistry registry;
     vz::test::FakeForm form{3, L"third"};
     ConstantModule app;
-    vz::test::testForms(registry).add(3, &form);
-    registry.addModule(app.name, &app);
-    vz::RegistryCallEnvironment environment(registry, nullptr, nullptr);
+};
+
+void BM_CallPath(benchmark::State& state) {
+    ConstantRegistry fixture;
+    vz::RegistryCallEnvironment environment(fixture.registry, nullptr, nullptr);
     for (auto _ : state) {
         std::wstring answer = vz::answerCallRequest(kRequest, environment);
         benchmark::DoNotOptimize(answer.data());
@@ -114,11 +121,8 @@ void BM_StageEncode(benchmark::State& state) {
 }
 
 void BM_StageDispatch(benchmark::State& state) {
-    vz::ModuleRegistry registry;
-    vz::test::FakeForm form{3, L"third"};
-    ConstantModule app;
-    vz::test::testForms(registry).add(3, &form);
-    registry.addModule(app.name, &app);
+    ConstantRegistry fixture;
+    vz::ModuleRegistry& registry = fixture.registry;
     const vz::CallRequest call = vz::parseCallRequest(kRequest);
     for (auto _ : state) {
         benchmark::DoNotOptimize(
