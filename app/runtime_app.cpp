@@ -360,11 +360,8 @@ void RuntimeApp::cleanUp() {
     mainForm_ = nullptr;
     formTable_.clear();
     // The main window's end unloads the plug-ins; a start-up that failed before it existed left
-    // them loaded, and their files could not go with the folder. A second shutdown does nothing.
-    ModuleRegistry::instance().shutdown();
-    if (pluginHost_) {
-        pluginHost_->close();
-    }
+    // them loaded, and their files could not go with the folder.
+    shutDownModules();
     playerCode_.reset();
     // Every key and item restored, then the library freed: its file goes with the folder.
     lockLibrary_.unload();
@@ -443,7 +440,10 @@ std::optional<std::wstring> RuntimeApp::handleFlashCall(FormInterface& form, std
 }
 
 void RuntimeApp::mainWindowDestroyed() {
-    ModuleRegistry::instance().stopCommandThread();
+    shutDownModules();
+}
+
+void RuntimeApp::shutDownModules() {
     ModuleRegistry::instance().shutdown();
     if (pluginHost_) {
         pluginHost_->close();

@@ -141,6 +141,9 @@ private:
     bool createTempFolderStep();
     bool extractPluginModules();
     bool startModuleRegistry();
+    // Stops the command thread, releases and unloads the plug-ins (once; later calls do nothing)
+    // and closes the plug-ins' delivery host.
+    void shutDownModules();
     bool createMenuBars();
     bool createForms();
     void showStartUpTrayIcon();
