@@ -4,11 +4,15 @@
 set -euo pipefail
 root="$(cd "$(dirname "$0")" && pwd)"
 cd "$root"
+# Dependencies first: the private display needs Xvfb, which a fresh machine gets from them.
+if [[ -z "${VZ_DEPS_DONE:-}" ]]; then
+  scripts/deps.sh
+  export VZ_DEPS_DONE=1
+fi
 if [[ -z "${DISPLAY:-}" ]]; then
   exec scripts/with-display "$0" "$@"
 fi
 
-scripts/deps.sh
 echo "== layer order"
 python3 scripts/check-layers.py
 

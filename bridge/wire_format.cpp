@@ -88,17 +88,41 @@ std::size_t findText(std::wstring_view text, std::wstring_view pattern, std::siz
     return npos;
 }
 
+// A set of characters between '"' and '\\' (the ones the wire formats look for) as a bit per
+// character from '"' on, so that a text's ordinary characters are passed with one test each.
+struct CharacterSet {
+    std::uint64_t bits;
+};
+constexpr wchar_t kSetBase = L'"';
+constexpr CharacterSet characterSet(std::wstring_view characters) {
+    std::uint64_t bits = 0;
+    for (const wchar_t c : characters) {
+        bits |= std::uint64_t{1} << static_cast<unsigned>(c - kSetBase);
+    }
+    return {bits};
+}
+inline bool isOneOf(wchar_t c, CharacterSet set) {
+    const auto offset = static_cast<std::uint32_t>(c) - static_cast<std::uint32_t>(kSetBase);
+    return offset < 64 && ((set.bits >> offset) & 1) != 0;
+}
+// What the argument split stops at: the comma, "&quot;" and the starts of the tokens.
+constexpr CharacterSet kSplitCharacters = characterSet(L",&@");
+// What the result encoding replaces.
+constexpr CharacterSet kEncodedCharacters = characterSet(L"\"<>\\");
+
 // The texts found between two '@'s of a token, as small codes so that tokens compare cheaply.
 enum FieldCode : std::uint8_t { kOtherField, kCo, kDq, kQ, kC, kAmp };
 
-FieldCode fieldCode(std::wstring_view field) {
-    switch (field.size()) {
+FieldCode fieldCode(const wchar_t* field, std::size_t size) {
+    switch (size) {
     case 1:
         return field[0] == L'q' ? kQ : field[0] == L'c' ? kC : kOtherField;
     case 2:
-        return sameText(field, L"co") ? kCo : sameText(field, L"dq") ? kDq : kOtherField;
+        return field[0] == L'c' && field[1] == L'o'   ? kCo
+               : field[0] == L'd' && field[1] == L'q' ? kDq
+                                                      : kOtherField;
     case 3:
-        return sameText(field, L"amp") ? kAmp : kOtherField;
+        return field[0] == L'a' && field[1] == L'm' && field[2] == L'p' ? kAmp : kOtherField;
     default:
         return kOtherField;
     }
@@ -119,6 +143,19 @@ constexpr std::uint8_t kAtTokenCount = static_cast<std::uint8_t>(sizeof(kAtToken
 constexpr std::uint8_t kFreeAt = 0xFF;  // a '@' no token has taken
 constexpr std::uint8_t kTakenAt = 0xFE; // a '@' inside or at the end of a replaced token
 
+// The length of the '&' token at `at` ("&apos;", "&lt;" or "&gt;") and its character, or 0.
+std::size_t ampersandToken(const wchar_t* at, std::size_t available, wchar_t& replacement) {
+    if (available >= 4 && at[2] == L't' && at[3] == L';' && (at[1] == L'l' || at[1] == L'g')) {
+        replacement = at[1] == L'l' ? L'<' : L'>';
+        return 4;
+    }
+    if (available >= 6 && at[1] == L'a' && at[2] == L'p' && at[3] == L'o' && at[4] == L's' && at[5] == L';') {
+        replacement = L'\'';
+        return 6;
+    }
+    return 0;
+}
+
 // Replaces the argument's tokens in place, with the effect of replacing each token all over the
 // text in turn (left to right, replaced text never searched again), in one pass over the text.
 // Why one pass gives the same text: no replacement holds a '@' or creates a token a later step
@@ -128,18 +165,8 @@ constexpr std::uint8_t kTakenAt = 0xFE; // a '@' inside or at the end of a repla
 // tokens whose '@'s no earlier replacement used: that is worked out over the '@' positions alone,
 // step by step, and the text is then rewritten once.
 void unescapeArgument(std::wstring& text) {
-    // Every token starts with '&' or '@': a piece without either needs no pass at all.
-    std::size_t atCount = 0;
-    bool hasAmpersand = false;
-    for (const wchar_t c : text) {
-        atCount += c == L'@' ? 1 : 0;
-        hasAmpersand = hasAmpersand || c == L'&';
-    }
-    if (atCount == 0 && !hasAmpersand) {
-        return;
-    }
     // The '@' positions, their states and the codes of the texts between them: on the stack for
-    // the usual few (allocated past 32).
+    // the usual few (allocated past 32, after a first pass that only counted).
     constexpr std::size_t kLocal = 32;
     std::size_t localAts[kLocal];
     std::uint8_t localStates[kLocal];
@@ -150,28 +177,40 @@ void unescapeArgument(std::wstring& text) {
     std::size_t* ats = localAts;
     std::uint8_t* state = localStates; // per '@': kFreeAt, kTakenAt or the token starting there
     FieldCode* code = localCodes;      // per '@' but the last: the text up to the next '@'
-    if (atCount > kLocal) {
-        heapAts.resize(atCount);
-        heapStates.resize(atCount);
-        heapCodes.resize(atCount);
+    wchar_t* const data = text.data();
+    const std::size_t size = text.size();
+    std::size_t n = 0;
+    for (std::size_t i = 0; i < size; ++i) {
+        if (data[i] == L'@') {
+            if (n < kLocal) {
+                ats[n] = i;
+            }
+            ++n;
+        }
+    }
+    if (n > kLocal) {
+        heapAts.resize(n);
+        heapStates.resize(n);
+        heapCodes.resize(n);
         ats = heapAts.data();
         state = heapStates.data();
         code = heapCodes.data();
-    }
-    const std::wstring_view view(text);
-    std::size_t n = 0;
-    unsigned present = 0; // a bit per field code found: a token whose fields are not all there is skipped
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == L'@') {
-            if (n > 0) {
-                code[n - 1] = fieldCode(view.substr(ats[n - 1] + 1, i - ats[n - 1] - 1));
-                present |= 1u << code[n - 1];
+        std::size_t k = 0;
+        for (std::size_t i = 0; i < size; ++i) {
+            if (data[i] == L'@') {
+                ats[k++] = i;
             }
-            state[n] = kFreeAt;
-            ats[n++] = i;
         }
     }
-    for (std::uint8_t t = 0; t < kAtTokenCount; ++t) {
+    unsigned present = 0; // a bit per field code found: a token whose fields are not all there is skipped
+    for (std::size_t k = 0; k < n; ++k) {
+        state[k] = kFreeAt;
+        if (k + 1 < n) {
+            code[k] = fieldCode(data + ats[k] + 1, ats[k + 1] - ats[k] - 1);
+            present |= 1u << code[k];
+        }
+    }
+    for (std::uint8_t t = 0; t < kAtTokenCount && n > 1; ++t) {
         const AtToken& token = kAtTokens[t];
         const std::size_t k = token.fieldCount;
         bool possible = true;
@@ -181,10 +220,12 @@ void unescapeArgument(std::wstring& text) {
         if (!possible) {
             continue;
         }
+        const FieldCode first = token.fields[0];
         for (std::size_t j = 0; j + k < n;) {
-            bool match = true;
-            for (std::size_t f = 0; match && f <= k; ++f) {
-                match = state[j + f] == kFreeAt && (f == k || code[j + f] == token.fields[f]);
+            // Most '@'s do not start this token: their first field tells at once.
+            bool match = code[j] == first && state[j] == kFreeAt && state[j + k] == kFreeAt;
+            for (std::size_t f = 1; match && f < k; ++f) {
+                match = code[j + f] == token.fields[f] && state[j + f] == kFreeAt;
             }
             if (!match) {
                 ++j;
@@ -200,13 +241,13 @@ void unescapeArgument(std::wstring& text) {
     // Rewritten in place: every replacement is shorter than its token.
     std::size_t out = 0;
     std::size_t at = 0; // index of the next '@' not yet passed
-    for (std::size_t i = 0; i < text.size();) {
-        const wchar_t c = text[i];
+    for (std::size_t i = 0; i < size;) {
+        const wchar_t c = data[i];
         if (c == L'@') {
             if (state[at] < kAtTokenCount) {
                 const AtToken& token = kAtTokens[state[at]];
                 for (wchar_t r : token.replacement) {
-                    text[out++] = r;
+                    data[out++] = r;
                 }
                 at += token.fieldCount;
                 i = ats[at] + 1;
@@ -215,26 +256,14 @@ void unescapeArgument(std::wstring& text) {
             }
             ++at;
         } else if (c == L'&') {
-            std::wstring_view replacement;
-            std::size_t length = 0;
-            for (const auto& [from, to] : {std::pair<std::wstring_view, std::wstring_view>{L"&apos;", L"'"},
-                                           {L"&lt;", L"<"},
-                                           {L"&gt;", L">"}}) {
-                if (sameText(view.substr(i, from.size()), from)) {
-                    replacement = to;
-                    length = from.size();
-                    break;
-                }
-            }
-            if (length != 0) {
-                for (wchar_t r : replacement) {
-                    text[out++] = r;
-                }
+            wchar_t replacement = 0;
+            if (const std::size_t length = ampersandToken(data + i, size - i, replacement)) {
+                data[out++] = replacement;
                 i += length;
                 continue;
             }
         }
-        text[out++] = c;
+        data[out++] = c;
         ++i;
     }
     text.resize(out);
@@ -341,30 +370,50 @@ void decodeArgumentsInto(std::wstring_view paramText, std::vector<std::wstring>&
     // Every "&quot;" is dropped and the rest split at commas, in one pass over the text: the
     // pieces are built straight from it (a comma is never part of "&quot;", so the order of the
     // two steps does not matter, and a dropped "&quot;" cannot join its neighbours into a new one
-    // because the scan never looks back).
+    // because the scan never looks back). Every token starts with '&' or '@': a piece in which
+    // neither is left is not unescaped at all.
     const std::wstring_view rest = paramText.substr(marker + markerSize);
-    constexpr std::wstring_view quote = L"&quot;";
-    arguments.resize(static_cast<std::size_t>(std::count(rest.begin(), rest.end(), L',')) + 1);
+    const wchar_t* const data = rest.data();
+    const std::size_t size = rest.size();
     std::size_t piece = 0;
-    arguments[piece].clear();
+    if (arguments.empty()) {
+        arguments.emplace_back();
+    }
+    arguments[0].clear();
+    bool mayHoldTokens = false;
     std::size_t runFrom = 0;
-    for (std::size_t i = 0; i < rest.size();) {
-        if (rest[i] == L',') {
-            arguments[piece].append(rest.substr(runFrom, i - runFrom));
-            arguments[++piece].clear();
+    for (std::size_t i = 0; i < size;) {
+        const wchar_t c = data[i];
+        if (!isOneOf(c, kSplitCharacters)) {
+            ++i;
+            continue;
+        }
+        if (c == L',') {
+            arguments[piece].append(data + runFrom, i - runFrom);
+            if (mayHoldTokens) {
+                unescapeArgument(arguments[piece]);
+            }
+            mayHoldTokens = false;
+            if (++piece == arguments.size()) {
+                arguments.emplace_back();
+            }
+            arguments[piece].clear();
             runFrom = ++i;
-        } else if (rest[i] == L'&' && sameText(rest.substr(i, quote.size()), quote)) {
-            arguments[piece].append(rest.substr(runFrom, i - runFrom));
-            i += quote.size();
+        } else if (c == L'&' && i + 6 <= size && data[i + 1] == L'q' && data[i + 2] == L'u' &&
+                   data[i + 3] == L'o' && data[i + 4] == L't' && data[i + 5] == L';') {
+            arguments[piece].append(data + runFrom, i - runFrom);
+            i += 6;
             runFrom = i;
         } else {
+            mayHoldTokens = true; // a '@', or a '&' other than "&quot;"
             ++i;
         }
     }
-    arguments[piece].append(rest.substr(runFrom));
-    for (std::wstring& a : arguments) {
-        unescapeArgument(a);
+    arguments[piece].append(data + runFrom, size - runFrom);
+    if (mayHoldTokens) {
+        unescapeArgument(arguments[piece]);
     }
+    arguments.resize(piece + 1);
 }
 
 // One pass with the effect of these steps in order: a leading and a trailing double quote become
@@ -387,6 +436,9 @@ void appendEncodedResult(std::wstring& out, std::wstring_view result, bool bridg
     std::size_t plainFrom = 0; // characters copied in runs, not one by one
     auto flush = [&](std::size_t to) { out.append(result.data() + plainFrom, to - plainFrom); };
     for (std::size_t i = 0; i <= last; ++i) {
+        if (!isOneOf(result[i], kEncodedCharacters)) {
+            continue;
+        }
         std::wstring_view replacement;
         switch (result[i]) {
         case L'"':

@@ -94,14 +94,13 @@ std::wstring_view ModuleRegistry::dispatchUncopied(std::wstring_view name, std::
     if (dot == std::wstring_view::npos) {
         return {};
     }
-    std::wstring& moduleName = moduleNameScratch_;
+    const std::wstring_view moduleName = name.substr(0, dot);
     std::wstring& methodName = methodNameScratch_;
-    moduleName.assign(name.substr(0, dot));
     methodName.assign(name.substr(dot + 1));
 
     auto moduleEntry = modules_.find(moduleName);
     if (moduleEntry == modules_.end()) {
-        reportError(moduleNotFoundText(moduleName));
+        reportError(moduleNotFoundText(std::wstring(moduleName)));
         return {};
     }
     RuntimeModule* module = moduleEntry->second;
@@ -110,7 +109,7 @@ std::wstring_view ModuleRegistry::dispatchUncopied(std::wstring_view name, std::
     }
     RuntimeMethod* method = module->findMethod(methodName);
     if (method == nullptr) {
-        reportError(methodNotFoundText(methodName, moduleName));
+        reportError(methodNotFoundText(methodName, moduleEntry->first));
         return {};
     }
     FormInterface* form = findForm(decimalToInt(formIdText));

@@ -47,7 +47,7 @@ public:
     std::optional<RuntimeModule*> findModule(const std::wstring& name) const;
     // Every module name in name order (the class manifest lists the extension modules).
     std::vector<std::wstring> moduleNames() const;
-    const std::map<std::wstring, RuntimeModule*>& modules() const { return modules_; }
+    const std::map<std::wstring, RuntimeModule*, std::less<>>& modules() const { return modules_; }
 
     // The application's form table; null (no form reachable) until one is set.
     void setFormDirectory(const FormDirectory* directory) { formDirectory_ = directory; }
@@ -127,11 +127,12 @@ private:
     LibraryLoader* libraryLoader_ = nullptr;
     PluginHost* pluginHost_ = nullptr;
     std::vector<std::unique_ptr<PluginLibrary>> plugins_;
-    std::map<std::wstring, RuntimeModule*> modules_;
-    // The two parts of the name being dispatched. Reused from call to call so that cutting a name
-    // allocates nothing once they have grown; a nested dispatch (from inside a method) may
-    // overwrite them, which is why dispatch reads them only before it invokes the method.
-    std::wstring moduleNameScratch_;
+    // Looked up by a view of the call name, without copying it.
+    std::map<std::wstring, RuntimeModule*, std::less<>> modules_;
+    // The method part of the name being dispatched (the modules' method tables are keyed by
+    // std::wstring). Reused from call to call so that it allocates nothing once it has grown; a
+    // nested dispatch (from inside a method) may overwrite it, which is why dispatch reads it only
+    // before it invokes the method.
     std::wstring methodNameScratch_;
     // The decoded arguments, one list per nesting level of dispatch: a method that makes a
     // nested call (a handler calling back into the runtime) still holds its own list, so a call

@@ -7,6 +7,11 @@
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$root"
+# Dependencies first: the private display needs Xvfb, which a fresh machine gets from them.
+if [[ -z "${VZ_DEPS_DONE:-}" ]]; then
+  scripts/deps.sh
+  export VZ_DEPS_DONE=1
+fi
 if [[ -z "${DISPLAY:-}" ]]; then
   exec scripts/with-display "$0" "$@"
 fi
@@ -15,7 +20,6 @@ if ((${#trees[@]} == 0)); then
   trees=(host win64)
 fi
 
-scripts/deps.sh
 mkdir -p build/bench
 status=0
 for tree in "${trees[@]}"; do

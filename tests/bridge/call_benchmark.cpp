@@ -111,6 +111,15 @@ void BM_StageDecode(benchmark::State& state) {
     }
 }
 
+void BM_StageDecodePlain(benchmark::State& state) {
+    std::vector<std::wstring> list;
+    const std::wstring param = L"&lt;{loam}&gt;&quot;abcoodqqbdqq&quot;";
+    for (auto _ : state) {
+        vz::decodeArgumentsInto(param, list);
+        benchmark::DoNotOptimize(list.data());
+    }
+}
+
 void BM_StageEncode(benchmark::State& state) {
     for (auto _ : state) {
         std::wstring out;
@@ -139,6 +148,7 @@ BENCHMARK(BM_StagePelkCheck);
 BENCHMARK(BM_StageCut);
 BENCHMARK(BM_StageDecode);
 BENCHMARK(BM_StageDispatch);
+BENCHMARK(BM_StageDecodePlain);
 BENCHMARK(BM_StageEncode);
 
 // Prints the console table, then calls per second of each and the ratio of the two, measured in
