@@ -64,6 +64,13 @@ RuntimeApp& RuntimeApp::instance() {
 RuntimeApp::RuntimeApp() {
     // Movies reach forms by id through the registry, which looks them up in this table.
     ModuleRegistry::instance().setFormDirectory(&formTable_);
+}
+
+ITaskbarList* RuntimeApp::taskbarList() {
+    if (taskbarListTried_) {
+        return taskbarList_.get();
+    }
+    taskbarListTried_ = true;
     const HRESULT created = CoCreateInstance(kClsidTaskbarList, nullptr, CLSCTX_INPROC_SERVER,
                                              kIidTaskbarList, taskbarList_.putVoid());
     // Without a working taskbar list the runtime goes on: nothing relies on it.
@@ -74,6 +81,7 @@ RuntimeApp::RuntimeApp() {
         VZ_TRACE_HRESULT(L"initialise the taskbar list", initialised);
         taskbarList_.reset();
     }
+    return taskbarList_.get();
 }
 
 RuntimeApp::~RuntimeApp() {

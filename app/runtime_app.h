@@ -93,6 +93,10 @@ public:
     const std::vector<std::wstring>& extractedFiles() const noexcept { return extractedFiles_; }
     const container::ProjectSettings& settings() const noexcept { return settings_; }
     HINSTANCE instanceHandle() const noexcept { return instance_; }
+    // The shell's taskbar list (ITaskbarList), created and initialised on first use: start-up
+    // does not pay for the shell's taskbar component when nothing asks for it. Null when it cannot
+    // be created or initialised (traced once; the runtime goes on without it).
+    ITaskbarList* taskbarList();
 
     // Start-up step 12: makes this application the built-in modules' host, then registers the
     // built-in modules in their order (the screensaver module only in screensaver mode).
@@ -155,6 +159,7 @@ private:
     // Declared first, so COM ends after everything that used it.
     ComApartment com_;
     ComPtr<ITaskbarList> taskbarList_;
+    bool taskbarListTried_ = false;
     FreeImageLibrary freeImage_;
 
     HINSTANCE instance_ = nullptr;

@@ -140,18 +140,23 @@ void BM_MemchrOverMappedFile(benchmark::State& state) {
 }
 BENCHMARK(BM_MemchrOverMappedFile)->Unit(benchmark::kMillisecond);
 
-// Keeps each benchmark's time per iteration so the ratio can be printed at the end.
+// Keeps each benchmark's time per iteration so the ratio can be printed at the end. Run with
+// --benchmark_repetitions=N (the registered test does) it keeps the medians: this machine's
+// memory bandwidth moves from run to run, and one run alone may land on either side of a target.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const auto& run : runs) {
-            if (run.run_type == Run::RT_Iteration && run.iterations > 0) {
-                seconds_[run.benchmark_name()] = run.GetAdjustedCPUTime();
-                wallSeconds_[run.benchmark_name()] = run.GetAdjustedRealTime();
+            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+            if (median || (run.run_type == Run::RT_Iteration && run.iterations > 0 && !medians_)) {
+                medians_ = medians_ || median;
+                seconds_[run.run_name.function_name] = run.GetAdjustedCPUTime();
+                wallSeconds_[run.run_name.function_name] = run.GetAdjustedRealTime();
             }
         }
         ConsoleReporter::ReportRuns(runs);
     }
+    bool medians_ = false;
     std::map<std::string, double> seconds_; // CPU time: the steadier measure on a shared machine
     std::map<std::string, double> wallSeconds_;
 };
