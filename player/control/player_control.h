@@ -13,6 +13,7 @@
 
 #include "platform/com_ptr.h"
 #include "platform/win_handles.h"
+#include "player/control/event_deliveries.h"
 #include "player/control/stage_renderer.h"
 #include "player/control/transcript_file.h"
 #include "player/control/wide_text.h"
@@ -244,8 +245,9 @@ private:
     ComPtr<IAdviseSink> viewSink_;
     DWORD viewSinkAspects_ = 0;
     DWORD viewSinkFlags_ = 0;
-    std::map<DWORD, ComPtr<IDispatch>> sinks_;
+    EventSinks sinks_;
     DWORD nextCookie_ = 1;
+    EventDeliveries deliveries_;
 
     // Windows
     UniqueWindow timerWindow_;

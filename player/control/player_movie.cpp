@@ -357,24 +357,23 @@ void PlayerControl::externalCall(std::string_view request, std::string& answer) 
 }
 
 void PlayerControl::fireFlashCall(std::wstring_view request) {
-    // Copy: a sink may Unadvise from inside its handler.
-    const auto sinks = sinks_;
-    for (const auto& [cookie, sink] : sinks) {
+    const EventDeliveries::Delivery delivery(deliveries_, sinks_);
+    for (size_t i = 0; i < delivery.size(); ++i) {
         Bstr text(request);
         VARIANT arg;
         ::VariantInit(&arg);
         arg.vt = VT_BSTR;
         arg.bstrVal = text.get();
         DISPPARAMS params{&arg, nullptr, 1, 0};
-        sink->Invoke(kFlashCallEvent, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD, &params, nullptr,
-                     nullptr, nullptr);
+        delivery[i]->Invoke(kFlashCallEvent, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD, &params, nullptr,
+                            nullptr, nullptr);
     }
 }
 
 void PlayerControl::fireFsCommand(const std::wstring& command, const std::wstring& args) {
     ComPtr<IDispatch> keepAlive(this);
-    const auto sinks = sinks_;
-    for (const auto& [cookie, sink] : sinks) {
+    const EventDeliveries::Delivery delivery(deliveries_, sinks_);
+    for (size_t i = 0; i < delivery.size(); ++i) {
         Bstr a(command);
         Bstr b(args);
         VARIANT argv[2];
@@ -386,8 +385,8 @@ void PlayerControl::fireFsCommand(const std::wstring& command, const std::wstrin
         argv[1].vt = VT_BSTR;
         argv[1].bstrVal = a.get();
         DISPPARAMS params{argv, nullptr, 2, 0};
-        sink->Invoke(kFsCommandEvent, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD, &params, nullptr,
-                     nullptr, nullptr);
+        delivery[i]->Invoke(kFsCommandEvent, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD, &params, nullptr,
+                            nullptr, nullptr);
     }
 }
 
