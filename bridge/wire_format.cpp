@@ -293,10 +293,24 @@ std::wstring unquoteArgument(std::wstring_view text) {
 }
 
 std::wstring escapeQuotedResult(std::wstring_view text) {
-    if (enclosedInQuotes(text)) {
-        return replaceAll(std::wstring(text), L"\"", L"@q@");
+    std::wstring out;
+    out.reserve(text.size());
+    appendEscapedQuotedResult(out, text);
+    return out;
+}
+
+void appendEscapedQuotedResult(std::wstring& out, std::wstring_view text) {
+    if (!enclosedInQuotes(text)) {
+        out += text;
+        return;
     }
-    return std::wstring(text);
+    for (const wchar_t c : text) {
+        if (c == L'"') {
+            out += L"@q@";
+        } else {
+            out += c;
+        }
+    }
 }
 
 bool mentionsPelk(std::wstring_view request) {

@@ -34,6 +34,8 @@ std::wstring makeArrayResult(std::wstring_view text, std::wstring_view delimiter
 std::wstring unquoteArgument(std::wstring_view text);
 // A text enclosed in double quotes gets every double quote (the enclosing two too) as "@q@".
 std::wstring escapeQuotedResult(std::wstring_view text);
+// The same, appended to `out`.
+void appendEscapedQuotedResult(std::wstring& out, std::wstring_view text);
 
 // The pieces cut out of the player's request text: views into that text, valid as long as it is
 // (the call path reads them only before the method runs, see call_execution.h).

@@ -4,6 +4,8 @@
 #include "platform/text_conversion.h"
 #include "vz/format_settings.h"
 
+#include <algorithm>
+
 namespace vz::container {
 
 std::vector<std::uint8_t> valueKeyFor(std::string_view passphrase) {
@@ -43,17 +45,22 @@ std::wstring decipherText(std::span<const std::uint8_t> cipherBytes, const crypt
     if (cipherBytes.empty() || cipherBytes.size() % 8 != 0) {
         return {};
     }
-    std::vector<std::uint8_t> plain(cipherBytes.begin(), cipherBytes.end());
-    cipher.decryptCbc(plain);
-    std::u16string units;
-    for (std::size_t i = 0; i + 1 < plain.size(); i += 2) {
-        const auto u = static_cast<char16_t>(plain[i] | (plain[i + 1] << 8));
+    // Deciphered in place in the code units' own storage: a value read at every script call
+    // (getGlobalVar) costs two allocations, the units and the text.
+    std::u16string units(cipherBytes.size() / 2, u'\0');
+    auto* const bytes = reinterpret_cast<std::uint8_t*>(units.data());
+    std::copy(cipherBytes.begin(), cipherBytes.end(), bytes);
+    cipher.decryptCbc(std::span<std::uint8_t>(bytes, cipherBytes.size()));
+    std::size_t length = 0;
+    for (; length < units.size(); ++length) {
+        // Little-endian whatever the machine's order: each unit is rewritten from its own two bytes.
+        const auto u = static_cast<char16_t>(bytes[2 * length] | (bytes[2 * length + 1] << 8));
         if (u == 0) {
             break;
         }
-        units.push_back(u);
+        units[length] = u;
     }
-    return utf16ToWide(units);
+    return utf16ToWide(std::u16string_view(units).substr(0, length));
 }
 
 } // namespace vz::container

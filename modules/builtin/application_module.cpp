@@ -42,11 +42,18 @@ std::wstring moduleFileName(HMODULE module) {
     }
 }
 
+// The quotes and the escaped value, built in one allocation (getGlobalVar runs at every call of
+// some movies).
 std::wstring projectVariableResult(const std::wstring& value) {
     if (value == kNotFound) {
         return quoted(kNotFound);
     }
-    return quoted(escapeQuotedResult(value));
+    std::wstring out;
+    out.reserve(value.size() + 2);
+    out += L'"';
+    appendEscapedQuotedResult(out, value);
+    out += L'"';
+    return out;
 }
 
 } // namespace

@@ -7,7 +7,12 @@ std::wstring decimalText(std::int32_t value) {
 }
 
 std::wstring quoted(const std::wstring& text) {
-    return L"\"" + text + L"\"";
+    std::wstring out;
+    out.reserve(text.size() + 2);
+    out += L'"';
+    out += text;
+    out += L'"';
+    return out;
 }
 
 } // namespace vz::builtin

@@ -13,11 +13,13 @@
 
 #include "platform/com_ptr.h"
 #include "platform/win_handles.h"
+#include "player/control/event_deliveries.h"
 #include "player/control/stage_renderer.h"
 #include "player/control/transcript_file.h"
 #include "player/control/wide_text.h"
 #include "player/script/json_line.h"
 #include "player/script/player_script.h"
+#include "player/script/text_buffers.h"
 #include "swf/swf_reader.h"
 
 #include <ocidl.h>
@@ -179,7 +181,7 @@ private:
     };
 
     // ---- ScriptHost (player_movie.cpp) ----
-    std::string externalCall(const std::string& request) override;
+    void externalCall(std::string_view request, std::string& answer) override;
     void log(const std::string& jsonLine) override;
     bool logging() const override { return transcript_.enabled(); }
     bool gotoFrame(int64_t frame) override;
@@ -205,7 +207,7 @@ private:
     void scheduleScript();
     void restartFrameTimer();
     void applyFlashVars();
-    std::wstring fireFlashCall(const std::wstring& request, bool& delivered);
+    void fireFlashCall(std::wstring_view request);
     void fireFsCommand(const std::wstring& command, const std::wstring& args);
     void invalidate();
     uint32_t backgroundRgb() const;
@@ -243,8 +245,9 @@ private:
     ComPtr<IAdviseSink> viewSink_;
     DWORD viewSinkAspects_ = 0;
     DWORD viewSinkFlags_ = 0;
-    std::map<DWORD, ComPtr<IDispatch>> sinks_;
+    EventSinks sinks_;
     DWORD nextCookie_ = 1;
+    EventDeliveries deliveries_;
 
     // Windows
     UniqueWindow timerWindow_;
@@ -277,10 +280,16 @@ private:
     long readyState_ = 0;
     unsigned loadGeneration_ = 0;
 
-    // Answers of the ExternalInterface calls in flight (innermost last).
-    std::vector<std::optional<std::wstring>> pendingAnswers_;
-    // Beside each: whether its answer is a secure variable (kept out of the transcript).
-    std::vector<bool> pendingSecure_;
+    // The ExternalInterface calls in flight, innermost last: the first `pendingDepth_` entries; the
+    // others are kept for their answers' buffers.
+    struct PendingCall {
+        std::wstring answer; // as SetReturnValue gave it; empty until then
+        bool secure = false; // a secure variable's answer: kept out of the transcript
+    };
+    std::vector<PendingCall> pendingCalls_;
+    size_t pendingDepth_ = 0;
+    // The requests of the calls in flight, as the container receives them.
+    TextBuffers<std::wstring> wideRequests_;
 };
 
 template <typename I> HRESULT STDMETHODCALLTYPE Facet<I>::QueryInterface(REFIID riid, void** ppv) {

@@ -103,6 +103,21 @@ bool toText(const VARIANT* v, std::wstring& out) {
     return true;
 }
 
+// The text of an argument: a view of its own BSTR when it holds one (no copy), otherwise
+// converted into `holder`.
+bool textView(const VARIANT* v, std::wstring& holder, std::wstring_view& out) {
+    const BSTR* own = v->vt == VT_BSTR ? &v->bstrVal : v->vt == (VT_BSTR | VT_BYREF) ? v->pbstrVal : nullptr;
+    if (own) {
+        out = *own ? std::wstring_view(*own, ::SysStringLen(*own)) : std::wstring_view();
+        return true;
+    }
+    if (!toText(v, holder)) {
+        return false;
+    }
+    out = holder;
+    return true;
+}
+
 bool toLong(const VARIANT* v, long& out) {
     VARIANT tmp;
     ::VariantInit(&tmp);
@@ -123,7 +138,7 @@ bool toBool(const VARIANT* v, bool& out) {
     return true;
 }
 
-std::string jsonText(const std::wstring& s) {
+std::string jsonText(std::wstring_view s) {
     std::string out;
     appendJsonString(out, toUtf8(s));
     return out;
@@ -527,6 +542,7 @@ HRESULT PlayerControl::invokeOp(DISPID id, WORD flags, DISPPARAMS* params, VARIA
     }
     // Arguments as texts / numbers by position, per method.
     std::wstring s0, s1;
+    std::wstring_view answer;
     long n0 = 0, n1 = 0;
     auto text = [&](UINT i, std::wstring& out) { return toText(argAt(params, i), out); };
     auto number = [&](UINT i, long& out) { return toLong(argAt(params, i), out); };
@@ -547,11 +563,17 @@ HRESULT PlayerControl::invokeOp(DISPID id, WORD flags, DISPPARAMS* params, VARIA
         break;
     case kGetVariable:
     case kCallFunction:
-    case kSetReturnValue:
         if (!text(0, s0)) {
             return DISP_E_TYPEMISMATCH;
         }
         describe([&] { return "[" + jsonText(s0) + "]"; });
+        break;
+    case kSetReturnValue:
+        // Every scripted call's answer: read in place.
+        if (!textView(argAt(params, 0), s0, answer)) {
+            return DISP_E_TYPEMISMATCH;
+        }
+        describe([&] { return "[" + jsonText(answer) + "]"; });
         break;
     case kGotoFrame:
         if (!number(0, n0)) {
@@ -618,15 +640,19 @@ HRESULT PlayerControl::invokeOp(DISPID id, WORD flags, DISPPARAMS* params, VARIA
         logOp(name, kind, args, true, jsonText(wide));
         return S_OK;
     }
-    case kSetReturnValue:
-        if (pendingAnswers_.empty()) {
+    case kSetReturnValue: {
+        if (pendingDepth_ == 0) {
             return fail(args, L"no ExternalInterface call in progress");
         }
-        pendingAnswers_.back() = s0;
-        logOp(name, kind,
-              pendingSecure_.back() ? "[" + jsonText(toWide(kSecureAnswerPlaceholder)) + "]" : args, true,
-              "");
+        PendingCall& call = pendingCalls_[pendingDepth_ - 1];
+        call.answer.assign(answer);
+        if (call.secure && logging()) {
+            logOp(name, kind, "[" + jsonText(toWide(kSecureAnswerPlaceholder)) + "]", true, "");
+        } else {
+            logOp(name, kind, args, true, "");
+        }
         return S_OK;
+    }
     case kGotoFrame:
         if (!gotoFrame(static_cast<int64_t>(n0) + 1)) {
             return fail(args, L"no such frame");

@@ -337,40 +337,43 @@ void PlayerControl::fsCommand(const std::string& command, const std::string& arg
     fireFsCommand(toWide(command), toWide(args));
 }
 
-std::string PlayerControl::externalCall(const std::string& request) {
-    bool delivered = false;
-    return toUtf8(fireFlashCall(toWide(request), delivered));
+void PlayerControl::externalCall(std::string_view request, std::string& answer) {
+    ComPtr<IDispatch> keepAlive(this);
+    const auto wide = wideRequests_.lease();
+    assignWide(*wide, request);
+    // This call's answer slot until the call ends; the slots' buffers stay for the next calls.
+    if (pendingDepth_ == pendingCalls_.size()) {
+        pendingCalls_.emplace_back();
+    }
+    const size_t slot = pendingDepth_++;
+    struct Leave {
+        size_t& depth;
+        ~Leave() { --depth; }
+    } leave{pendingDepth_};
+    pendingCalls_[slot].answer.clear();
+    pendingCalls_[slot].secure = isSecureVariableRequest(request);
+    fireFlashCall(*wide);
+    assignUtf8(answer, pendingCalls_[slot].answer);
 }
 
-std::wstring PlayerControl::fireFlashCall(const std::wstring& request, bool& delivered) {
-    delivered = false;
-    ComPtr<IDispatch> keepAlive(this);
-    pendingAnswers_.emplace_back();
-    pendingSecure_.push_back(isSecureVariableRequest(toUtf8(request)));
-    // Copy: a sink may Unadvise from inside its handler.
-    const auto sinks = sinks_;
-    for (const auto& [cookie, sink] : sinks) {
+void PlayerControl::fireFlashCall(std::wstring_view request) {
+    const EventDeliveries::Delivery delivery(deliveries_, sinks_);
+    for (size_t i = 0; i < delivery.size(); ++i) {
         Bstr text(request);
         VARIANT arg;
         ::VariantInit(&arg);
         arg.vt = VT_BSTR;
         arg.bstrVal = text.get();
         DISPPARAMS params{&arg, nullptr, 1, 0};
-        if (SUCCEEDED(sink->Invoke(kFlashCallEvent, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD, &params,
-                                   nullptr, nullptr, nullptr))) {
-            delivered = true;
-        }
+        delivery[i]->Invoke(kFlashCallEvent, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD, &params, nullptr,
+                            nullptr, nullptr);
     }
-    std::optional<std::wstring> answer = std::move(pendingAnswers_.back());
-    pendingAnswers_.pop_back();
-    pendingSecure_.pop_back();
-    return answer.value_or(std::wstring());
 }
 
 void PlayerControl::fireFsCommand(const std::wstring& command, const std::wstring& args) {
     ComPtr<IDispatch> keepAlive(this);
-    const auto sinks = sinks_;
-    for (const auto& [cookie, sink] : sinks) {
+    const EventDeliveries::Delivery delivery(deliveries_, sinks_);
+    for (size_t i = 0; i < delivery.size(); ++i) {
         Bstr a(command);
         Bstr b(args);
         VARIANT argv[2];
@@ -382,8 +385,8 @@ void PlayerControl::fireFsCommand(const std::wstring& command, const std::wstrin
         argv[1].vt = VT_BSTR;
         argv[1].bstrVal = a.get();
         DISPPARAMS params{argv, nullptr, 2, 0};
-        sink->Invoke(kFsCommandEvent, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD, &params, nullptr,
-                     nullptr, nullptr);
+        delivery[i]->Invoke(kFsCommandEvent, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD, &params, nullptr,
+                            nullptr, nullptr);
     }
 }
 

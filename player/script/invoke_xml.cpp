@@ -54,20 +54,16 @@ std::optional<uint32_t> parseCharRef(std::string_view body) {
     return value;
 }
 
-std::string replaceAllText(std::string text, std::string_view from, std::string_view to) {
-    size_t pos = 0;
-    while ((pos = text.find(from, pos)) != std::string::npos) {
-        text.replace(pos, from.size(), to);
-        pos += to.size();
-    }
-    return text;
-}
-
 } // namespace
 
 std::string xmlEscape(std::string_view text) {
     std::string out;
     out.reserve(text.size());
+    appendXmlEscaped(out, text);
+    return out;
+}
+
+void appendXmlEscaped(std::string& out, std::string_view text) {
     for (char c : text) {
         switch (c) {
         case '&':
@@ -89,7 +85,6 @@ std::string xmlEscape(std::string_view text) {
             out += c;
         }
     }
-    return out;
 }
 
 std::string xmlUnescape(std::string_view text) {
@@ -127,57 +122,83 @@ std::string xmlUnescape(std::string_view text) {
     return out;
 }
 
-std::string buildInvokeRequest(std::string_view name, const std::vector<InvokeValue>& values) {
-    std::string out = "<invoke name=\"";
-    out += xmlEscape(name);
+void appendInvokeOpening(std::string& out, std::string_view name) {
+    out += "<invoke name=\"";
+    appendXmlEscaped(out, name);
     out += "\" returntype=\"xml\"><arguments>";
-    for (const InvokeValue& v : values) {
-        switch (v.kind) {
-        case InvokeValue::Kind::String:
-            out += "<string>" + xmlEscape(v.text) + "</string>";
-            break;
-        case InvokeValue::Kind::Number:
-            out += "<number>" + xmlEscape(v.text) + "</number>";
-            break;
-        case InvokeValue::Kind::True:
-            out += "<true/>";
-            break;
-        case InvokeValue::Kind::False:
-            out += "<false/>";
-            break;
-        case InvokeValue::Kind::Null:
-            out += "<null/>";
-            break;
-        }
+}
+
+void appendInvokeValue(std::string& out, InvokeValue::Kind kind, std::string_view text) {
+    switch (kind) {
+    case InvokeValue::Kind::String:
+        out += "<string>";
+        appendXmlEscaped(out, text);
+        out += "</string>";
+        break;
+    case InvokeValue::Kind::Number:
+        out += "<number>";
+        appendXmlEscaped(out, text);
+        out += "</number>";
+        break;
+    case InvokeValue::Kind::True:
+        out += "<true/>";
+        break;
+    case InvokeValue::Kind::False:
+        out += "<false/>";
+        break;
+    case InvokeValue::Kind::Null:
+        out += "<null/>";
+        break;
     }
-    out += "</arguments></invoke>";
+}
+
+std::string buildInvokeRequest(std::string_view name, const std::vector<InvokeValue>& values) {
+    std::string out;
+    appendInvokeOpening(out, name);
+    for (const InvokeValue& v : values) {
+        appendInvokeValue(out, v.kind, v.text);
+    }
+    out += kInvokeClosing;
     return out;
 }
 
+void appendDirectRouteValue(std::string& out, InvokeValue::Kind kind, std::string_view text) {
+    switch (kind) {
+    case InvokeValue::Kind::String:
+        out += '"';
+        for (char c : text) {
+            if (c == ',') {
+                out += "@c@";
+            } else if (c == '"') {
+                out += "@q@";
+            } else {
+                out += c;
+            }
+        }
+        out += '"';
+        break;
+    case InvokeValue::Kind::Number:
+        out += text;
+        break;
+    case InvokeValue::Kind::True:
+        out += "true";
+        break;
+    case InvokeValue::Kind::False:
+        out += "false";
+        break;
+    case InvokeValue::Kind::Null:
+        out += "null";
+        break;
+    }
+}
+
 std::string buildDirectRouteParams(const std::vector<InvokeValue>& args) {
-    std::string out = "<{loam}>";
+    std::string out(kDirectRouteMarker);
     for (size_t i = 0; i < args.size(); ++i) {
         if (i) {
             out += ',';
         }
-        const InvokeValue& v = args[i];
-        switch (v.kind) {
-        case InvokeValue::Kind::String:
-            out += '"' + replaceAllText(replaceAllText(v.text, ",", "@c@"), "\"", "@q@") + '"';
-            break;
-        case InvokeValue::Kind::Number:
-            out += v.text;
-            break;
-        case InvokeValue::Kind::True:
-            out += "true";
-            break;
-        case InvokeValue::Kind::False:
-            out += "false";
-            break;
-        case InvokeValue::Kind::Null:
-            out += "null";
-            break;
-        }
+        appendDirectRouteValue(out, args[i].kind, args[i].text);
     }
     return out;
 }
@@ -194,9 +215,16 @@ bool isSecureVariableRequest(std::string_view request) {
     if (nameEnd == std::string_view::npos) {
         return false;
     }
-    const std::string name = xmlUnescape(request.substr(nameStart, nameEnd - nameStart));
-    const size_t dot = name.rfind('.');
-    return std::string_view(name).substr(dot == std::string::npos ? 0 : dot + 1) == "getSecureVar";
+    const std::string_view written = request.substr(nameStart, nameEnd - nameStart);
+    // Every call asks this: the name is read in place unless it holds an entity reference.
+    auto isSecure = [](std::string_view name) {
+        const size_t dot = name.rfind('.');
+        return name.substr(dot == std::string_view::npos ? 0 : dot + 1) == "getSecureVar";
+    };
+    if (written.find('&') == std::string_view::npos) {
+        return isSecure(written);
+    }
+    return isSecure(xmlUnescape(written));
 }
 
 std::optional<ParsedInvoke> parseInvokeRequest(std::string_view request) {

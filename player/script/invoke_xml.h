@@ -20,16 +20,26 @@ struct InvokeValue {
 
 // The player's XML escaping of a string value: & < > " ' become entity references.
 std::string xmlEscape(std::string_view text);
+void appendXmlEscaped(std::string& out, std::string_view text);
 // Resolves &amp; &lt; &gt; &quot; &apos; and numeric references; anything else stays as it is.
 std::string xmlUnescape(std::string_view text);
 
 // Builds the request for calling `name` with `values` (returntype="xml", as the player sends it).
 std::string buildInvokeRequest(std::string_view name, const std::vector<InvokeValue>& values);
+// The same request appended piece by piece, for callers that build it in a buffer they reuse:
+// the opening with the name, each value, then the closing.
+void appendInvokeOpening(std::string& out, std::string_view name);
+void appendInvokeValue(std::string& out, InvokeValue::Kind kind, std::string_view text);
+inline constexpr std::string_view kInvokeClosing = "</arguments></invoke>";
 
 // The parameter text a direct-route movie sends: the marker "<{loam}>" then the arguments
 // joined by commas; a string argument is put between double quotes with its commas written
 // as "@c@" and its double quotes as "@q@"; other arguments are written as their text.
 std::string buildDirectRouteParams(const std::vector<InvokeValue>& args);
+// The same text appended piece by piece: the marker, then each argument (a comma before all but
+// the first).
+inline constexpr std::string_view kDirectRouteMarker = "<{loam}>";
+void appendDirectRouteValue(std::string& out, InvokeValue::Kind kind, std::string_view text);
 
 // A request parsed from CallFunction: the function name and its arguments as texts
 // (numbers as written, true/false/null as those words; a nested value keeps its raw XML).

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "player/script/invoke_xml.h"
+#include "player/script/text_buffers.h"
 
 #include <cstdint>
 #include <map>
@@ -69,8 +70,10 @@ Script parseScript(std::string_view text);
 class ScriptHost {
 public:
     virtual ~ScriptHost() = default;
-    // Hands an ExternalInterface request to the container; gives the answer (empty when none).
-    virtual std::string externalCall(const std::string& request) = 0;
+    // Hands an ExternalInterface request to the container and puts its answer (empty when none)
+    // in `answer`, a buffer of the caller's that arrives empty. The request text stays as it is
+    // until this returns, even when the container calls back into the movie meanwhile.
+    virtual void externalCall(std::string_view request, std::string& answer) = 0;
     // Appends one transcript line (a JSON object without newline).
     virtual void log(const std::string& jsonLine) = 0;
     // False when lines go nowhere: the hot paths then skip building them.
@@ -111,13 +114,16 @@ public:
 
     // Replaces ${NAME} by the variable's value ("" when unset); "$${" stands for a literal "${".
     std::string expand(std::string_view text) const;
+    // The same, appended to `out`.
+    void appendExpanded(std::string& out, std::string_view text) const;
 
 private:
     void beginWait(const Command& c);
     bool waitSatisfied();
     void execute(const Command& c);
     void runReactions(const std::vector<std::shared_ptr<Command>>* list);
-    std::string doCall(const std::string& request, const std::string& target);
+    void doCall(std::string_view request, const std::string& target);
+    void doInvoke(const Command& c);
     void storeVariable(const std::string& name, const std::string& value);
 
     Script script_;
@@ -140,6 +146,8 @@ private:
     std::map<std::string, int64_t> callCounts_;    // calls received per function
     std::map<std::string, int64_t> callsConsumed_; // calls already matched by `wait called`
     std::vector<std::string> currentArgs_;         // ${_arg1}... while a function answers
+    // The requests, answers and pieces of the calls in progress, reused from call to call.
+    TextBuffers<std::string> texts_;
 };
 
 } // namespace vz::player

@@ -14,6 +14,11 @@ ScriptRunner::ScriptRunner(Script script, ScriptHost& host) : script_(std::move(
 std::string ScriptRunner::expand(std::string_view text) const {
     std::string out;
     out.reserve(text.size());
+    appendExpanded(out, text);
+    return out;
+}
+
+void ScriptRunner::appendExpanded(std::string& out, std::string_view text) const {
     for (size_t i = 0; i < text.size(); ++i) {
         if (text[i] != '$') {
             out += text[i];
@@ -46,28 +51,61 @@ std::string ScriptRunner::expand(std::string_view text) const {
         }
         i = close;
     }
-    return out;
 }
 
 void ScriptRunner::storeVariable(const std::string& name, const std::string& value) {
     variables_[name] = value;
 }
 
-std::string ScriptRunner::doCall(const std::string& request, const std::string& target) {
-    const std::string answer = host_.externalCall(request);
+void ScriptRunner::doCall(std::string_view request, const std::string& target) {
+    const auto answer = texts_.lease();
+    host_.externalCall(request, *answer);
     // A secure variable reaches the movie but never the transcript.
     if (host_.logging()) {
         host_.log(JsonLine()
                       .field("ev", "call")
                       .field("request", request)
-                      .field("answer", isSecureVariableRequest(request) ? kSecureAnswerPlaceholder : answer)
+                      .field("answer", isSecureVariableRequest(request) ? kSecureAnswerPlaceholder : *answer)
                       .str());
     }
-    storeVariable("_answer", answer);
+    storeVariable("_answer", *answer);
     if (!target.empty()) {
-        storeVariable(target, answer);
+        storeVariable(target, *answer);
     }
-    return answer;
+}
+
+// `invoke` and `pelk`: the request is built in place from the expanded values.
+void ScriptRunner::doInvoke(const Command& c) {
+    const auto request = texts_.lease();
+    const auto value = texts_.lease(); // one expanded text at a time
+    appendExpanded(*value, c.name);
+    appendInvokeOpening(*request, *value);
+    if (c.op == Op::Invoke) {
+        for (const InvokeValue& v : c.values) {
+            value->clear();
+            appendExpanded(*value, v.text);
+            appendInvokeValue(*request, v.kind, *value);
+        }
+    } else {
+        // The form id, then every other value in the direct route's one parameter text.
+        const InvokeValue& formId = c.values.front();
+        value->clear();
+        appendExpanded(*value, formId.text);
+        appendInvokeValue(*request, formId.kind, value->empty() ? std::string_view("000000") : *value);
+        const auto params = texts_.lease();
+        *params = kDirectRouteMarker;
+        for (size_t i = 1; i < c.values.size(); ++i) {
+            if (i > 1) {
+                *params += ',';
+            }
+            value->clear();
+            appendExpanded(*value, c.values[i].text);
+            appendDirectRouteValue(*params, c.values[i].kind, *value);
+        }
+        appendInvokeValue(*request, InvokeValue::Kind::String, *params);
+    }
+    *request += kInvokeClosing;
+    doCall(*request, c.target);
 }
 
 void ScriptRunner::beginWait(const Command& c) {
@@ -192,28 +230,16 @@ void ScriptRunner::execute(const Command& c) {
     case Op::Unset:
         variables_.erase(c.name);
         break;
-    case Op::Call:
-        doCall(expand(c.name), c.target);
-        break;
-    case Op::Invoke:
-    case Op::Pelk: {
-        std::vector<InvokeValue> values = c.values;
-        for (InvokeValue& v : values) {
-            v.text = expand(v.text);
-        }
-        if (c.op == Op::Invoke) {
-            doCall(buildInvokeRequest(expand(c.name), values), c.target);
-        } else {
-            InvokeValue formId = values.front();
-            if (formId.text.empty()) {
-                formId.text = "000000";
-            }
-            InvokeValue params;
-            params.text = buildDirectRouteParams(std::vector<InvokeValue>(values.begin() + 1, values.end()));
-            doCall(buildInvokeRequest(expand(c.name), {formId, params}), c.target);
-        }
+    case Op::Call: {
+        const auto request = texts_.lease();
+        appendExpanded(*request, c.name);
+        doCall(*request, c.target);
         break;
     }
+    case Op::Invoke:
+    case Op::Pelk:
+        doInvoke(c);
+        break;
     case Op::Quit: {
         host_.log(JsonLine().field("ev", "quit").field("code", c.number).str());
         InvokeValue formId;

@@ -303,6 +303,25 @@ TEST(ContainerPrimitives, ValueWithoutTerminatorEndsAtBlockEnd) {
     EXPECT_EQ(decipherText(plain), L"abcd");
 }
 
+// Catches deciphered texts cut short, run past their terminator or with their code units
+// misassembled: texts that end inside a block, fill one up to its terminator, or push the
+// terminator into the next one, beyond the small-string size, and outside ASCII and the BMP.
+TEST(ContainerPrimitives, DecipheredTextsComeBackWhole) {
+    const std::wstring cases[] = {
+        L"a",
+        L"abc",  // with its terminator exactly one block
+        L"abcd", // the terminator starts the second block
+        L"C:\\VerudevIZ\\demo",
+        L"\u00e9t\u00e9 \u20ac",
+        L"x\U0001F600y", // a surrogate pair in UTF-16
+    };
+    for (const std::wstring& text : cases) {
+        const Bytes cipher = encipherText(text);
+        EXPECT_EQ(cipher.size() % 8, 0u);
+        EXPECT_EQ(decipherText(cipher), text);
+    }
+}
+
 // Catches a duplicate name that keeps the first value instead of the later one.
 TEST(ContainerEdgeCases, DuplicateGlobalVariableLaterWins) {
     ContainerWriter w;

@@ -479,6 +479,67 @@ TEST_F(PlayerControlTest, SecureVariableAnswersAreRedacted) {
     EXPECT_EQ(getVariable(L"secret"), L"<string>hush-hush</string>");
 }
 
+// Catches a delivery that an Unadvise from inside a sink's handler cuts short, or that calls or
+// keeps a sink the connection point let go: every sink advised when a call began gets that call,
+// a sink unadvised meanwhile lives until the delivery is over and gets nothing after it, and the
+// control keeps no reference once its deliveries ended. The connection point holds the only
+// reference to each sink, as with a container that drops its own after Advise.
+TEST_F(PlayerControlTest, UnadviseInsideADelivery) {
+    struct Watched {
+        EventSink* sink = nullptr; // valid while advised or while a delivery holds it
+        DWORD cookie = 0;
+        bool destroyed = false;
+        std::vector<std::wstring> requests;
+    };
+    for (const bool unadviseItself : {true, false}) {
+        SCOPED_TRACE(unadviseItself ? "the first sink unadvises itself"
+                                    : "the first sink unadvises the second");
+        MovieRecipe recipe;
+        recipe.script = "call >a <invoke name=\"one\"/>\ncall >b <invoke name=\"two\"/>\nfscommand after x\n";
+        start(recipe);
+        point_->Unadvise(cookie_); // the fixture's sink would answer too
+        Watched sinks[2];
+        for (Watched& w : sinks) {
+            w.sink = new EventSink();
+            w.sink->control = dispatch_.get();
+            w.sink->destroyed = &w.destroyed;
+            ASSERT_EQ(point_->Advise(w.sink, &w.cookie), S_OK);
+            w.sink->Release();
+        }
+        // Delivered in the order of advice: the first sink's handler runs first.
+        Watched& gone = unadviseItself ? sinks[0] : sinks[1];
+        Watched& kept = unadviseItself ? sinks[1] : sinks[0];
+        sinks[0].sink->answer = [&](const std::wstring& request) {
+            sinks[0].requests.push_back(request);
+            if (sinks[0].requests.size() == 1) {
+                EXPECT_EQ(point_->Unadvise(gone.cookie), S_OK);
+                EXPECT_FALSE(gone.destroyed) << "released while its delivery is still going on";
+            }
+            return std::wstring(L"<string>first</string>");
+        };
+        sinks[1].sink->answer = [&](const std::wstring& request) {
+            sinks[1].requests.push_back(request);
+            return std::wstring(L"<string>second</string>");
+        };
+        ASSERT_TRUE(waitForTranscript("\"ev\":\"script-end\""));
+        EXPECT_TRUE(gone.destroyed) << "still held after the delivery";
+        ASSERT_FALSE(kept.destroyed);
+        ASSERT_EQ(kept.requests.size(), 2u);
+        EXPECT_NE(kept.requests[1].find(L"\"two\""), std::wstring::npos);
+        ASSERT_EQ(gone.requests.size(), 1u); // the call during which it went
+        EXPECT_NE(gone.requests[0].find(L"\"one\""), std::wstring::npos);
+        ASSERT_EQ(kept.sink->fsCommands.size(), 1u);
+        EXPECT_EQ(kept.sink->fsCommands[0].first, L"after");
+        // The second sink answers last in the first call, the only one in the second.
+        EXPECT_EQ(getVariable(L"a"), L"<string>second</string>");
+        EXPECT_EQ(getVariable(L"b"), unadviseItself ? L"<string>second</string>" : L"<string>first</string>");
+        EXPECT_EQ(point_->Unadvise(kept.cookie), S_OK);
+        EXPECT_TRUE(kept.destroyed) << "a reference left behind by a delivery";
+        stop();
+        ::DeleteFileW(transcript_.c_str());
+    }
+}
+
 // Catches a use-after-free when the container unloads the movie from inside a scripted call
 // (the script must stop there, the control must stay usable).
 TEST_F(PlayerControlTest, UnloadFromInsideAScriptedCall) {

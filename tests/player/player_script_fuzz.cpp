@@ -5,19 +5,25 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 
 namespace {
 
 class FuzzHost final : public vz::player::ScriptHost {
 public:
-    std::string externalCall(const std::string& request) override {
+    void externalCall(std::string_view request, std::string& answer) override {
+        const std::string before(request);
+        answer = "<string>" + std::to_string(request.size()) + "</string>";
         if (runner && ++depth < 3) {
-            runner->setVariable("reentered", request.substr(0, 8));
-            runner->callFunction("f", {request.substr(0, 4)});
+            runner->setVariable("reentered", before.substr(0, 8));
+            runner->callFunction("f", {before.substr(0, 4)});
         }
         --depth;
-        return "<string>" + std::to_string(request.size()) + "</string>";
+        // The calls made meanwhile must leave this call's texts alone.
+        if (request != before || answer != "<string>" + std::to_string(before.size()) + "</string>") {
+            std::abort();
+        }
     }
     void log(const std::string& line) override { bytes += line.size(); }
     bool gotoFrame(int64_t frame) override { return frame <= 3; }

@@ -17,13 +17,19 @@ namespace {
 
 class FakeHost final : public ScriptHost {
 public:
-    std::string externalCall(const std::string& request) override {
+    // Answers first, then calls back (as a container may): neither may change the texts of a call
+    // that is still out.
+    void externalCall(std::string_view requestText, std::string& answer) override {
+        const std::string request(requestText);
         calls.push_back(request);
+        auto it = answers.find(request);
+        answer = it == answers.end() ? defaultAnswer : it->second;
+        const std::string given = answer;
         if (onCall) {
             onCall(request);
         }
-        auto it = answers.find(request);
-        return it == answers.end() ? defaultAnswer : it->second;
+        EXPECT_EQ(requestText, request) << "the request changed while the call was out";
+        EXPECT_EQ(answer, given) << "the answer changed while the call was out";
     }
     void log(const std::string& line) override { lines.push_back(line); }
     bool gotoFrame(int64_t frame) override {
@@ -366,6 +372,42 @@ TEST(PlayerScriptRun, ReentrantSetVariableDuringCall) {
     r.resume();
     EXPECT_EQ(host.calls.size(), 1u);
     EXPECT_TRUE(host.logged("\"text\":\"after\""));
+    EXPECT_TRUE(r.finished());
+}
+
+// Catches calls nested inside a call (the container sets a variable whose reaction makes its own
+// call, twice deep) that build their request or take their answer in the outer call's buffers:
+// the fake host checks each call's texts once its callbacks are done, and every answer must
+// reach its own variable.
+TEST(PlayerScriptRun, NestedCallsLeaveTheOuterCallsTextsAlone) {
+    FakeHost host;
+    ScriptRunner* runner = nullptr;
+    host.onCall = [&](const std::string& request) {
+        if (request.find("outer") != std::string::npos) {
+            runner->setVariable("middle", "a value long enough to move a shared buffer elsewhere");
+        } else if (request.find("middle") != std::string::npos) {
+            runner->setVariable("inner", "x");
+        }
+    };
+    host.answers["<invoke name=\"pelk.Test.outer\" returntype=\"xml\"><arguments><string>000001</string>"
+                 "<string>&lt;{loam}&gt;&quot;o&quot;</string></arguments></invoke>"] =
+        "<string>outer</string>";
+    ScriptRunner r(parseScript("on set middle pelk >gotMiddle pelk.Test.middle 000002 \"${middle}\" 7\n"
+                               "on set inner call >gotInner <invoke name=\"inner\"/>\n"
+                               "pelk >gotOuter pelk.Test.outer 000001 \"o\"\n"),
+                   host);
+    runner = &r;
+    r.resume();
+    ASSERT_EQ(host.calls.size(), 3u);
+    EXPECT_EQ(host.calls[1], "<invoke name=\"pelk.Test.middle\" returntype=\"xml\"><arguments>"
+                             "<string>000002</string><string>&lt;{loam}&gt;&quot;a value long enough to "
+                             "move a shared buffer elsewhere&quot;,7</string></arguments></invoke>");
+    EXPECT_EQ(host.calls[2], "<invoke name=\"inner\"/>");
+    EXPECT_EQ(r.getVariable("gotOuter"), "<string>outer</string>");
+    EXPECT_EQ(r.getVariable("gotMiddle"), "<string>ok</string>");
+    EXPECT_EQ(r.getVariable("gotInner"), "<string>ok</string>");
+    // The outer call ended last: its answer is the latest.
+    EXPECT_EQ(r.getVariable("_answer"), "<string>outer</string>");
     EXPECT_TRUE(r.finished());
 }
 

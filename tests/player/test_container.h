@@ -152,6 +152,15 @@ private:
 // Receives the control's events; answers each FlashCall through SetReturnValue.
 class EventSink final : public IDispatch {
 public:
+    EventSink() = default;
+    ~EventSink() {
+        if (destroyed) {
+            *destroyed = true;
+        }
+    }
+    EventSink(const EventSink&) = delete;
+    EventSink& operator=(const EventSink&) = delete;
+
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override;
     ULONG STDMETHODCALLTYPE AddRef() override { return ++refs_; }
     ULONG STDMETHODCALLTYPE Release() override;
@@ -172,6 +181,7 @@ public:
     std::function<std::wstring(const std::wstring&)> answer;
     std::vector<std::wstring> requests;
     std::vector<std::pair<std::wstring, std::wstring>> fsCommands;
+    bool* destroyed = nullptr; // set when the last reference goes
 
 private:
     std::atomic<ULONG> refs_{1};
