@@ -111,6 +111,8 @@ void BM_StageDecode(benchmark::State& state) {
     }
 }
 
+// The same decoding of an argument as long as the request's but without tokens: the difference
+// from BM_StageDecode is what undoing the tokens costs.
 void BM_StageDecodePlain(benchmark::State& state) {
     std::vector<std::wstring> list;
     const std::wstring param = L"&lt;{loam}&gt;&quot;abcoodqqbdqq&quot;";
@@ -147,8 +149,8 @@ BENCHMARK(BM_TypicalCall);
 BENCHMARK(BM_StagePelkCheck);
 BENCHMARK(BM_StageCut);
 BENCHMARK(BM_StageDecode);
-BENCHMARK(BM_StageDispatch);
 BENCHMARK(BM_StageDecodePlain);
+BENCHMARK(BM_StageDispatch);
 BENCHMARK(BM_StageEncode);
 
 // Prints the console table, then calls per second of each and the ratio of the two, measured in
@@ -172,8 +174,9 @@ public:
         // CPU time is the steadier measure on a shared machine; wall time is shown too.
         for (auto* table : {&cpuNs_, &realNs_}) {
             const double copy = (*table)["BM_CopyRequest"];
-            for (const char* name : {"BM_CallPath", "BM_TypicalCall", "BM_StagePelkCheck", "BM_StageCut",
-                                     "BM_StageDecode", "BM_StageDispatch", "BM_StageEncode"}) {
+            for (const char* name :
+                 {"BM_CallPath", "BM_TypicalCall", "BM_StagePelkCheck", "BM_StageCut", "BM_StageDecode",
+                  "BM_StageDecodePlain", "BM_StageDispatch", "BM_StageEncode"}) {
                 const double call = (*table)[name];
                 if (copy > 0 && call > 0) {
                     std::printf("%s: %s: copy of the request %.0f per second, call %.0f calls per second, "
