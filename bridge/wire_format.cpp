@@ -166,7 +166,8 @@ std::size_t ampersandToken(const wchar_t* at, std::size_t available, wchar_t& re
 // step by step, and the text is then rewritten once.
 void unescapeArgument(std::wstring& text) {
     // The '@' positions, their states and the codes of the texts between them: on the stack for
-    // the usual few (allocated past 32, after a first pass that only counted).
+    // the usual few; past 32 they are allocated once the first pass has counted them, and a
+    // second pass records the positions.
     constexpr std::size_t kLocal = 32;
     std::size_t localAts[kLocal];
     std::uint8_t localStates[kLocal];
