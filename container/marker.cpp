@@ -12,6 +12,17 @@
 #define VZ_MARKER_SSE2 0
 #endif
 
+// x86_64 builds also carry an AVX2 skip, used when the processor has AVX2.
+#if VZ_MARKER_SSE2 && (defined(__x86_64__) || defined(_M_X64))
+#include "container/marker_avx2.h"
+#define VZ_MARKER_AVX2 1
+#if defined(_MSC_VER)
+#include <intrin.h>
+#endif
+#else
+#define VZ_MARKER_AVX2 0
+#endif
+
 namespace vz::container {
 namespace {
 
@@ -54,6 +65,34 @@ inline __m128i pairMatches(const std::uint8_t* at, __m128i first, __m128i second
     return _mm_and_si128(_mm_cmpeq_epi8(a, first), _mm_cmpeq_epi8(b, second));
 }
 
+#if VZ_MARKER_AVX2
+// Whether the processor has AVX2 and the system saves the 256-bit registers; asked once.
+bool processorHasAvx2() noexcept {
+#if defined(_MSC_VER)
+    int info[4];
+    __cpuid(info, 0);
+    if (info[0] < 7) {
+        return false;
+    }
+    __cpuid(info, 1);
+    const bool avxSaved = (info[2] & (1 << 27)) != 0 && (info[2] & (1 << 28)) != 0 && (_xgetbv(0) & 6) == 6;
+    if (!avxSaved) {
+        return false;
+    }
+    __cpuidex(info, 7, 0);
+    return (info[1] & (1 << 5)) != 0;
+#else
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+#endif
+}
+
+bool hasAvx2() noexcept {
+    static const bool has = processorHasAvx2();
+    return has;
+}
+#endif
+
 inline std::uint64_t maskBits(__m128i matches, unsigned shift) noexcept {
     return static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(matches))) << shift;
 }
@@ -70,6 +109,11 @@ std::array<std::uint8_t, 8> containerMarker() noexcept {
 }
 
 std::optional<std::size_t> findMarker(std::span<const std::uint8_t> bytes) noexcept {
+    return findMarker(bytes, MarkerVectors::Widest);
+}
+
+std::optional<std::size_t> findMarker(std::span<const std::uint8_t> bytes, MarkerVectors vectors) noexcept {
+    (void)vectors; // builds without AVX2 have one search
     if (bytes.size() < kMarkerSize) {
         return std::nullopt;
     }
@@ -86,7 +130,20 @@ std::optional<std::size_t> findMarker(std::span<const std::uint8_t> bytes) noexc
     const __m128i first = _mm_set1_epi8(static_cast<char>(marker[0]));
     const __m128i second = _mm_set1_epi8(static_cast<char>(marker[1]));
     constexpr std::size_t kStep = 64;
+#if VZ_MARKER_AVX2
+    // With AVX2 the steps without a candidate are passed 32 bytes a compare; a step with one is
+    // taken apart below, and the skip goes on after it.
+    const bool wide = vectors == MarkerVectors::Widest && hasAvx2();
+#endif
     while (bytes.size() - start >= kStep + kMarkerSize) {
+#if VZ_MARKER_AVX2
+        if (wide) {
+            start = detail::skipStepsWithoutCandidatesAvx2(data, bytes.size(), start, marker[0], marker[1]);
+            if (bytes.size() - start < kStep + kMarkerSize) {
+                break;
+            }
+        }
+#endif
         const std::uint8_t* at = data + start;
         const __m128i v0 = pairMatches(at, first, second);
         const __m128i v1 = pairMatches(at + 16, first, second);

@@ -20,6 +20,12 @@ inline constexpr std::size_t kSearchBlockSize = std::size_t{1} << 20;
 // when it holds none. Runs at about the speed of one memchr pass.
 std::optional<std::size_t> findMarker(std::span<const std::uint8_t> bytes) noexcept;
 
+// Which vector instructions the in-memory search may use: the widest the processor has (what
+// findMarker does: AVX2 where the processor has it in x86_64 builds), or SSE2 at most (tests run
+// both against a plain search). Builds without SSE2 search with memchr either way.
+enum class MarkerVectors { Widest, Sse2 };
+std::optional<std::size_t> findMarker(std::span<const std::uint8_t> bytes, MarkerVectors vectors) noexcept;
+
 // Reads the open file from its current position in blocks and returns the offset (from the
 // position where the search started) of the first byte after the first marker occurrence, or
 // nullopt at the end of the file or on a read error. The file position afterwards is unspecified.

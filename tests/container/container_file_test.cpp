@@ -83,35 +83,40 @@ TEST_F(TempDir, BlockSearchFindsFirstOccurrenceEverywhere) {
     }
 }
 
-// Catches the in-memory search (whole steps of 64 starts, then a scalar tail) missing a marker
-// near a step edge or the tail, taking a decoy (the marker's first bytes) for it, or preferring a
-// later occurrence: every marker position in every buffer length up to 300 bytes.
+// Catches the in-memory search (whole steps of 64 starts, passed with AVX2 or SSE2, then a scalar
+// tail) missing a marker near a step edge or the tail, taking a decoy (the marker's first bytes)
+// for it, or preferring a later occurrence: every marker position in every buffer length up to
+// 300 bytes, with each set of vector instructions the search can use.
 TEST(MarkerSearch, InMemoryFindsFirstOccurrenceAtEveryOffset) {
     const Bytes m = markerBytes();
-    std::mt19937 rng(11);
-    for (std::size_t size = 0; size <= 300; ++size) {
-        Bytes noise(size);
-        for (auto& b : noise) {
-            b = static_cast<std::uint8_t>(rng() % 3 == 0 ? m[rng() % 8] : rng());
-        }
-        // Decoys: the first two, then the first seven marker bytes, wherever they fit.
-        for (const std::size_t decoy : {std::size_t{2}, std::size_t{7}}) {
-            if (size >= decoy) {
-                const std::size_t at = rng() % (size - decoy + 1);
-                std::copy(m.begin(), m.begin() + static_cast<std::ptrdiff_t>(decoy),
-                          noise.begin() + static_cast<std::ptrdiff_t>(at));
+    for (const MarkerVectors vectors : {MarkerVectors::Widest, MarkerVectors::Sse2}) {
+        SCOPED_TRACE(vectors == MarkerVectors::Widest ? "widest vectors" : "SSE2 at most");
+        std::mt19937 rng(11);
+        for (std::size_t size = 0; size <= 300; ++size) {
+            Bytes noise(size);
+            for (auto& b : noise) {
+                b = static_cast<std::uint8_t>(rng() % 3 == 0 ? m[rng() % 8] : rng());
             }
-        }
-        ASSERT_EQ(findMarker(std::span<const std::uint8_t>(noise)), naiveFind(noise)) << "size " << size;
-        for (std::size_t pos = 0; pos + m.size() <= size; ++pos) {
-            Bytes hay = noise;
-            std::copy(m.begin(), m.end(), hay.begin() + static_cast<std::ptrdiff_t>(pos));
-            if (pos + 2 * m.size() + 3 <= size) { // a later marker must not win
-                std::copy(m.begin(), m.end(), hay.end() - static_cast<std::ptrdiff_t>(m.size()));
+            // Decoys: the first two, then the first seven marker bytes, wherever they fit.
+            for (const std::size_t decoy : {std::size_t{2}, std::size_t{7}}) {
+                if (size >= decoy) {
+                    const std::size_t at = rng() % (size - decoy + 1);
+                    std::copy(m.begin(), m.begin() + static_cast<std::ptrdiff_t>(decoy),
+                              noise.begin() + static_cast<std::ptrdiff_t>(at));
+                }
             }
-            const auto found = findMarker(std::span<const std::uint8_t>(hay));
-            ASSERT_EQ(found ? std::optional<std::uint64_t>(*found) : std::nullopt, naiveFind(hay))
-                << "size " << size << " pos " << pos;
+            ASSERT_EQ(findMarker(std::span<const std::uint8_t>(noise), vectors), naiveFind(noise))
+                << "size " << size;
+            for (std::size_t pos = 0; pos + m.size() <= size; ++pos) {
+                Bytes hay = noise;
+                std::copy(m.begin(), m.end(), hay.begin() + static_cast<std::ptrdiff_t>(pos));
+                if (pos + 2 * m.size() + 3 <= size) { // a later marker must not win
+                    std::copy(m.begin(), m.end(), hay.end() - static_cast<std::ptrdiff_t>(m.size()));
+                }
+                const auto found = findMarker(std::span<const std::uint8_t>(hay), vectors);
+                ASSERT_EQ(found ? std::optional<std::uint64_t>(*found) : std::nullopt, naiveFind(hay))
+                    << "size " << size << " pos " << pos;
+            }
         }
     }
 }
