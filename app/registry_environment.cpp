@@ -49,8 +49,8 @@ std::wstring RegistryCallEnvironment::answerStartupRequest(StartupRequest reques
     return {};
 }
 
-std::wstring_view RegistryCallEnvironment::dispatch(const CallRequest& call, std::wstring& storage) {
-    (void)storage; // the method's own result text is used in place
+std::wstring_view RegistryCallEnvironment::dispatch(const CallRequest& call) {
+    // The method's own result text, used in place.
     return registry_.dispatchUncopied(call.name, call.formIdText, call.paramText);
 }
 

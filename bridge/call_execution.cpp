@@ -25,13 +25,13 @@ void executeCallInto(const CallRequest& call, CallEnvironment& environment, std:
     const std::int32_t formId = decimalToInt(call.formIdText);
     const bool secureResult = tracing && methodPart(call.name) == L"getSecureVar";
 
-    std::wstring storage;
+    std::wstring startupAnswer; // a start-up request's result, built for this call
     std::wstring_view result;
     if (const std::optional<StartupRequest> request = startupRequestFromName(call.name)) {
-        storage = environment.answerStartupRequest(*request, call);
-        result = storage;
+        startupAnswer = environment.answerStartupRequest(*request, call);
+        result = startupAnswer;
     } else {
-        result = environment.dispatch(call, storage);
+        result = environment.dispatch(call);
     }
     // One allocation for the whole answer unless escaping grows the result by much.
     out.reserve(out.size() + prefix.size() + result.size() + suffix.size() + 16);
