@@ -140,6 +140,21 @@ constexpr AtToken kAtTokens[] = {
     {{kC}, 1, L","},  {{kQ}, 1, L"\""},  {{kAmp}, 1, L"&"},
 };
 constexpr std::uint8_t kAtTokenCount = static_cast<std::uint8_t>(sizeof(kAtTokens) / sizeof(kAtTokens[0]));
+// What the one-field token of a field code ("@co@", "@dq@", "@c@", "@q@", "@amp@") becomes.
+std::wstring_view singleFieldReplacement(FieldCode code) {
+    switch (code) {
+    case kCo:
+    case kC:
+        return L",";
+    case kDq:
+    case kQ:
+        return L"\"";
+    case kAmp:
+        return L"&";
+    default:
+        return {};
+    }
+}
 constexpr std::uint8_t kFreeAt = 0xFF;  // a '@' no token has taken
 constexpr std::uint8_t kTakenAt = 0xFE; // a '@' inside or at the end of a replaced token
 
@@ -156,15 +171,16 @@ std::size_t ampersandToken(const wchar_t* at, std::size_t available, wchar_t& re
     return 0;
 }
 
-// Replaces the argument's tokens in place, with the effect of replacing each token all over the
-// text in turn (left to right, replaced text never searched again), in one pass over the text.
+// Replaces the tokens of the `size` characters at `data` in place and gives their new length,
+// with the effect of replacing each token all over the text in turn (left to right, replaced text
+// never searched again), in one pass over the text.
 // Why one pass gives the same text: no replacement holds a '@' or creates a token a later step
 // would see (the '&' of "@amp@" comes last), and a token's text between two '@'s never holds a
 // '&', so the '&' tokens and the '@' tokens never overlap and the '&' tokens can be replaced
 // where they are met. A '@' token starts and ends at a '@' and each step takes the leftmost
 // tokens whose '@'s no earlier replacement used: that is worked out over the '@' positions alone,
 // step by step, and the text is then rewritten once.
-void unescapeArgument(std::wstring& text) {
+std::size_t unescapeTokens(wchar_t* const data, const std::size_t size) {
     // The '@' positions, their states and the codes of the texts between them: on the stack for
     // the usual few; past 32 they are allocated once the first pass has counted them, and a
     // second pass records the positions.
@@ -178,8 +194,6 @@ void unescapeArgument(std::wstring& text) {
     std::size_t* ats = localAts;
     std::uint8_t* state = localStates; // per '@': kFreeAt, kTakenAt or the token starting there
     FieldCode* code = localCodes;      // per '@' but the last: the text up to the next '@'
-    wchar_t* const data = text.data();
-    const std::size_t size = text.size();
     std::size_t n = 0;
     for (std::size_t i = 0; i < size; ++i) {
         if (data[i] == L'@') {
@@ -267,7 +281,97 @@ void unescapeArgument(std::wstring& text) {
         data[out++] = c;
         ++i;
     }
+    return out;
+}
+
+// The code of the field after the '@' at `at` when a '@' closes it within three characters
+// (`close` is set to that '@'), else kOtherField: no token has a longer field.
+FieldCode fieldAfter(const wchar_t* data, std::size_t size, std::size_t at, std::size_t& close) {
+    const std::size_t limit = std::min(size, at + 5); // '@', up to three characters, '@'
+    for (std::size_t i = at + 1; i < limit; ++i) {
+        if (data[i] == L'@') {
+            close = i;
+            return fieldCode(data + at + 1, i - at - 1);
+        }
+    }
+    return kOtherField;
+}
+
+// Unescapes an argument in place. The usual argument's '@' tokens stand apart: the field after
+// each is no token's. Then each token is the one its field names, wherever it is, and one pass
+// replaces them as it meets them. Where two tokens' fields meet, the order of the replacement
+// steps decides between them (and only such neighbours make the three-field tokens): from that
+// '@' on, the tokens are worked out the general way. The part before it is finished already:
+// no token of the general way reaches back over a '@' whose field before it is no token's.
+void unescapeArgument(std::wstring& text) {
+    wchar_t* const data = text.data();
+    const std::size_t size = text.size();
+    std::size_t out = 0;
+    for (std::size_t i = 0; i < size;) {
+        const wchar_t c = data[i];
+        if (c == L'&') {
+            wchar_t replacement = 0;
+            if (const std::size_t length = ampersandToken(data + i, size - i, replacement)) {
+                data[out++] = replacement;
+                i += length;
+                continue;
+            }
+        } else if (c == L'@') {
+            std::size_t close = 0;
+            const FieldCode code = fieldAfter(data, size, i, close);
+            if (code != kOtherField) {
+                std::size_t nextClose = 0;
+                if (fieldAfter(data, size, close, nextClose) != kOtherField) {
+                    std::copy(data + i, data + size, data + out);
+                    text.resize(out + unescapeTokens(data + out, size - i));
+                    return;
+                }
+                for (const wchar_t r : singleFieldReplacement(code)) {
+                    data[out++] = r;
+                }
+                i = close + 1;
+                continue;
+            }
+        }
+        data[out++] = c;
+        ++i;
+    }
     text.resize(out);
+}
+
+bool isQuotEntity(const wchar_t* at, std::size_t available) {
+    return available >= 6 && at[1] == L'q' && at[2] == L'u' && at[3] == L'o' && at[4] == L't' &&
+           at[5] == L';';
+}
+
+// The argument piece that starts at `from`, appended to `out`: copied with every "&quot;" dropped
+// (a comma is never part of one, and a dropped "&quot;" cannot join its neighbours into a new one
+// because the scan never looks back), then unescaped. Returns the index of the comma that ends
+// the piece, or the text's size.
+std::size_t decodePiece(const wchar_t* data, std::size_t size, std::size_t from, std::wstring& out) {
+    bool mayHoldTokens = false; // every token starts with '&' or '@'
+    std::size_t runFrom = from;
+    std::size_t i = from;
+    while (i < size) {
+        const wchar_t c = data[i];
+        if (!isOneOf(c, kSplitCharacters)) {
+            ++i;
+        } else if (c == L',') {
+            break;
+        } else if (c == L'&' && isQuotEntity(data + i, size - i)) {
+            out.append(data + runFrom, i - runFrom);
+            i += 6;
+            runFrom = i;
+        } else {
+            mayHoldTokens = true;
+            ++i;
+        }
+    }
+    out.append(data + runFrom, i - runFrom);
+    if (mayHoldTokens) {
+        unescapeArgument(out);
+    }
+    return i;
 }
 
 } // namespace
@@ -382,51 +486,22 @@ void decodeArgumentsInto(std::wstring_view paramText, std::vector<std::wstring>&
         arguments.clear();
         return;
     }
-    // Every "&quot;" is dropped and the rest split at commas, in one pass over the text: the
-    // pieces are built straight from it (a comma is never part of "&quot;", so the order of the
-    // two steps does not matter, and a dropped "&quot;" cannot join its neighbours into a new one
-    // because the scan never looks back). Every token starts with '&' or '@': a piece in which
-    // neither is left is not unescaped at all.
+    // Every "&quot;" is dropped, the rest split at commas and each piece unescaped.
     const std::wstring_view rest = paramText.substr(marker + markerSize);
     const wchar_t* const data = rest.data();
     const std::size_t size = rest.size();
     std::size_t piece = 0;
-    if (arguments.empty()) {
-        arguments.emplace_back();
-    }
-    arguments[0].clear();
-    bool mayHoldTokens = false;
-    std::size_t runFrom = 0;
-    for (std::size_t i = 0; i < size;) {
-        const wchar_t c = data[i];
-        if (!isOneOf(c, kSplitCharacters)) {
-            ++i;
-            continue;
+    for (std::size_t from = 0;; ++piece) {
+        if (piece == arguments.size()) {
+            arguments.emplace_back();
         }
-        if (c == L',') {
-            arguments[piece].append(data + runFrom, i - runFrom);
-            if (mayHoldTokens) {
-                unescapeArgument(arguments[piece]);
-            }
-            mayHoldTokens = false;
-            if (++piece == arguments.size()) {
-                arguments.emplace_back();
-            }
-            arguments[piece].clear();
-            runFrom = ++i;
-        } else if (c == L'&' && i + 6 <= size && data[i + 1] == L'q' && data[i + 2] == L'u' &&
-                   data[i + 3] == L'o' && data[i + 4] == L't' && data[i + 5] == L';') {
-            arguments[piece].append(data + runFrom, i - runFrom);
-            i += 6;
-            runFrom = i;
-        } else {
-            mayHoldTokens = true; // a '@', or a '&' other than "&quot;"
-            ++i;
+        std::wstring& argument = arguments[piece];
+        argument.clear();
+        const std::size_t end = decodePiece(data, size, from, argument);
+        if (end == size) {
+            break;
         }
-    }
-    arguments[piece].append(data + runFrom, size - runFrom);
-    if (mayHoldTokens) {
-        unescapeArgument(arguments[piece]);
+        from = end + 1;
     }
     arguments.resize(piece + 1);
 }

@@ -299,6 +299,31 @@ TEST(ArgumentDecoding, OnePassUnescapingMatchesTheReplacementChain) {
     }
 }
 
+// Catches a decoding that differs from dropping every "&quot;", splitting at commas and then
+// unescaping each piece: a "&quot;" whose removal makes a token ("@c&quot;o@", "@amp&quot;@",
+// "&l&quot;t;") or makes two tokens share a '@', commas cutting a token.
+TEST(ArgumentDecoding, MatchesDroppingSplittingAndUnescaping) {
+    const std::wstring_view pieces[] = {L"@",  L"c",     L"o",      L"q",     L"d",   L"amp",  L"am",
+                                        L"p",  L"&",     L"&quot;", L"&quot", L",",   L"lt;",  L"l",
+                                        L"t;", L"apos;", L"x",      L"@c@",   L"@q@", L"@co@", L"@dq@"};
+    std::uint32_t seed = 29;
+    auto next = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return seed >> 8;
+    };
+    for (int i = 0; i < 60000; ++i) {
+        std::wstring text;
+        for (std::uint32_t count = next() % 12; count > 0; --count) {
+            text += pieces[next() % std::size(pieces)];
+        }
+        Strings expected = splitText(replaceAll(text, L"&quot;", L""), L",");
+        for (std::wstring& piece : expected) {
+            piece = unescapeByReplacements(std::move(piece));
+        }
+        ASSERT_EQ(decodeArguments(L"&lt;{loam}&gt;" + text), expected) << text;
+    }
+}
+
 // The result encoding as a chain of whole-text replacements, the way it is defined; the one-pass
 // encoder must give the same text for every input.
 std::wstring encodeByReplacements(std::wstring t, bool bridgeRoute) {
