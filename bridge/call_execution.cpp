@@ -63,12 +63,14 @@ std::wstring executeCall(const CallRequest& call, CallEnvironment& environment) 
 }
 
 std::wstring answerCallRequest(std::wstring_view request, CallEnvironment& environment) {
-    if (!mentionsPelk(request)) {
+    // A name that starts with "pelk." mentions it: the whole request is searched only otherwise.
+    const CallRequest call = parseCallRequest(request);
+    if (call.name.substr(0, 5) != L"pelk." && !mentionsPelk(request)) {
         return wrapAnswer(kOnlyPelkCalls);
     }
     // The answer is built once: the encoded result goes straight between its two tags.
     std::wstring answer;
-    executeCallInto(parseCallRequest(request), environment, answer, L"<string>", L"</string>");
+    executeCallInto(call, environment, answer, L"<string>", L"</string>");
     return answer;
 }
 

@@ -422,11 +422,59 @@ bool mentionsPelk(std::wstring_view request) {
     return findText(request, L"pelk.") != std::wstring_view::npos;
 }
 
+namespace {
+
+constexpr std::wstring_view kStringOpen = L"<string>";
+constexpr std::wstring_view kStringClose = L"</string>";
+
+// Cuts a request laid out the way players write it,
+// `<invoke name="NAME" returntype="xml"><arguments><string>ID</string><string>PARAMETERS</string>`,
+// with one search where the general cut makes eight, and gives the same pieces: with no '<' in
+// the name, the first "<string>" is the one after "<arguments>", and with the form id followed
+// by "</string><string>" the second one is there too. False for any other layout.
+bool cutPlayerRequest(std::wstring_view request, CallRequest& out) {
+    constexpr std::wstring_view head = L"<invoke name=\"";
+    constexpr std::wstring_view afterName = L"\" returntype=\"xml\"><arguments><string>";
+    if (request.substr(0, head.size()) != head) {
+        return false;
+    }
+    const std::size_t quote = request.find(L'"', head.size());
+    if (quote == std::wstring_view::npos ||
+        request.substr(head.size(), quote - head.size()).find(L'<') != std::wstring_view::npos) {
+        return false;
+    }
+    if (request.substr(quote, afterName.size()) != afterName) {
+        return false;
+    }
+    const std::size_t formIdFrom = quote + afterName.size();
+    std::size_t formIdTo = formIdFrom;
+    while (formIdTo < request.size() && request[formIdTo] != L'<') {
+        ++formIdTo;
+    }
+    const std::size_t paramFrom = formIdTo + kStringClose.size() + kStringOpen.size();
+    if (request.substr(formIdTo, kStringClose.size()) != kStringClose ||
+        request.substr(formIdTo + kStringClose.size(), kStringOpen.size()) != kStringOpen) {
+        return false;
+    }
+    out.name = request.substr(head.size(), quote - head.size());
+    out.formIdText = request.substr(formIdFrom, formIdTo - formIdFrom);
+    const std::size_t paramTo = findText(request, kStringClose, paramFrom);
+    if (paramTo != std::wstring_view::npos) {
+        out.paramText = request.substr(paramFrom, paramTo - paramFrom);
+    }
+    return true;
+}
+
+} // namespace
+
 CallRequest parseCallRequest(std::wstring_view request) {
-    constexpr std::wstring_view open = L"<string>";
-    constexpr std::wstring_view close = L"</string>";
+    constexpr std::wstring_view open = kStringOpen;
+    constexpr std::wstring_view close = kStringClose;
     constexpr auto npos = std::wstring_view::npos;
     CallRequest out;
+    if (cutPlayerRequest(request, out)) {
+        return out;
+    }
 
     // The name: between the first double quote and the next one.
     const std::size_t quote1 = request.find(L'"');
@@ -522,39 +570,46 @@ void appendEncodedResult(std::wstring& out, std::wstring_view result, bool bridg
     const wchar_t front = leadingQuote ? L'&' : result.front();
     const wchar_t back = trailingQuote || (last == 0 && leadingQuote) ? L';' : result.back();
     const std::wstring_view innerQuote = front != L'[' && back != L']' ? L"@q@" : L"&quot;";
-    out.reserve(out.size() + result.size() + 16);
-    std::size_t plainFrom = 0; // characters copied in runs, not one by one
-    auto flush = [&](std::size_t to) { out.append(result.data() + plainFrom, to - plainFrom); };
-    for (std::size_t i = 0; i <= last; ++i) {
-        if (!isOneOf(result[i], kEncodedCharacters)) {
-            continue;
-        }
-        std::wstring_view replacement;
+    auto replacementAt = [&](std::size_t i) -> std::wstring_view {
         switch (result[i]) {
         case L'"':
-            replacement = (i == 0 && leadingQuote) || (i == last && trailingQuote) ? L"&quot;" : innerQuote;
-            break;
+            return (i == 0 && leadingQuote) || (i == last && trailingQuote) ? L"&quot;" : innerQuote;
         case L'<':
-            replacement = L"&lt;";
-            break;
+            return L"&lt;";
         case L'>':
-            replacement = L"&gt;";
-            break;
+            return L"&gt;";
         case L'\\':
-            if (bridgeRoute) {
-                replacement = L"\\\\";
-            }
-            break;
+            return bridgeRoute ? L"\\\\" : L"";
         default:
-            break;
+            return {};
         }
-        if (!replacement.empty()) {
-            flush(i);
-            out += replacement;
-            plainFrom = i + 1;
+    };
+    // The encoded length first, then every character written once into the grown answer: no
+    // append per replaced character.
+    std::size_t growth = 0;
+    for (std::size_t i = 0; i <= last; ++i) {
+        if (isOneOf(result[i], kEncodedCharacters)) {
+            const std::size_t replacementSize = replacementAt(i).size();
+            growth += replacementSize > 0 ? replacementSize - 1 : 0;
         }
     }
-    flush(result.size());
+    if (growth == 0) {
+        out += result;
+        return;
+    }
+    const std::size_t start = out.size();
+    out.resize(start + result.size() + growth);
+    wchar_t* write = out.data() + start;
+    for (std::size_t i = 0; i <= last; ++i) {
+        const wchar_t c = result[i];
+        const std::wstring_view replacement =
+            isOneOf(c, kEncodedCharacters) ? replacementAt(i) : std::wstring_view();
+        if (replacement.empty()) {
+            *write++ = c;
+        } else {
+            write = std::copy(replacement.begin(), replacement.end(), write);
+        }
+    }
 }
 
 std::wstring encodeResultText(std::wstring_view result, bool bridgeRoute) {

@@ -2,6 +2,7 @@
 // cutting, argument decoding, result encoding and the texts of calls into a movie.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <iterator>
@@ -132,6 +133,74 @@ TEST(ParseCallRequest, CutsPieces) {
         EXPECT_EQ(r.name, c.name) << c.request;
         EXPECT_EQ(r.formIdText, c.formId) << c.request;
         EXPECT_EQ(r.paramText, c.param) << c.request;
+    }
+}
+
+// The request cut as it is defined, with plain searches: the name between the first two double
+// quotes, the form id inside the first <string>, the parameters inside the first <string> from
+// where the first argument ends (with the rules for incomplete first arguments).
+CallRequest cutByDefinition(std::wstring_view request) {
+    constexpr auto npos = std::wstring_view::npos;
+    CallRequest out;
+    const std::size_t quote1 = request.find(L'"');
+    const std::size_t quote2 = quote1 == npos ? npos : request.find(L'"', quote1 + 1);
+    if (quote2 != npos) {
+        out.name = request.substr(quote1 + 1, quote2 - quote1 - 1);
+    }
+    const std::size_t open1 = request.find(L"<string>");
+    const std::size_t close1 = open1 == npos ? npos : request.find(L"</string>", open1 + 8);
+    if (close1 != npos) {
+        out.formIdText = request.substr(open1 + 8, close1 - open1 - 8);
+    }
+    const std::size_t from = open1 != npos    ? (close1 != npos ? close1 + 9 : 8)
+                             : quote2 != npos ? quote2 + 9
+                                              : 9;
+    const std::size_t open2 = from <= request.size() ? request.find(L"<string>", from) : npos;
+    const std::size_t close2 = open2 == npos ? npos : request.find(L"</string>", open2 + 8);
+    if (close2 != npos) {
+        out.paramText = request.substr(open2 + 8, close2 - open2 - 8);
+    }
+    return out;
+}
+
+// Catches a cut of the players' usual layout that differs from the general one: requests made
+// from the usual one with pieces of markup put in or characters taken out, anywhere (a '<' or a
+// "<string>" inside the name, a form id without its end, a missing second argument, the layout's
+// fixed texts cut short).
+TEST(ParseCallRequest, MatchesTheDefinitionOnAlteredRequests) {
+    const std::wstring usual =
+        L"<invoke name=\"pelk.Application.getGlobalVar\" returntype=\"xml\"><arguments>"
+        L"<string>000003</string><string>&lt;{loam}&gt;&quot;a&quot;</string>"
+        L"</arguments></invoke>";
+    const std::wstring_view inserts[] = {L"<", L"\"", L"<string>", L"</string>", L"x", L">", L"/"};
+    std::uint32_t seed = 41;
+    auto next = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return seed >> 8;
+    };
+    std::vector<std::wstring> requests = {usual};
+    for (std::size_t at = 0; at <= usual.size(); ++at) {
+        requests.push_back(usual.substr(0, at));
+        requests.push_back(usual.substr(0, at) + usual.substr(std::min(usual.size(), at + 1)));
+    }
+    for (int i = 0; i < 20000; ++i) {
+        std::wstring request = usual;
+        for (std::uint32_t changes = 1 + next() % 3; changes > 0; --changes) {
+            const std::size_t at = next() % (request.size() + 1);
+            if (next() % 2 == 0) {
+                request.insert(at, inserts[next() % std::size(inserts)]);
+            } else if (at < request.size()) {
+                request.erase(at, 1 + next() % 3);
+            }
+        }
+        requests.push_back(std::move(request));
+    }
+    for (const std::wstring& request : requests) {
+        const CallRequest expected = cutByDefinition(request);
+        const CallRequest cut = parseCallRequest(request);
+        ASSERT_EQ(cut.name, expected.name) << request;
+        ASSERT_EQ(cut.formIdText, expected.formIdText) << request;
+        ASSERT_EQ(cut.paramText, expected.paramText) << request;
     }
 }
 
