@@ -95,8 +95,7 @@ std::wstring_view ModuleRegistry::dispatchUncopied(std::wstring_view name, std::
         return {};
     }
     const std::wstring_view moduleName = name.substr(0, dot);
-    std::wstring& methodName = methodNameScratch_;
-    methodName.assign(name.substr(dot + 1));
+    const std::wstring_view methodName = name.substr(dot + 1);
 
     auto moduleEntry = modules_.find(moduleName);
     if (moduleEntry == modules_.end()) {
@@ -109,7 +108,7 @@ std::wstring_view ModuleRegistry::dispatchUncopied(std::wstring_view name, std::
     }
     RuntimeMethod* method = module->findMethod(methodName);
     if (method == nullptr) {
-        reportError(methodNotFoundText(methodName, moduleEntry->first));
+        reportError(methodNotFoundText(std::wstring(methodName), moduleEntry->first));
         return {};
     }
     FormInterface* form = findForm(decimalToInt(formIdText));

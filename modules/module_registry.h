@@ -129,11 +129,6 @@ private:
     std::vector<std::unique_ptr<PluginLibrary>> plugins_;
     // Looked up by a view of the call name, without copying it.
     std::map<std::wstring, RuntimeModule*, std::less<>> modules_;
-    // The method part of the name being dispatched (the modules' method tables are keyed by
-    // std::wstring). Reused from call to call so that it allocates nothing once it has grown; a
-    // nested dispatch (from inside a method) may overwrite it, which is why dispatch reads it only
-    // before it invokes the method.
-    std::wstring methodNameScratch_;
     // The decoded arguments, one list per nesting level of dispatch: a method that makes a
     // nested call (a handler calling back into the runtime) still holds its own list, so a call
     // decodes into the list of its own depth, reusing the strings' buffers from earlier calls at

@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -60,7 +61,9 @@ private:
 // A module: a dotted name movies call it by (pelk.Application.Timer) and its methods.
 class RuntimeModule {
 public:
-    using MethodTable = std::map<std::wstring, std::unique_ptr<RuntimeMethod>>;
+    // Ordered as std::wstring compares, looked up by a view too (std::less<> adds nothing to the
+    // table's layout: tables of plug-ins built before it read the same).
+    using MethodTable = std::map<std::wstring, std::unique_ptr<RuntimeMethod>, std::less<>>;
 
     // Slot 0. Releases the methods with the base implementation; a module with its own
     // `releaseMethods` calls it from its own destructor, so that nothing it started outlives it.
@@ -84,7 +87,7 @@ public:
     }
 
     // The method of that name (exact, case-sensitive) or null.
-    RuntimeMethod* findMethod(const std::wstring& methodName) const {
+    RuntimeMethod* findMethod(std::wstring_view methodName) const {
         auto it = methods.find(methodName);
         return it == methods.end() ? nullptr : it->second.get();
     }
