@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <climits>
 #include <cstdint>
+#include <cstring>
+#include <iterator>
 #include <utility>
 
 namespace vz {
@@ -359,7 +361,9 @@ std::size_t decodePiece(const wchar_t* data, std::size_t size, std::size_t from,
         } else if (c == L',') {
             break;
         } else if (c == L'&' && isQuotEntity(data + i, size - i)) {
-            out.append(data + runFrom, i - runFrom);
+            if (i > runFrom) {
+                out.append(data + runFrom, i - runFrom);
+            }
             i += 6;
             runFrom = i;
         } else {
@@ -427,36 +431,43 @@ namespace {
 constexpr std::wstring_view kStringOpen = L"<string>";
 constexpr std::wstring_view kStringClose = L"</string>";
 
+// True when `text` holds `literal` at `at`. Its length is known when compiled, so the comparison
+// is a few wide loads in place instead of a call.
+template <std::size_t N> bool literalAt(std::wstring_view text, std::size_t at, const wchar_t (&literal)[N]) {
+    constexpr std::size_t length = N - 1;
+    return at <= text.size() && text.size() - at >= length &&
+           std::memcmp(text.data() + at, literal, length * sizeof(wchar_t)) == 0;
+}
+
 // Cuts a request laid out the way players write it,
 // `<invoke name="NAME" returntype="xml"><arguments><string>ID</string><string>PARAMETERS</string>`,
-// with one search where the general cut makes eight, and gives the same pieces: with no '<' in
-// the name, the first "<string>" is the one after "<arguments>", and with the form id followed
+// with three searches where the general cut makes eight, and gives the same pieces: with no '<'
+// in the name, the first "<string>" is the one after "<arguments>", and with the form id followed
 // by "</string><string>" the second one is there too. False for any other layout.
 bool cutPlayerRequest(std::wstring_view request, CallRequest& out) {
-    constexpr std::wstring_view head = L"<invoke name=\"";
-    constexpr std::wstring_view afterName = L"\" returntype=\"xml\"><arguments><string>";
-    if (request.substr(0, head.size()) != head) {
+    static constexpr wchar_t head[] = L"<invoke name=\"";
+    static constexpr wchar_t afterName[] = L"\" returntype=\"xml\"><arguments><string>";
+    static constexpr wchar_t betweenArguments[] = L"</string><string>";
+    constexpr std::size_t nameFrom = std::size(head) - 1;
+    if (!literalAt(request, 0, head)) {
         return false;
     }
-    const std::size_t quote = request.find(L'"', head.size());
+    const std::size_t quote = request.find(L'"', nameFrom);
     if (quote == std::wstring_view::npos ||
-        request.substr(head.size(), quote - head.size()).find(L'<') != std::wstring_view::npos) {
+        request.substr(nameFrom, quote - nameFrom).find(L'<') != std::wstring_view::npos ||
+        !literalAt(request, quote, afterName)) {
         return false;
     }
-    if (request.substr(quote, afterName.size()) != afterName) {
-        return false;
-    }
-    const std::size_t formIdFrom = quote + afterName.size();
+    const std::size_t formIdFrom = quote + std::size(afterName) - 1;
     std::size_t formIdTo = formIdFrom;
     while (formIdTo < request.size() && request[formIdTo] != L'<') {
         ++formIdTo;
     }
-    const std::size_t paramFrom = formIdTo + kStringClose.size() + kStringOpen.size();
-    if (request.substr(formIdTo, kStringClose.size()) != kStringClose ||
-        request.substr(formIdTo + kStringClose.size(), kStringOpen.size()) != kStringOpen) {
+    if (!literalAt(request, formIdTo, betweenArguments)) {
         return false;
     }
-    out.name = request.substr(head.size(), quote - head.size());
+    const std::size_t paramFrom = formIdTo + std::size(betweenArguments) - 1;
+    out.name = request.substr(nameFrom, quote - nameFrom);
     out.formIdText = request.substr(formIdFrom, formIdTo - formIdFrom);
     const std::size_t paramTo = findText(request, kStringClose, paramFrom);
     if (paramTo != std::wstring_view::npos) {
@@ -524,8 +535,10 @@ std::vector<std::wstring> decodeArguments(std::wstring_view paramText) {
 }
 
 void decodeArgumentsInto(std::wstring_view paramText, std::vector<std::wstring>& arguments) {
-    std::size_t marker = findText(paramText, L"&lt;{loam}&gt;");
-    std::size_t markerSize = 14;
+    static constexpr wchar_t escapedMarker[] = L"&lt;{loam}&gt;";
+    // Players put the marker first: the search is needed only when it is not there.
+    std::size_t marker = literalAt(paramText, 0, escapedMarker) ? 0 : findText(paramText, escapedMarker);
+    std::size_t markerSize = std::size(escapedMarker) - 1;
     if (marker == std::wstring_view::npos) {
         marker = findText(paramText, L"<{loam}>");
         markerSize = 8;
