@@ -33,13 +33,10 @@ void executeCallInto(const CallRequest& call, CallEnvironment& environment, std:
     } else {
         result = environment.dispatch(call);
     }
-    // One allocation for the whole answer unless escaping grows the result by much.
-    out.reserve(out.size() + prefix.size() + result.size() + suffix.size() + 16);
-    out += prefix;
-    const std::size_t encodedFrom = out.size();
-    appendEncodedResult(out, result, environment.usesBridgeRoute(formId));
-    const std::size_t encodedTo = out.size();
-    out += suffix;
+    // One allocation for the whole answer.
+    const std::size_t encodedFrom = out.size() + prefix.size();
+    appendEncodedResult(out, result, environment.usesBridgeRoute(formId), prefix, suffix);
+    const std::size_t encodedTo = out.size() - suffix.size();
 
     if (!tracing) {
         return;

@@ -572,16 +572,16 @@ void decodeArgumentsInto(std::wstring_view paramText, std::vector<std::wstring>&
 // quote becomes "@q@"; '<', '>' and the double quotes left become "&lt;", "&gt;", "&quot;"; on
 // the bridge route every backslash is doubled. No step's replacement holds a character a later
 // step replaces, so each character can be written once.
-void appendEncodedResult(std::wstring& out, std::wstring_view result, bool bridgeRoute) {
-    if (result.empty()) {
-        return;
-    }
-    const std::size_t last = result.size() - 1;
-    const bool leadingQuote = result.front() == L'"';
+void appendEncodedResult(std::wstring& out, std::wstring_view result, bool bridgeRoute,
+                         std::wstring_view prefix, std::wstring_view suffix) {
+    const std::size_t last = result.empty() ? 0 : result.size() - 1;
+    const bool leadingQuote = !result.empty() && result.front() == L'"';
     const bool trailingQuote = last > 0 && result.back() == L'"';
     // The first and last characters after the quotes at the ends became "&quot;".
-    const wchar_t front = leadingQuote ? L'&' : result.front();
-    const wchar_t back = trailingQuote || (last == 0 && leadingQuote) ? L';' : result.back();
+    const wchar_t front = leadingQuote ? L'&' : result.empty() ? L'\0' : result.front();
+    const wchar_t back = trailingQuote || (last == 0 && leadingQuote) ? L';'
+                         : result.empty()                             ? L'\0'
+                                                                      : result.back();
     const std::wstring_view innerQuote = front != L'[' && back != L']' ? L"@q@" : L"&quot;";
     auto replacementAt = [&](std::size_t i) -> std::wstring_view {
         switch (result[i]) {
@@ -597,32 +597,33 @@ void appendEncodedResult(std::wstring& out, std::wstring_view result, bool bridg
             return {};
         }
     };
-    // The encoded length first, then every character written once into the grown answer: no
+    // The encoded length first, then `out` grown once and every character written once: no
     // append per replaced character.
     std::size_t growth = 0;
-    for (std::size_t i = 0; i <= last; ++i) {
+    for (std::size_t i = 0; i < result.size(); ++i) {
         if (isOneOf(result[i], kEncodedCharacters)) {
             const std::size_t replacementSize = replacementAt(i).size();
             growth += replacementSize > 0 ? replacementSize - 1 : 0;
         }
     }
-    if (growth == 0) {
-        out += result;
-        return;
-    }
     const std::size_t start = out.size();
-    out.resize(start + result.size() + growth);
-    wchar_t* write = out.data() + start;
-    for (std::size_t i = 0; i <= last; ++i) {
-        const wchar_t c = result[i];
-        const std::wstring_view replacement =
-            isOneOf(c, kEncodedCharacters) ? replacementAt(i) : std::wstring_view();
-        if (replacement.empty()) {
-            *write++ = c;
-        } else {
-            write = std::copy(replacement.begin(), replacement.end(), write);
+    out.resize(start + prefix.size() + result.size() + growth + suffix.size());
+    wchar_t* write = std::copy(prefix.begin(), prefix.end(), out.data() + start);
+    if (growth == 0) {
+        write = std::copy(result.begin(), result.end(), write);
+    } else {
+        for (std::size_t i = 0; i < result.size(); ++i) {
+            const wchar_t c = result[i];
+            const std::wstring_view replacement =
+                isOneOf(c, kEncodedCharacters) ? replacementAt(i) : std::wstring_view();
+            if (replacement.empty()) {
+                *write++ = c;
+            } else {
+                write = std::copy(replacement.begin(), replacement.end(), write);
+            }
         }
     }
+    std::copy(suffix.begin(), suffix.end(), write);
 }
 
 std::wstring encodeResultText(std::wstring_view result, bool bridgeRoute) {

@@ -64,8 +64,10 @@ void decodeArgumentsInto(std::wstring_view paramText, std::vector<std::wstring>&
 // Escapes a method's result text for the player. `bridgeRoute` doubles every backslash (the form
 // exists and has not announced the direct route).
 std::wstring encodeResultText(std::wstring_view result, bool bridgeRoute);
-// The same encoding appended to `out` in one pass (the answer is built once, in place).
-void appendEncodedResult(std::wstring& out, std::wstring_view result, bool bridgeRoute);
+// Appends `prefix`, the encoded result and `suffix` to `out`, growing it once (the answer is
+// built once, in place).
+void appendEncodedResult(std::wstring& out, std::wstring_view result, bool bridgeRoute,
+                         std::wstring_view prefix = {}, std::wstring_view suffix = {});
 
 // "<string>", the encoded text, "</string>".
 std::wstring wrapAnswer(std::wstring_view encoded);

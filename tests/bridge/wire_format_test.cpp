@@ -436,9 +436,9 @@ TEST(ResultEncoding, OnePassMatchesTheReplacementChain) {
         for (const bool bridge : {false, true}) {
             const std::wstring expected = encodeByReplacements(text, bridge);
             ASSERT_EQ(encodeResultText(text, bridge), expected) << text << (bridge ? " bridge" : " direct");
-            std::wstring appended = L"<string>";
-            appendEncodedResult(appended, text, bridge);
-            ASSERT_EQ(appended, L"<string>" + expected) << text;
+            std::wstring appended = L"kept";
+            appendEncodedResult(appended, text, bridge, L"<string>", L"</string>");
+            ASSERT_EQ(appended, L"kept<string>" + expected + L"</string>") << text;
         }
     }
 }
