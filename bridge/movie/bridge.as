@@ -844,23 +844,22 @@ if (_global.pelk === undefined) {
         };
 
         // Loads the project's movie, "~swd" + (form id + 1) + ".dat" beside this one, into level 0.
+        // The runtime sets pelk.__callFunction as a path from level 0, and the project movie's
+        // timeline starts without the bridge's `pelk` member: the loader gives it one as soon as
+        // the movie is there (until then the movie reaches the tree through _global). The loader's
+        // events reach the bridge's functions after the new movie has replaced the bridge's
+        // timeline; timers the bridge started may not (a player may stop them with the timeline).
         P.__finalInit = function () {
             var folder = P.__tempPath.substr(0, P.__tempPath.lastIndexOf("\\") + 1);
-            var bridgeUrl = String(_level0._url);
-            loadMovieNum(folder + "~swd" + (parseInt(P.formid, 10) + 1) + ".dat", 0);
-            // The runtime sets pelk.__callFunction as a path from level 0, and the project movie's
-            // timeline starts without the bridge's `pelk` member: give it one as soon as the movie
-            // is there (polling for up to a minute), before the movie calls anything.
-            var ticks = 0;
-            var watch = setInterval(function () {
-                ticks++;
-                if (String(_level0._url) != bridgeUrl) {
+            var loader = new MovieClipLoader();
+            loader.addListener({
+                onLoadInit: function () {
                     _level0.pelk = P;
-                    clearInterval(watch);
-                } else if (ticks >= 1200) {
-                    clearInterval(watch);
                 }
-            }, 50);
+            });
+            P.__projectLoader = loader; // not collected while the movie loads
+            hide(P, "__projectLoader");
+            loader.loadClip(folder + "~swd" + (parseInt(P.formid, 10) + 1) + ".dat", 0);
         };
 
         // The shared-object command channel is not served by the runtime; on Windows it stays
