@@ -142,6 +142,7 @@ constexpr AtToken kAtTokens[] = {
     {{kC}, 1, L","},  {{kQ}, 1, L"\""},  {{kAmp}, 1, L"&"},
 };
 constexpr std::uint8_t kAtTokenCount = static_cast<std::uint8_t>(sizeof(kAtTokens) / sizeof(kAtTokens[0]));
+
 // What the one-field token of a field code ("@co@", "@dq@", "@c@", "@q@", "@amp@") becomes.
 std::wstring_view singleFieldReplacement(FieldCode code) {
     switch (code) {
@@ -157,6 +158,7 @@ std::wstring_view singleFieldReplacement(FieldCode code) {
         return {};
     }
 }
+
 constexpr std::uint8_t kFreeAt = 0xFF;  // a '@' no token has taken
 constexpr std::uint8_t kTakenAt = 0xFE; // a '@' inside or at the end of a replaced token
 
@@ -431,8 +433,8 @@ namespace {
 constexpr std::wstring_view kStringOpen = L"<string>";
 constexpr std::wstring_view kStringClose = L"</string>";
 
-// True when `text` holds `literal` at `at`. Its length is known when compiled, so the comparison
-// is a few wide loads in place instead of a call.
+// True when `text` holds `literal` at `at`: a byte comparison of a length known when compiled,
+// which compilers make in place for short texts (where `==` on views calls wmemcmp).
 template <std::size_t N> bool literalAt(std::wstring_view text, std::size_t at, const wchar_t (&literal)[N]) {
     constexpr std::size_t length = N - 1;
     return at <= text.size() && text.size() - at >= length &&
@@ -574,14 +576,17 @@ void decodeArgumentsInto(std::wstring_view paramText, std::vector<std::wstring>&
 // step replaces, so each character can be written once.
 void appendEncodedResult(std::wstring& out, std::wstring_view result, bool bridgeRoute,
                          std::wstring_view prefix, std::wstring_view suffix) {
-    const std::size_t last = result.empty() ? 0 : result.size() - 1;
-    const bool leadingQuote = !result.empty() && result.front() == L'"';
+    if (result.empty()) {
+        out += prefix;
+        out += suffix;
+        return;
+    }
+    const std::size_t last = result.size() - 1;
+    const bool leadingQuote = result.front() == L'"';
     const bool trailingQuote = last > 0 && result.back() == L'"';
     // The first and last characters after the quotes at the ends became "&quot;".
-    const wchar_t front = leadingQuote ? L'&' : result.empty() ? L'\0' : result.front();
-    const wchar_t back = trailingQuote || (last == 0 && leadingQuote) ? L';'
-                         : result.empty()                             ? L'\0'
-                                                                      : result.back();
+    const wchar_t front = leadingQuote ? L'&' : result.front();
+    const wchar_t back = trailingQuote || (last == 0 && leadingQuote) ? L';' : result.back();
     const std::wstring_view innerQuote = front != L'[' && back != L']' ? L"@q@" : L"&quot;";
     auto replacementAt = [&](std::size_t i) -> std::wstring_view {
         switch (result[i]) {
