@@ -264,8 +264,13 @@ TEST_F(MenusTest, ContextMenuOpensOverThePlayerAndItsChoiceIsDelivered) {
     SendMessageW(inner, WM_RBUTTONUP, 0, MAKELPARAM(5, 5));
     test::pumpUntil([&] { return player.calls.size() >= from + 2; }, 5000);
     const std::vector<std::wstring> got = playerCallsFrom(from);
-    ASSERT_EQ(got.size(), 2u);
-    EXPECT_NE(got[0].find(L"ContextMenuClick_Second"), std::wstring::npos);
+    // No ASSERT while the chooser runs: it must still be stopped and joined below.
+    std::wstring calls;
+    for (const std::wstring& call : got) {
+        calls += call + L"\n";
+    }
+    EXPECT_EQ(got.size(), 2u) << calls;
+    EXPECT_TRUE(!got.empty() && got[0].find(L"ContextMenuClick_Second") != std::wstring::npos);
 
     main->disableContextMenu();
     const int seen = menusSeen.load();
