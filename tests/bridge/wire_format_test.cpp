@@ -6,6 +6,7 @@
 #include <climits>
 #include <cstdint>
 #include <iterator>
+#include <span>
 #include <string_view>
 
 #include "bridge/event_string.h"
@@ -15,6 +16,27 @@ namespace vz {
 namespace {
 
 using Strings = std::vector<std::wstring>;
+
+// Numbers drawn from a fixed seed, so that a failing case repeats.
+class SeededDraws {
+public:
+    explicit SeededDraws(std::uint32_t seed) : seed_(seed) {}
+    std::uint32_t next() {
+        seed_ = seed_ * 1664525u + 1013904223u;
+        return seed_ >> 8;
+    }
+    // Fewer than `limit` pieces drawn from the table, one after the other.
+    std::wstring text(std::span<const std::wstring_view> pieces, std::uint32_t limit) {
+        std::wstring out;
+        for (std::uint32_t count = next() % limit; count > 0; --count) {
+            out += pieces[next() % pieces.size()];
+        }
+        return out;
+    }
+
+private:
+    std::uint32_t seed_;
+};
 
 TEST(TextUtilities, ReplaceAllTable) {
     // Catches overlapping matches, re-searching inserted text, or an endless loop on an empty "from".
@@ -173,11 +195,7 @@ TEST(ParseCallRequest, MatchesTheDefinitionOnAlteredRequests) {
         L"<string>000003</string><string>&lt;{loam}&gt;&quot;a&quot;</string>"
         L"</arguments></invoke>";
     const std::wstring_view inserts[] = {L"<", L"\"", L"<string>", L"</string>", L"x", L">", L"/"};
-    std::uint32_t seed = 41;
-    auto next = [&seed] {
-        seed = seed * 1664525u + 1013904223u;
-        return seed >> 8;
-    };
+    SeededDraws draws{41u};
     std::vector<std::wstring> requests = {usual};
     for (std::size_t at = 0; at <= usual.size(); ++at) {
         requests.push_back(usual.substr(0, at));
@@ -185,12 +203,12 @@ TEST(ParseCallRequest, MatchesTheDefinitionOnAlteredRequests) {
     }
     for (int i = 0; i < 20000; ++i) {
         std::wstring request = usual;
-        for (std::uint32_t changes = 1 + next() % 3; changes > 0; --changes) {
-            const std::size_t at = next() % (request.size() + 1);
-            if (next() % 2 == 0) {
-                request.insert(at, inserts[next() % std::size(inserts)]);
+        for (std::uint32_t changes = 1 + draws.next() % 3; changes > 0; --changes) {
+            const std::size_t at = draws.next() % (request.size() + 1);
+            if (draws.next() % 2 == 0) {
+                request.insert(at, inserts[draws.next() % std::size(inserts)]);
             } else if (at < request.size()) {
-                request.erase(at, 1 + next() % 3);
+                request.erase(at, 1 + draws.next() % 3);
             }
         }
         requests.push_back(std::move(request));
@@ -344,17 +362,9 @@ TEST(ArgumentDecoding, OnePassUnescapingMatchesTheReplacementChain) {
     const std::wstring_view pieces[] = {L"@",   L"c",   L"q",    L"o",    L"co",     L"dq",    L"amp",
                                         L"&",   L"lt;", L"gt;",  L"x",    L"&apos;", L"&lt;",  L"&gt;",
                                         L"@c@", L"@q@", L"@co@", L"@dq@", L"@amp@",  L"apos;", L"@@"};
-    std::uint32_t seed = 17;
-    auto next = [&seed] {
-        seed = seed * 1664525u + 1013904223u;
-        return seed >> 8;
-    };
+    SeededDraws draws{17u};
     for (int i = 0; i < 60000; ++i) {
-        std::wstring text;
-        for (std::uint32_t count = next() % 14; count > 0; --count) {
-            text += pieces[next() % std::size(pieces)];
-        }
-        texts.push_back(std::move(text));
+        texts.push_back(draws.text(pieces, 14));
     }
     // Longer than the stack's 32 '@'s.
     texts.push_back(std::wstring(70, L'@'));
@@ -375,16 +385,9 @@ TEST(ArgumentDecoding, MatchesDroppingSplittingAndUnescaping) {
     const std::wstring_view pieces[] = {L"@",  L"c",     L"o",      L"q",     L"d",   L"amp",  L"am",
                                         L"p",  L"&",     L"&quot;", L"&quot", L",",   L"lt;",  L"l",
                                         L"t;", L"apos;", L"x",      L"@c@",   L"@q@", L"@co@", L"@dq@"};
-    std::uint32_t seed = 29;
-    auto next = [&seed] {
-        seed = seed * 1664525u + 1013904223u;
-        return seed >> 8;
-    };
+    SeededDraws draws{29u};
     for (int i = 0; i < 60000; ++i) {
-        std::wstring text;
-        for (std::uint32_t count = next() % 12; count > 0; --count) {
-            text += pieces[next() % std::size(pieces)];
-        }
+        const std::wstring text = draws.text(pieces, 12);
         Strings expected = splitText(replaceAll(text, L"&quot;", L""), L",");
         for (std::wstring& piece : expected) {
             piece = unescapeByReplacements(std::move(piece));
