@@ -12,9 +12,10 @@
 #define VZ_MARKER_SSE2 0
 #endif
 
-// x86_64 builds also carry an AVX2 skip, used when the processor has AVX2.
+// x86_64 builds also carry an AVX2 and an AVX-512 skip, used when the processor has them.
 #if VZ_MARKER_SSE2 && (defined(__x86_64__) || defined(_M_X64))
 #include "container/marker_avx2.h"
+#include "container/marker_avx512.h"
 #define VZ_MARKER_AVX2 1
 #if defined(_MSC_VER)
 #include <intrin.h>
@@ -91,6 +92,34 @@ bool hasAvx2() noexcept {
     static const bool has = processorHasAvx2();
     return has;
 }
+
+// Whether the processor has AVX-512 F and BW and the system saves the mask and 512-bit
+// registers; asked once.
+bool processorHasAvx512() noexcept {
+#if defined(_MSC_VER)
+    int info[4];
+    __cpuid(info, 0);
+    if (info[0] < 7) {
+        return false;
+    }
+    __cpuid(info, 1);
+    // XCR0: SSE, AVX, the mask registers and both halves of the 512-bit registers.
+    const bool saved = (info[2] & (1 << 27)) != 0 && (_xgetbv(0) & 0xE6) == 0xE6;
+    if (!saved) {
+        return false;
+    }
+    __cpuidex(info, 7, 0);
+    return (info[1] & (1 << 16)) != 0 && (info[1] & (1 << 30)) != 0;
+#else
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx512f") != 0 && __builtin_cpu_supports("avx512bw") != 0;
+#endif
+}
+
+bool hasAvx512() noexcept {
+    static const bool has = processorHasAvx512();
+    return has;
+}
 #endif
 
 inline std::uint64_t maskBits(__m128i matches, unsigned shift) noexcept {
@@ -131,14 +160,18 @@ std::optional<std::size_t> findMarker(std::span<const std::uint8_t> bytes, Marke
     const __m128i second = _mm_set1_epi8(static_cast<char>(marker[1]));
     constexpr std::size_t kStep = 64;
 #if VZ_MARKER_AVX2
-    // With AVX2 the steps without a candidate are passed 32 bytes a compare; a step with one is
-    // taken apart below, and the skip goes on after it.
-    const bool wide = vectors == MarkerVectors::Widest && hasAvx2();
+    // With AVX-512 or AVX2 the steps without a candidate are passed 64 or 32 bytes a compare; a
+    // step with one is taken apart below, and the skip goes on after it.
+    const bool avx512 = vectors == MarkerVectors::Widest && hasAvx512();
+    const bool avx2 = !avx512 && vectors != MarkerVectors::Sse2 && hasAvx2();
 #endif
     while (bytes.size() - start >= kStep + kMarkerSize) {
 #if VZ_MARKER_AVX2
-        if (wide) {
-            start = detail::skipStepsWithoutCandidatesAvx2(data, bytes.size(), start, marker[0], marker[1]);
+        if (avx512 || avx2) {
+            start = avx512 ? detail::skipStepsWithoutCandidatesAvx512(data, bytes.size(), start, marker[0],
+                                                                      marker[1])
+                           : detail::skipStepsWithoutCandidatesAvx2(data, bytes.size(), start, marker[0],
+                                                                    marker[1]);
             if (bytes.size() - start < kStep + kMarkerSize) {
                 break;
             }

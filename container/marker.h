@@ -21,9 +21,10 @@ inline constexpr std::size_t kSearchBlockSize = std::size_t{1} << 20;
 std::optional<std::size_t> findMarker(std::span<const std::uint8_t> bytes) noexcept;
 
 // Which vector instructions the in-memory search may use: the widest the processor has (what
-// findMarker does: AVX2 where the processor has it in x86_64 builds), or SSE2 at most (tests run
-// both against a plain search). Builds without SSE2 search with memchr either way.
-enum class MarkerVectors { Widest, Sse2 };
+// findMarker does: AVX-512, else AVX2, where the processor has them in x86_64 builds), AVX2 at
+// most, or SSE2 at most (tests run each against a plain search). Builds without SSE2 search with
+// memchr either way.
+enum class MarkerVectors { Widest, Avx2, Sse2 };
 std::optional<std::size_t> findMarker(std::span<const std::uint8_t> bytes, MarkerVectors vectors) noexcept;
 
 // Reads the open file from its current position in blocks and returns the offset (from the

@@ -1,7 +1,8 @@
 // Marker search throughput over a 64 MiB file whose marker sits near its end, against one memchr
 // pass (for a byte value the file does not hold) over the same bytes in memory:
 // - BM_FindMarkerInMappedFile: what the container reader does (map the file, search the view);
-// - BM_FindMarkerInMemory: the search alone over bytes already in memory;
+// - BM_FindMarkerInMemory: the search alone over bytes already in memory (BM_FindMarkerInMemoryAvx2:
+//   with AVX2 at most, to compare on a processor with AVX-512);
 // - BM_FindMarkerInFileStream: the stream search used when a file cannot be mapped.
 // Prints each throughput as a ratio of the baseline's (target for the mapped file: at least 0.8).
 #include "container/marker.h"
@@ -96,6 +97,22 @@ void BM_FindMarkerInMemory(benchmark::State& state) {
 }
 BENCHMARK(BM_FindMarkerInMemory)->Unit(benchmark::kMillisecond);
 
+// The same search with AVX2 at most (on a processor with AVX-512 the default search uses that).
+void BM_FindMarkerInMemoryAvx2(benchmark::State& state) {
+    Fixture& f = fixture();
+    for (auto _ : state) {
+        auto found = vz::container::findMarker(std::span<const std::uint8_t>(f.bytes),
+                                               vz::container::MarkerVectors::Avx2);
+        if (!foundWherePut(state, found)) {
+            return;
+        }
+        benchmark::DoNotOptimize(found);
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                            static_cast<std::int64_t>(kFileSize));
+}
+BENCHMARK(BM_FindMarkerInMemoryAvx2)->Unit(benchmark::kMillisecond);
+
 void BM_FindMarkerInFileStream(benchmark::State& state) {
     Fixture& f = fixture();
     for (auto _ : state) {
@@ -174,8 +191,8 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    for (const char* name :
-         {"BM_FindMarkerInMappedFile", "BM_FindMarkerInMemory", "BM_FindMarkerInFileStream"}) {
+    for (const char* name : {"BM_FindMarkerInMappedFile", "BM_FindMarkerInMemory",
+                             "BM_FindMarkerInMemoryAvx2", "BM_FindMarkerInFileStream"}) {
         std::cout << name << ": throughput / memchr baseline throughput, ratio (cpu time) "
                   << ratio(reporter.seconds_, name, "BM_MemchrBaseline") << ", wall time "
                   << ratio(reporter.wallSeconds_, name, "BM_MemchrBaseline") << "\n";

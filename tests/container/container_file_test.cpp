@@ -83,16 +83,18 @@ TEST_F(TempDir, BlockSearchFindsFirstOccurrenceEverywhere) {
     }
 }
 
-// Catches the in-memory search (whole steps of 64 starts, passed with AVX2 or SSE2, then a scalar
-// tail) missing a marker near a step edge or the tail, taking a decoy (the marker's first bytes)
-// for it, or preferring a later occurrence: every marker position in every buffer length up to
-// 300 bytes, with each set of vector instructions the search can use.
+// Catches the in-memory search (whole steps of 64 starts, passed with AVX-512, AVX2 or SSE2, then
+// a scalar tail) missing a marker near a step edge or the tail, taking a decoy (the marker's first
+// bytes) for it, or preferring a later occurrence: every marker position in every buffer length up
+// to 400 bytes, with each set of vector instructions the search can use.
 TEST(MarkerSearch, InMemoryFindsFirstOccurrenceAtEveryOffset) {
     const Bytes m = markerBytes();
-    for (const MarkerVectors vectors : {MarkerVectors::Widest, MarkerVectors::Sse2}) {
-        SCOPED_TRACE(vectors == MarkerVectors::Widest ? "widest vectors" : "SSE2 at most");
+    for (const MarkerVectors vectors : {MarkerVectors::Widest, MarkerVectors::Avx2, MarkerVectors::Sse2}) {
+        SCOPED_TRACE(vectors == MarkerVectors::Widest ? "widest vectors"
+                     : vectors == MarkerVectors::Avx2 ? "AVX2 at most"
+                                                      : "SSE2 at most");
         std::mt19937 rng(11);
-        for (std::size_t size = 0; size <= 300; ++size) {
+        for (std::size_t size = 0; size <= 400; ++size) {
             Bytes noise(size);
             for (auto& b : noise) {
                 b = static_cast<std::uint8_t>(rng() % 3 == 0 ? m[rng() % 8] : rng());
