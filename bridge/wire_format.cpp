@@ -602,21 +602,8 @@ void appendEncodedResult(std::wstring& out, std::wstring_view result, bool bridg
             return {};
         }
     };
-    // The encoded length first, then `out` grown once and every character written once: no
-    // append per replaced character.
-    std::size_t growth = 0;
-    for (std::size_t i = 0; i < result.size(); ++i) {
-        if (isOneOf(result[i], kEncodedCharacters)) {
-            const std::size_t replacementSize = replacementAt(i).size();
-            growth += replacementSize > 0 ? replacementSize - 1 : 0;
-        }
-    }
-    const std::size_t start = out.size();
-    out.resize(start + prefix.size() + result.size() + growth + suffix.size());
-    wchar_t* write = std::copy(prefix.begin(), prefix.end(), out.data() + start);
-    if (growth == 0) {
-        write = std::copy(result.begin(), result.end(), write);
-    } else {
+    // Every character written once into `out` grown once: no append per replaced character.
+    auto writeEncoded = [&](wchar_t* write) {
         for (std::size_t i = 0; i < result.size(); ++i) {
             const wchar_t c = result[i];
             const std::wstring_view replacement =
@@ -627,7 +614,30 @@ void appendEncodedResult(std::wstring& out, std::wstring_view result, bool bridg
                 write = std::copy(replacement.begin(), replacement.end(), write);
             }
         }
+        return write;
+    };
+    const std::size_t start = out.size();
+    // A short result is written in one pass into room for its longest encoding (every character
+    // "&quot;"), the rest given back after; a long one is measured first.
+    constexpr std::size_t kLongestReplacement = 6;
+    constexpr std::size_t kMeasuredFrom = 256;
+    if (result.size() < kMeasuredFrom) {
+        out.resize(start + prefix.size() + result.size() * kLongestReplacement + suffix.size());
+        wchar_t* write = writeEncoded(std::copy(prefix.begin(), prefix.end(), out.data() + start));
+        write = std::copy(suffix.begin(), suffix.end(), write);
+        out.resize(static_cast<std::size_t>(write - out.data()));
+        return;
     }
+    std::size_t growth = 0;
+    for (std::size_t i = 0; i < result.size(); ++i) {
+        if (isOneOf(result[i], kEncodedCharacters)) {
+            const std::size_t replacementSize = replacementAt(i).size();
+            growth += replacementSize > 0 ? replacementSize - 1 : 0;
+        }
+    }
+    out.resize(start + prefix.size() + result.size() + growth + suffix.size());
+    wchar_t* write = std::copy(prefix.begin(), prefix.end(), out.data() + start);
+    write = growth == 0 ? std::copy(result.begin(), result.end(), write) : writeEncoded(write);
     std::copy(suffix.begin(), suffix.end(), write);
 }
 

@@ -421,7 +421,8 @@ std::wstring encodeByReplacements(std::wstring t, bool bridgeRoute) {
 // Catches a one-pass encoder that differs from the replacement chain anywhere: quotes at either
 // end or both (a lone quote, a text of two), brackets deciding the inner quotes, escapes next to
 // each other, backslashes on either route. Every text of up to five characters over the
-// characters that matter, appended to a prefix so that appending keeps what is there.
+// characters that matter, appended to a prefix so that appending keeps what is there, and long
+// texts made of them (which take the encoder's other way).
 TEST(ResultEncoding, OnePassMatchesTheReplacementChain) {
     const std::wstring alphabet = L"\"<>\\[]a&";
     std::vector<std::wstring> texts = {L""};
@@ -442,6 +443,12 @@ TEST(ResultEncoding, OnePassMatchesTheReplacementChain) {
             std::wstring appended = L"kept";
             appendEncodedResult(appended, text, bridge, L"<string>", L"</string>");
             ASSERT_EQ(appended, L"kept<string>" + expected + L"</string>") << text;
+            // Long results are measured before they are written: the same texts at both ends
+            // of one.
+            if (text.size() <= 4) {
+                const std::wstring longer = text + std::wstring(300, L'x') + text;
+                ASSERT_EQ(encodeResultText(longer, bridge), encodeByReplacements(longer, bridge)) << text;
+            }
         }
     }
 }
