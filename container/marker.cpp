@@ -67,21 +67,29 @@ inline __m128i pairMatches(const std::uint8_t* at, __m128i first, __m128i second
 }
 
 #if VZ_MARKER_AVX2
-// Whether the processor has AVX2 and the system saves the 256-bit registers; asked once.
-bool processorHasAvx2() noexcept {
 #if defined(_MSC_VER)
+// The feature bits of cpuid leaf 7 (EBX) when leaf 1 reports every bit of `leaf1Bits` (ECX) and
+// the system saves every register set of `savedStates` (XCR0); else 0.
+int leaf7FeaturesIfSaved(int leaf1Bits, unsigned long long savedStates) noexcept {
     int info[4];
     __cpuid(info, 0);
     if (info[0] < 7) {
-        return false;
+        return 0;
     }
     __cpuid(info, 1);
-    const bool avxSaved = (info[2] & (1 << 27)) != 0 && (info[2] & (1 << 28)) != 0 && (_xgetbv(0) & 6) == 6;
-    if (!avxSaved) {
-        return false;
+    if ((info[2] & leaf1Bits) != leaf1Bits || (_xgetbv(0) & savedStates) != savedStates) {
+        return 0;
     }
     __cpuidex(info, 7, 0);
-    return (info[1] & (1 << 5)) != 0;
+    return info[1];
+}
+#endif
+
+// Whether the processor has AVX2 and the system saves the 256-bit registers; asked once.
+bool processorHasAvx2() noexcept {
+#if defined(_MSC_VER)
+    // OSXSAVE and AVX; SSE and AVX state; AVX2.
+    return (leaf7FeaturesIfSaved((1 << 27) | (1 << 28), 0x6) & (1 << 5)) != 0;
 #else
     __builtin_cpu_init();
     return __builtin_cpu_supports("avx2") != 0;
@@ -97,19 +105,9 @@ bool hasAvx2() noexcept {
 // registers; asked once.
 bool processorHasAvx512() noexcept {
 #if defined(_MSC_VER)
-    int info[4];
-    __cpuid(info, 0);
-    if (info[0] < 7) {
-        return false;
-    }
-    __cpuid(info, 1);
-    // XCR0: SSE, AVX, the mask registers and both halves of the 512-bit registers.
-    const bool saved = (info[2] & (1 << 27)) != 0 && (_xgetbv(0) & 0xE6) == 0xE6;
-    if (!saved) {
-        return false;
-    }
-    __cpuidex(info, 7, 0);
-    return (info[1] & (1 << 16)) != 0 && (info[1] & (1 << 30)) != 0;
+    // OSXSAVE; SSE, AVX, mask and both halves of the 512-bit state; AVX-512 F and BW.
+    constexpr int kFoundationAndBytes = (1 << 16) | (1 << 30);
+    return (leaf7FeaturesIfSaved(1 << 27, 0xE6) & kFoundationAndBytes) == kFoundationAndBytes;
 #else
     __builtin_cpu_init();
     return __builtin_cpu_supports("avx512f") != 0 && __builtin_cpu_supports("avx512bw") != 0;

@@ -83,10 +83,11 @@ void BM_FindMarkerInMappedFile(benchmark::State& state) {
 }
 BENCHMARK(BM_FindMarkerInMappedFile)->Unit(benchmark::kMillisecond);
 
-void BM_FindMarkerInMemory(benchmark::State& state) {
+// The search alone over the fixture's bytes, with the vector instructions given.
+void searchInMemory(benchmark::State& state, vz::container::MarkerVectors vectors) {
     Fixture& f = fixture();
     for (auto _ : state) {
-        auto found = vz::container::findMarker(std::span<const std::uint8_t>(f.bytes));
+        auto found = vz::container::findMarker(std::span<const std::uint8_t>(f.bytes), vectors);
         if (!foundWherePut(state, found)) {
             return;
         }
@@ -95,21 +96,15 @@ void BM_FindMarkerInMemory(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
                             static_cast<std::int64_t>(kFileSize));
 }
+
+void BM_FindMarkerInMemory(benchmark::State& state) {
+    searchInMemory(state, vz::container::MarkerVectors::Widest);
+}
 BENCHMARK(BM_FindMarkerInMemory)->Unit(benchmark::kMillisecond);
 
 // The same search with AVX2 at most (on a processor with AVX-512 the default search uses that).
 void BM_FindMarkerInMemoryAvx2(benchmark::State& state) {
-    Fixture& f = fixture();
-    for (auto _ : state) {
-        auto found = vz::container::findMarker(std::span<const std::uint8_t>(f.bytes),
-                                               vz::container::MarkerVectors::Avx2);
-        if (!foundWherePut(state, found)) {
-            return;
-        }
-        benchmark::DoNotOptimize(found);
-    }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
-                            static_cast<std::int64_t>(kFileSize));
+    searchInMemory(state, vz::container::MarkerVectors::Avx2);
 }
 BENCHMARK(BM_FindMarkerInMemoryAvx2)->Unit(benchmark::kMillisecond);
 
