@@ -16,12 +16,12 @@
 #if VZ_MARKER_SSE2 && (defined(__x86_64__) || defined(_M_X64))
 #include "container/marker_avx2.h"
 #include "container/marker_avx512.h"
-#define VZ_MARKER_AVX2 1
+#define VZ_MARKER_WIDE_SKIPS 1
 #if defined(_MSC_VER)
 #include <intrin.h>
 #endif
 #else
-#define VZ_MARKER_AVX2 0
+#define VZ_MARKER_WIDE_SKIPS 0
 #endif
 
 namespace vz::container {
@@ -66,7 +66,7 @@ inline __m128i pairMatches(const std::uint8_t* at, __m128i first, __m128i second
     return _mm_and_si128(_mm_cmpeq_epi8(a, first), _mm_cmpeq_epi8(b, second));
 }
 
-#if VZ_MARKER_AVX2
+#if VZ_MARKER_WIDE_SKIPS
 #if defined(_MSC_VER)
 // The feature bits of cpuid leaf 7 (EBX) when leaf 1 reports every bit of `leaf1Bits` (ECX) and
 // the system saves every register set of `savedStates` (XCR0); else 0.
@@ -140,7 +140,7 @@ std::optional<std::size_t> findMarker(std::span<const std::uint8_t> bytes) noexc
 }
 
 std::optional<std::size_t> findMarker(std::span<const std::uint8_t> bytes, MarkerVectors vectors) noexcept {
-    (void)vectors; // builds without AVX2 have one search
+    (void)vectors; // builds without the AVX2 and AVX-512 skips have one search
     if (bytes.size() < kMarkerSize) {
         return std::nullopt;
     }
@@ -157,14 +157,14 @@ std::optional<std::size_t> findMarker(std::span<const std::uint8_t> bytes, Marke
     const __m128i first = _mm_set1_epi8(static_cast<char>(marker[0]));
     const __m128i second = _mm_set1_epi8(static_cast<char>(marker[1]));
     constexpr std::size_t kStep = 64;
-#if VZ_MARKER_AVX2
+#if VZ_MARKER_WIDE_SKIPS
     // With AVX-512 or AVX2 the steps without a candidate are passed 64 or 32 bytes a compare; a
     // step with one is taken apart below, and the skip goes on after it.
     const bool avx512 = vectors == MarkerVectors::Widest && hasAvx512();
     const bool avx2 = !avx512 && vectors != MarkerVectors::Sse2 && hasAvx2();
 #endif
     while (bytes.size() - start >= kStep + kMarkerSize) {
-#if VZ_MARKER_AVX2
+#if VZ_MARKER_WIDE_SKIPS
         if (avx512 || avx2) {
             start = avx512 ? detail::skipStepsWithoutCandidatesAvx512(data, bytes.size(), start, marker[0],
                                                                       marker[1])
