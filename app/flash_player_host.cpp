@@ -52,8 +52,8 @@ public:
         }
     }
 
-    bool putMovieFromMemory(HWND player, const std::uint8_t* data, std::size_t size) override {
-        return FlashHost::putMovieFromMemory(player, data, size);
+    bool putMovieFromMemory(HWND player, std::vector<std::uint8_t> movie) override {
+        return FlashHost::putMovieFromMemory(player, std::move(movie));
     }
     bool putMovie(HWND player, const std::wstring& path) override {
         return FlashHost::putMovie(player, path);

@@ -42,7 +42,7 @@ FormSettings formSettingsFromRecord(container::FormRecord& record) {
     s.surroundColor = static_cast<std::uint32_t>(record.surroundColor);
     s.playerWidth = record.playerWidth;
     s.playerHeight = record.playerHeight;
-    s.movie = record.movieBytes();
+    s.movie = record.takeMovieBytes();
     s.previewMovie =
         container::movieScramble(record.secondMovie, container::addendOf(container::BlockKind::Movie));
     if (s.windowType == WindowType::Shaped) {

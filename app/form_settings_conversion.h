@@ -9,8 +9,9 @@
 namespace vz {
 
 // The settings of a stored form record: every field as stored, the movie unscrambled and, for a
-// shaped form, the mask image unpacked. A movie older than version 8 is raised to version 8 in
-// the record itself, as the bridge movie loads it so.
+// shaped form, the mask image unpacked. The movie moves out of the record (unscrambled in its own
+// buffer, so a large movie is not held twice); the record's movie is empty afterwards. A movie
+// older than version 8 is raised to version 8 first, as the bridge movie loads it so.
 FormSettings formSettingsFromRecord(container::FormRecord& record);
 
 // The settings of a form created at run time (createForm): pixels, not centred, caption buttons

@@ -277,7 +277,7 @@ std::wstring RuntimeApp::flashVarsText() const {
     return text;
 }
 
-Form* RuntimeApp::createForm(const FormSettings& settings, HWND owner, const std::wstring& flashVars) {
+Form* RuntimeApp::createForm(FormSettings settings, HWND owner, const std::wstring& flashVars) {
     if (!playerCode_) {
         return nullptr;
     }
@@ -289,7 +289,7 @@ Form* RuntimeApp::createForm(const FormSettings& settings, HWND owner, const std
         mainForm_ = raw;
         applicationMenus_.setMainForm(raw);
     }
-    if (!raw->createFromSettings(instance_, settings, tempFolder_)) {
+    if (!raw->createFromSettings(instance_, std::move(settings), tempFolder_)) {
         // Movies can no longer reach it. A failed main form ends start-up and is destroyed by
         // clean-up; any other form is discarded now.
         formTable_.markClosed(id);

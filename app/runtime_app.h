@@ -105,7 +105,7 @@ public:
     // Form creation shared by start-up and run-time forms: constructs the form with the next id,
     // registers it, and creates its windows and movie. Null (and nothing left registered) on
     // failure. Only the project's own forms get the global variables as FlashVars.
-    Form* createForm(const FormSettings& settings, HWND owner, const std::wstring& flashVars = {});
+    Form* createForm(FormSettings settings, HWND owner, const std::wstring& flashVars = {});
 
     // FormServices.
     HWND hiddenOwnerWindow() override { return hiddenOwnerWindow_.get(); }

@@ -70,6 +70,13 @@ Bytes FormRecord::movieBytes() const {
     return movieScramble(movie, addendOf(BlockKind::Movie));
 }
 
+Bytes FormRecord::takeMovieBytes() noexcept {
+    Bytes bytes = std::move(movie);
+    movie.clear();
+    movieScrambleInPlace(bytes, addendOf(BlockKind::Movie));
+    return bytes;
+}
+
 std::optional<std::uint8_t> FormRecord::movieVersion() const {
     if (movie.size() < 4) {
         return std::nullopt;

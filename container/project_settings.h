@@ -100,6 +100,9 @@ struct FormRecord {
 
     // Unscrambled copy of the movie bytes.
     Bytes movieBytes() const;
+    // The movie bytes unscrambled in their own buffer, which the record gives up: its movie is
+    // empty afterwards. For the one reader of a movie that may be large (the form being made).
+    Bytes takeMovieBytes() noexcept;
     // The SWF version: byte 3 of the unscrambled movie; nullopt when the movie is shorter.
     std::optional<std::uint8_t> movieVersion() const;
     // Rewrites the one stored byte so that it unscrambles to the new version; false when the movie

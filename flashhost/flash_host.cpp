@@ -351,9 +351,21 @@ bool FlashHost::isPlayerWindow(HWND window) noexcept {
     return siteOf(window) != nullptr;
 }
 
-bool FlashHost::putMovieFromMemory(HWND player, const void* bytes, std::size_t size) noexcept {
+bool FlashHost::putMovieFromMemory(HWND player, std::vector<std::uint8_t> movie) noexcept {
     PlayerSite* site = siteOf(player);
-    return site && bytes && size && site->setMemoryMovie(bytes, size);
+    return site && !movie.empty() && site->setMemoryMovie(std::move(movie));
+}
+
+bool FlashHost::putMovieFromMemory(HWND player, const void* bytes, std::size_t size) noexcept {
+    if (!bytes || size == 0) {
+        return false;
+    }
+    try {
+        const auto* first = static_cast<const std::uint8_t*>(bytes);
+        return putMovieFromMemory(player, std::vector<std::uint8_t>(first, first + size));
+    } catch (...) {
+        return false; // the copy could not be allocated
+    }
 }
 
 bool FlashHost::putMovie(HWND player, std::wstring_view path) noexcept {

@@ -33,6 +33,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace vz {
 
@@ -87,7 +88,9 @@ public:
     static HWND innerWindow(HWND player) noexcept;
     static bool isPlayerWindow(HWND window) noexcept;
 
-    // Movie from memory: the bytes are copied and served to the control under a private URL.
+    // Movie from memory, served to the control under a private URL. The host keeps the bytes it is
+    // given (one copy for every request of the control); the pointer form copies them first.
+    static bool putMovieFromMemory(HWND player, std::vector<std::uint8_t> movie) noexcept;
     static bool putMovieFromMemory(HWND player, const void* bytes, std::size_t size) noexcept;
     static bool putMovie(HWND player, std::wstring_view path) noexcept;
     static bool putBase(HWND player, std::wstring_view folder) noexcept;

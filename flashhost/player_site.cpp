@@ -3,6 +3,7 @@
 // every resource it loads arrives, and the event sink for its calls to the container.
 #include "flashhost/player_site.h"
 
+#include "flashhost/read_only_stream.h"
 #include "flashhost/url_moniker.h"
 #include "platform/flash_call_notification.h"
 #include "platform/trace.h"
@@ -11,6 +12,7 @@
 #include <shlwapi.h>
 
 #include <cstring>
+#include <memory>
 #include <vector>
 
 namespace vz {
@@ -153,34 +155,22 @@ HWND PlayerSite::innerWindow() const noexcept {
     return nullptr;
 }
 
-bool PlayerSite::setMemoryMovie(const void* bytes, std::size_t size) noexcept {
+bool PlayerSite::setMemoryMovie(std::vector<std::uint8_t> movie) noexcept {
     memoryMovie_.reset();
     memoryUrl_.clear();
-    if (size > MAXDWORD) {
-        return false; // a stream over global memory is limited to 4 GiB
-    }
-    UniqueGlobalMemory memory(::GlobalAlloc(GMEM_MOVEABLE, size));
-    void* target = memory ? ::GlobalLock(memory.get()) : nullptr;
-    if (!target) {
-        return false;
-    }
-    std::memcpy(target, bytes, size);
-    ::GlobalUnlock(memory.get());
-    ComPtr<IStream> stream;
-    if (FAILED(::CreateStreamOnHGlobal(memory.get(), TRUE, stream.put()))) {
-        return false;
-    }
-    memory.release(); // the stream frees it
-    ULARGE_INTEGER exact;
-    exact.QuadPart = size; // GlobalAlloc may round the block up
-    stream->SetSize(exact);
     try {
+        // The movie is held once; each request of the control reads a clone of this stream.
+        memoryMovie_ =
+            makeReadOnlyStream(std::make_shared<const std::vector<std::uint8_t>>(std::move(movie)));
+        if (!memoryMovie_) {
+            return false;
+        }
         // A new name per movie, so a control that caches by URL sees a new movie.
         memoryUrl_ = L"vz-memory://movie/" + std::to_wstring(++memoryMovieCounter) + L".swf";
     } catch (...) {
+        memoryMovie_.reset();
         return false;
     }
-    memoryMovie_ = std::move(stream);
     return SUCCEEDED(putProperty(L"Movie", Variant::fromString(memoryUrl_)));
 }
 

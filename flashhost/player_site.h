@@ -59,7 +59,8 @@ public:
         return dispatch_.call(name, args, count, result);
     }
 
-    bool setMemoryMovie(const void* bytes, std::size_t size) noexcept;
+    // Serves `movie` under a new private URL and points the control's Movie at it.
+    bool setMemoryMovie(std::vector<std::uint8_t> movie) noexcept;
     void setLayerAlpha(int alpha) noexcept;
     int layerAlpha() const noexcept { return layerAlpha_; }
 

@@ -65,9 +65,10 @@ public:
          FormServices& services);
     ~Form() override;
 
-    // Window creation from the form's settings (form_create.cpp). On false the caller discards
+    // Window creation from the form's settings (form_create.cpp). The movie moves on to the player
+    // host; pass the settings with std::move to spare a copy of it. On false the caller discards
     // the form.
-    bool createFromSettings(HINSTANCE instance, const FormSettings& settings, const std::wstring& tempFolder);
+    bool createFromSettings(HINSTANCE instance, FormSettings settings, const std::wstring& tempFolder);
     bool createWindowed(HINSTANCE instance, int x, int y, int width, int height, const FormSettings& settings,
                         HWND ownerWindow, bool fullScreen);
     bool createTransparent(HINSTANCE instance, int x, int y, int width, int height,

@@ -30,8 +30,7 @@ bool Form::isPreview() const {
            area.bottom - area.top != GetSystemMetrics(SM_CYSCREEN);
 }
 
-bool Form::createFromSettings(HINSTANCE instance, const FormSettings& settings,
-                              const std::wstring& tempFolder) {
+bool Form::createFromSettings(HINSTANCE instance, FormSettings settings, const std::wstring& tempFolder) {
     instance_ = instance;
     if (!startFadeThread()) {
         return false;
@@ -125,8 +124,7 @@ bool Form::createFromSettings(HINSTANCE instance, const FormSettings& settings,
         request.formId = id_;
         // A preview plays the record's second movie when there is one.
         const bool preview = isPreview() && settings.previewMovie.size() >= 4;
-        const std::vector<std::uint8_t>& movie = preview ? settings.previewMovie : settings.movie;
-        request.movie = &movie;
+        request.movie = std::move(preview ? settings.previewMovie : settings.movie);
         request.backgroundColor = settings.backgroundColor;
         request.scalingOn = settings.scalingOn;
         request.showAllScaling = settings.showAllScaling;
@@ -134,10 +132,10 @@ bool Form::createFromSettings(HINSTANCE instance, const FormSettings& settings,
         request.flashVars = flashVars_;
         request.tempFolder = tempFolder;
         request.workingDirectory = workingDirectory;
-        if (movie.size() >= 4 && movie[3] <= 8) {
+        if (request.movie.size() >= 4 && request.movie[3] <= 8) {
             request.bridgeMovie = services_.bridgeMovie();
         }
-        loaded = loadMovie(player_, playerWindow_, request);
+        loaded = loadMovie(player_, playerWindow_, std::move(request));
         if (loaded) {
             movieLoaded_.store(true);
         }

@@ -13,20 +13,19 @@ namespace {
 // Resource files are copied into memory in chunks of this size.
 constexpr DWORD kChunk = 1048576;
 
-bool loadFromMemory(PlayerHost& player, HWND window, const MovieLoadRequest& request) {
+bool loadFromMemory(PlayerHost& player, HWND window, MovieLoadRequest& request) {
     if (!player.putBase(window, request.workingDirectory)) {
         return false;
     }
-    const std::vector<std::uint8_t>& movie = *request.movie;
-    if (!player.putMovieFromMemory(window, movie.data(), movie.size())) {
+    if (!player.putMovieFromMemory(window, std::move(request.movie))) {
         return false;
     }
     player.putScale(window, scaleName(request.scalingOn, request.showAllScaling));
     return true;
 }
 
-bool loadThroughBridge(PlayerHost& player, HWND window, const MovieLoadRequest& request) {
-    std::vector<std::uint8_t> movie = *request.movie;
+bool loadThroughBridge(PlayerHost& player, HWND window, MovieLoadRequest& request) {
+    std::vector<std::uint8_t>& movie = request.movie;
     if (movie[3] < 8) {
         movie[3] = 8;
     }
@@ -53,14 +52,14 @@ bool loadThroughBridge(PlayerHost& player, HWND window, const MovieLoadRequest& 
 
 } // namespace
 
-bool loadMovie(PlayerHost& player, HWND playerWindow, const MovieLoadRequest& request) {
-    if (!playerWindow || !request.movie || request.movie->size() < 4) {
+bool loadMovie(PlayerHost& player, HWND playerWindow, MovieLoadRequest request) {
+    if (!playerWindow || request.movie.size() < 4) {
         return false;
     }
     if (!request.flashVars.empty()) {
         player.putFlashVars(playerWindow, request.flashVars);
     }
-    const std::uint8_t version = (*request.movie)[3];
+    const std::uint8_t version = request.movie[3];
     return version > 8 ? loadFromMemory(player, playerWindow, request)
                        : loadThroughBridge(player, playerWindow, request);
 }

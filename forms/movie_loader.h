@@ -17,8 +17,9 @@ namespace vz {
 
 struct MovieLoadRequest {
     std::int32_t formId = 0;
-    // The movie, unscrambled (not owned).
-    const std::vector<std::uint8_t>* movie = nullptr;
+    // The movie, unscrambled. Loading hands it on (to the player host, or into a file) rather
+    // than copying it: a large movie is held once.
+    std::vector<std::uint8_t> movie;
     std::uint32_t backgroundColor = 0; // 0xRRGGBB
     bool scalingOn = false;
     bool showAllScaling = false;
@@ -33,7 +34,7 @@ struct MovieLoadRequest {
 // False when the movie is shorter than 4 bytes (no version byte), a file cannot be written in
 // full, the bridge movie is missing or holds no placeholder, or the player refuses the base.
 // Files already written stay until the temporary folder is removed.
-bool loadMovie(PlayerHost& player, HWND playerWindow, const MovieLoadRequest& request);
+bool loadMovie(PlayerHost& player, HWND playerWindow, MovieLoadRequest request);
 
 // The resource request handler: maps the URL (see resolveResourcePath), reads the whole file
 // into a memory stream positioned at its start. Empty when the file cannot be opened or read.

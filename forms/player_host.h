@@ -14,6 +14,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace vz {
 
@@ -37,7 +38,8 @@ public:
     // Called for every external resource the player asks for; replaces any earlier handler.
     virtual void setResourceHandler(HWND player, PlayerResourceHandler handler) = 0;
 
-    virtual bool putMovieFromMemory(HWND player, const std::uint8_t* data, std::size_t size) = 0;
+    // The host keeps the movie (the control reads it from there as often as it asks).
+    virtual bool putMovieFromMemory(HWND player, std::vector<std::uint8_t> movie) = 0;
     virtual bool putMovie(HWND player, const std::wstring& path) = 0;
     virtual bool putBase(HWND player, const std::wstring& folder) = 0;
     virtual bool putScale(HWND player, const std::wstring& scale) = 0;

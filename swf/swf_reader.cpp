@@ -205,7 +205,10 @@ ReadResult parseBody(Movie movie, const ReadOptions& options) {
     }
 }
 
-ReadResult readMovieImpl(std::span<const uint8_t> bytes, const ReadOptions& options) {
+// `owned`, when given, holds `bytes`: an uncompressed movie then keeps that buffer instead of a
+// copy of it.
+ReadResult readMovieImpl(std::span<const uint8_t> bytes, std::vector<uint8_t>* owned,
+                         const ReadOptions& options) {
     if (bytes.size() < 3) {
         return failure(bytes.empty() ? ReadErrorCode::NotSwf : ReadErrorCode::Truncated, 0,
                        "file is shorter than a SWF signature");
@@ -244,7 +247,12 @@ ReadResult readMovieImpl(std::span<const uint8_t> bytes, const ReadOptions& opti
                                std::to_string(declared));
         }
         // Bytes after the declared length are not part of the movie and are ignored.
-        movie.data.assign(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(declared));
+        if (owned) {
+            movie.data = std::move(*owned);
+            movie.data.resize(declared);
+        } else {
+            movie.data.assign(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(declared));
+        }
     } else {
         movie.data.assign(bytes.begin(), bytes.begin() + kFileHeaderSize);
         if (auto error = inflateBody(bytes.subspan(kFileHeaderSize), declared, movie.data)) {
@@ -276,7 +284,17 @@ std::optional<uint32_t> Movie::findLabel(std::string_view name) const {
 
 ReadResult readMovie(std::span<const uint8_t> bytes, const ReadOptions& options) noexcept {
     try {
-        return readMovieImpl(bytes, options);
+        return readMovieImpl(bytes, nullptr, options);
+    } catch (const std::bad_alloc&) {
+        return failure(ReadErrorCode::OutOfMemory, 0, "out of memory while reading the movie");
+    } catch (...) {
+        return failure(ReadErrorCode::OutOfMemory, 0, "unexpected failure while reading the movie");
+    }
+}
+
+ReadResult readMovie(std::vector<uint8_t>&& bytes, const ReadOptions& options) noexcept {
+    try {
+        return readMovieImpl(bytes, &bytes, options);
     } catch (const std::bad_alloc&) {
         return failure(ReadErrorCode::OutOfMemory, 0, "out of memory while reading the movie");
     } catch (...) {
@@ -304,7 +322,7 @@ ReadResult readMovieFile(const std::filesystem::path& path, const ReadOptions& o
         if (!bytes.empty() && !in.read(reinterpret_cast<char*>(bytes.data()), length)) {
             return failure(ReadErrorCode::FileError, 0, "cannot read " + path.string());
         }
-        return readMovie(bytes, options);
+        return readMovie(std::move(bytes), options);
     } catch (const std::bad_alloc&) {
         return failure(ReadErrorCode::OutOfMemory, 0, "out of memory while reading the file");
     } catch (...) {

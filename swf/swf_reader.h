@@ -107,6 +107,9 @@ struct ReadResult {
 };
 
 ReadResult readMovie(std::span<const uint8_t> bytes, const ReadOptions& options = {}) noexcept;
+// The same, taking the buffer: an uncompressed movie keeps it as Movie::data (cut to the declared
+// length) instead of a copy. The buffer is left empty or unspecified.
+ReadResult readMovie(std::vector<uint8_t>&& bytes, const ReadOptions& options = {}) noexcept;
 
 // Reads a whole file (refusing files larger than options.maxMovieBytes) and parses it.
 ReadResult readMovieFile(const std::filesystem::path& path, const ReadOptions& options = {}) noexcept;

@@ -83,7 +83,7 @@ bool PlayerControl::loadMovie(const std::wstring& url, std::wstring& error) {
                 .str());
         return false;
     }
-    swf::ReadResult read = swf::readMovie(*fetched.bytes);
+    swf::ReadResult read = swf::readMovie(std::move(*fetched.bytes));
     if (!read) {
         error = toWide(read.error.message);
         log(JsonLine()
@@ -143,7 +143,7 @@ bool PlayerControl::loadLevel(long level, const std::wstring& url, std::wstring&
         error = fetched.error;
         return false;
     }
-    swf::ReadResult read = swf::readMovie(*fetched.bytes);
+    swf::ReadResult read = swf::readMovie(std::move(*fetched.bytes));
     if (!read) {
         error = toWide(read.error.message);
         return false;

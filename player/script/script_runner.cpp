@@ -222,7 +222,10 @@ std::optional<uint64_t> ScriptRunner::wakeTime() const {
 void ScriptRunner::execute(const Command& c) {
     switch (c.op) {
     case Op::Trace:
-        host_.log(JsonLine().field("ev", "trace").field("text", expand(c.text)).str());
+        // Only the transcript sees a trace: without one the text is not even expanded.
+        if (host_.logging()) {
+            host_.log(JsonLine().field("ev", "trace").field("text", expand(c.text)).str());
+        }
         break;
     case Op::Set:
         storeVariable(c.name, expand(c.text));

@@ -454,6 +454,25 @@ TEST(ContainerMovie, VersionByteReadAndRewrite) {
     EXPECT_FALSE(shortMovie.setMovieVersion(9));
 }
 
+// Catches the movie handed out of a record still scrambled, or copied rather than taken: the
+// bytes come back plain in the record's own buffer, and the record keeps no movie.
+TEST(ContainerMovie, TakingTheMovieUnscramblesTheRecordsOwnBuffer) {
+    for (const std::size_t size : {std::size_t{0}, std::size_t{3}, std::size_t{100}, std::size_t{1500}}) {
+        SCOPED_TRACE(size);
+        const Bytes plain = size >= 8 ? swfBytes(9, size) : Bytes(size, 0x41);
+        FormRecord f;
+        f.movie = scrambleMovie(plain);
+        const std::uint8_t* const buffer = f.movie.data();
+        const Bytes taken = f.takeMovieBytes();
+        EXPECT_EQ(taken, plain);
+        if (!plain.empty()) {
+            EXPECT_EQ(taken.data(), buffer);
+        }
+        EXPECT_TRUE(f.movie.empty());
+        EXPECT_EQ(f.movieVersion(), std::nullopt);
+    }
+}
+
 // Catches a scramble whose mask ignores n or the kind's addend.
 TEST(ContainerScrambles, MovieScrambleDependsOnLengthAndKind) {
     const Bytes plain(16, 0);

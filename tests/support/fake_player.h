@@ -54,9 +54,9 @@ public:
     }
     HWND innerWindow(HWND player) override { return GetWindow(player, GW_CHILD); }
     void setResourceHandler(HWND, PlayerResourceHandler h) override { handler = std::move(h); }
-    bool putMovieFromMemory(HWND, const std::uint8_t*, std::size_t size) override {
+    bool putMovieFromMemory(HWND, std::vector<std::uint8_t> movie) override {
         calls.push_back(L"movieFromMemory");
-        memoryMovieSize = size;
+        memoryMovieSize = movie.size();
         return true;
     }
     bool putMovie(HWND, const std::wstring& path) override {

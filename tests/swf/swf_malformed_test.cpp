@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -271,6 +272,48 @@ TEST(SwfLimits, CompressionBombIsRefusedByTheLimit) {
     options.maxMovieBytes = 1024 * 1024;
     EXPECT_EQ(readMovie(bomb, options).error.code, ReadErrorCode::TooLarge);
     EXPECT_TRUE(readMovie(bomb)); // within the default limit it is a valid movie
+}
+
+// Catches the reader that takes its buffer copying an uncompressed movie instead of keeping the
+// buffer, or reading anything differently from the reader of a view: both read every case alike,
+// errors included.
+TEST(SwfOwnedBuffer, TakingTheBufferReadsLikeAView) {
+    std::vector<uint8_t> padded = sampleMovie(Compression::None);
+    padded.insert(padded.end(), {0xff, 0xff, 0xff});
+    std::vector<uint8_t> truncated = sampleMovie(Compression::None);
+    truncated.resize(truncated.size() - 1);
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        bool keepsTheBuffer;
+    };
+    const Case cases[] = {
+        {"uncompressed", sampleMovie(Compression::None), true},
+        {"uncompressed with bytes after its length", padded, true},
+        {"compressed", sampleMovie(Compression::Zlib), false},
+        {"truncated", truncated, false},
+        {"not a movie", {'G', 'I', 'F', '8', '9', 'a', 0, 0, 0, 0, 0, 0}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ReadResult viewed = readMovie(std::span<const uint8_t>(c.bytes));
+        std::vector<uint8_t> given = c.bytes;
+        const uint8_t* const buffer = given.data();
+        const ReadResult taken = readMovie(std::move(given));
+        ASSERT_EQ(taken.error.code, viewed.error.code);
+        EXPECT_EQ(taken.error.offset, viewed.error.offset);
+        ASSERT_EQ(static_cast<bool>(taken), static_cast<bool>(viewed));
+        if (!viewed) {
+            continue;
+        }
+        EXPECT_EQ(taken.movie->data, viewed.movie->data);
+        EXPECT_EQ(taken.movie->data.data() == buffer, c.keepsTheBuffer);
+        EXPECT_EQ(taken.movie->tags.size(), viewed.movie->tags.size());
+        EXPECT_EQ(taken.movie->labels.size(), viewed.movie->labels.size());
+        ASSERT_TRUE(taken.movie->findBinaryData(1));
+        EXPECT_EQ(taken.movie->findBinaryData(1)->size(), 100u);
+        expectConsistent(*taken.movie);
+    }
 }
 
 // Catches readMovieFile reporting a missing file as something else, or failing on a real one.

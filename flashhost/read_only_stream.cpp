@@ -1,0 +1,155 @@
+#include "flashhost/read_only_stream.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <new>
+#include <utility>
+
+namespace vz {
+namespace {
+
+class ReadOnlyStream final : public IStream {
+public:
+    ReadOnlyStream(std::shared_ptr<const std::vector<std::uint8_t>> bytes, std::uint64_t position) noexcept
+        : bytes_(std::move(bytes)), position_(position) {}
+
+    STDMETHODIMP QueryInterface(REFIID iid, void** out) override {
+        if (!out) {
+            return E_POINTER;
+        }
+        if (iid == IID_IUnknown || iid == IID_ISequentialStream || iid == IID_IStream) {
+            *out = static_cast<IStream*>(this);
+            AddRef();
+            return S_OK;
+        }
+        *out = nullptr;
+        return E_NOINTERFACE;
+    }
+    STDMETHODIMP_(ULONG) AddRef() override { return ++refs_; }
+    STDMETHODIMP_(ULONG) Release() override {
+        const ULONG left = --refs_;
+        if (left == 0) {
+            delete this;
+        }
+        return left;
+    }
+
+    STDMETHODIMP Read(void* target, ULONG wanted, ULONG* got) override {
+        if (!target && wanted != 0) {
+            return STG_E_INVALIDPOINTER;
+        }
+        const ULONG count = static_cast<ULONG>(std::min<std::uint64_t>(wanted, left()));
+        if (count != 0) {
+            std::memcpy(target, bytes_->data() + position_, count);
+            position_ += count;
+        }
+        if (got) {
+            *got = count;
+        }
+        // Like a stream over global memory: a short read at the end still succeeds.
+        return S_OK;
+    }
+    STDMETHODIMP Write(const void*, ULONG, ULONG* written) override {
+        if (written) {
+            *written = 0;
+        }
+        return STG_E_ACCESSDENIED;
+    }
+    STDMETHODIMP Seek(LARGE_INTEGER move, DWORD origin, ULARGE_INTEGER* now) override {
+        std::int64_t base = 0;
+        switch (origin) {
+        case STREAM_SEEK_SET:
+            break;
+        case STREAM_SEEK_CUR:
+            base = static_cast<std::int64_t>(position_);
+            break;
+        case STREAM_SEEK_END:
+            base = static_cast<std::int64_t>(bytes_->size());
+            break;
+        default:
+            return STG_E_INVALIDFUNCTION;
+        }
+        // Before the start is refused; past the end is allowed and reads nothing.
+        if (move.QuadPart < -base) {
+            return STG_E_INVALIDFUNCTION;
+        }
+        position_ = static_cast<std::uint64_t>(base + move.QuadPart);
+        if (now) {
+            now->QuadPart = position_;
+        }
+        return S_OK;
+    }
+    STDMETHODIMP SetSize(ULARGE_INTEGER) override { return STG_E_ACCESSDENIED; }
+    STDMETHODIMP CopyTo(IStream* target, ULARGE_INTEGER wanted, ULARGE_INTEGER* readOut,
+                        ULARGE_INTEGER* writtenOut) override {
+        if (!target) {
+            return STG_E_INVALIDPOINTER;
+        }
+        const std::uint64_t count = std::min<std::uint64_t>(wanted.QuadPart, left());
+        std::uint64_t written = 0;
+        HRESULT result = S_OK;
+        while (written < count) {
+            // IStream::Write takes at most a ULONG at a time.
+            const ULONG piece = static_cast<ULONG>(std::min<std::uint64_t>(count - written, 1u << 30));
+            ULONG wrote = 0;
+            result = target->Write(bytes_->data() + position_ + written, piece, &wrote);
+            written += wrote;
+            if (FAILED(result) || wrote != piece) {
+                break;
+            }
+        }
+        position_ += written;
+        if (readOut) {
+            readOut->QuadPart = written;
+        }
+        if (writtenOut) {
+            writtenOut->QuadPart = written;
+        }
+        return FAILED(result) ? result : (written == count ? S_OK : STG_E_MEDIUMFULL);
+    }
+    STDMETHODIMP Commit(DWORD) override { return S_OK; } // nothing is ever pending
+    STDMETHODIMP Revert() override { return S_OK; }
+    STDMETHODIMP LockRegion(ULARGE_INTEGER, ULARGE_INTEGER, DWORD) override { return STG_E_INVALIDFUNCTION; }
+    STDMETHODIMP UnlockRegion(ULARGE_INTEGER, ULARGE_INTEGER, DWORD) override {
+        return STG_E_INVALIDFUNCTION;
+    }
+    STDMETHODIMP Stat(STATSTG* out, DWORD) override {
+        if (!out) {
+            return STG_E_INVALIDPOINTER;
+        }
+        *out = STATSTG{};
+        out->type = STGTY_STREAM;
+        out->cbSize.QuadPart = bytes_->size();
+        out->grfMode = STGM_READ | STGM_SHARE_DENY_WRITE;
+        return S_OK;
+    }
+    STDMETHODIMP Clone(IStream** out) override {
+        if (!out) {
+            return STG_E_INVALIDPOINTER;
+        }
+        *out = new (std::nothrow) ReadOnlyStream(bytes_, position_);
+        return *out ? S_OK : E_OUTOFMEMORY;
+    }
+
+private:
+    std::uint64_t left() const noexcept {
+        return position_ < bytes_->size() ? bytes_->size() - position_ : 0;
+    }
+
+    std::shared_ptr<const std::vector<std::uint8_t>> bytes_;
+    std::uint64_t position_ = 0;
+    std::atomic<ULONG> refs_{1};
+};
+
+} // namespace
+
+ComPtr<IStream> makeReadOnlyStream(std::shared_ptr<const std::vector<std::uint8_t>> bytes) noexcept {
+    ComPtr<IStream> stream;
+    if (bytes) {
+        stream.attach(new (std::nothrow) ReadOnlyStream(std::move(bytes), 0));
+    }
+    return stream;
+}
+
+} // namespace vz

@@ -1,0 +1,159 @@
+// The read-only stream a movie from memory is served through: reading, seeking, clones with
+// positions of their own over the same bytes, refusals of writes, and the bytes' lifetime.
+#include "flashhost/read_only_stream.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <memory>
+#include <numeric>
+#include <vector>
+
+namespace vz {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+std::shared_ptr<const Bytes> countingBytes(std::size_t size) {
+    auto bytes = std::make_shared<Bytes>(size);
+    std::iota(bytes->begin(), bytes->end(), std::uint8_t{0});
+    return bytes;
+}
+
+Bytes readSome(IStream* stream, ULONG wanted, HRESULT* result = nullptr) {
+    Bytes out(wanted, 0xEE);
+    ULONG got = 12345;
+    const HRESULT hr = stream->Read(out.data(), wanted, &got);
+    if (result) {
+        *result = hr;
+    }
+    out.resize(got <= wanted ? got : 0);
+    return out;
+}
+
+std::uint64_t seek(IStream* stream, std::int64_t move, DWORD origin, HRESULT* result = nullptr) {
+    LARGE_INTEGER by;
+    by.QuadPart = move;
+    ULARGE_INTEGER now{};
+    const HRESULT hr = stream->Seek(by, origin, &now);
+    if (result) {
+        *result = hr;
+    }
+    return now.QuadPart;
+}
+
+Bytes slice(const Bytes& bytes, std::size_t from, std::size_t count) {
+    return Bytes(bytes.begin() + static_cast<std::ptrdiff_t>(from),
+                 bytes.begin() + static_cast<std::ptrdiff_t>(from + count));
+}
+
+// Catches reads that run past the end, fail at the end instead of coming back short, or lose
+// their place between calls.
+TEST(ReadOnlyStream, ReadsInPiecesAndComesBackShortAtTheEnd) {
+    const auto bytes = countingBytes(10);
+    ComPtr<IStream> stream = makeReadOnlyStream(bytes);
+    ASSERT_TRUE(stream);
+    EXPECT_EQ(readSome(stream.get(), 4), slice(*bytes, 0, 4));
+    HRESULT hr = E_FAIL;
+    EXPECT_EQ(readSome(stream.get(), 100, &hr), slice(*bytes, 4, 6));
+    EXPECT_EQ(hr, S_OK);
+    EXPECT_TRUE(readSome(stream.get(), 5, &hr).empty());
+    EXPECT_EQ(hr, S_OK);
+    EXPECT_FALSE(makeReadOnlyStream(nullptr));
+}
+
+// Catches seeks measured from the wrong origin, a seek before the start that moves the stream,
+// and a position past the end that reads anything.
+TEST(ReadOnlyStream, SeeksFromEachOrigin) {
+    const auto bytes = countingBytes(32);
+    ComPtr<IStream> stream = makeReadOnlyStream(bytes);
+    ASSERT_TRUE(stream);
+    struct Case {
+        std::int64_t move;
+        DWORD origin;
+        bool accepted;
+        std::uint64_t position; // where the stream is afterwards
+    };
+    const Case cases[] = {
+        {10, STREAM_SEEK_SET, true, 10},
+        {5, STREAM_SEEK_CUR, true, 15},
+        {-3, STREAM_SEEK_CUR, true, 12},
+        {-2, STREAM_SEEK_END, true, 30},
+        {-31, STREAM_SEEK_CUR, false, 30},
+        {-1, STREAM_SEEK_SET, false, 30},
+        {0, 7, false, 30},
+        {8, STREAM_SEEK_END, true, 40},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.move << " from " << c.origin);
+        HRESULT hr = S_OK;
+        seek(stream.get(), c.move, c.origin, &hr);
+        EXPECT_EQ(SUCCEEDED(hr), c.accepted);
+        EXPECT_EQ(seek(stream.get(), 0, STREAM_SEEK_CUR), c.position);
+    }
+    EXPECT_TRUE(readSome(stream.get(), 4).empty()); // past the end
+    seek(stream.get(), 30, STREAM_SEEK_SET);
+    EXPECT_EQ(readSome(stream.get(), 4), slice(*bytes, 30, 2));
+}
+
+// Catches clones that copy the bytes, share one position, or start anywhere but where the
+// original was; and bytes freed while a clone still reads them, or kept after the last one goes.
+TEST(ReadOnlyStream, ClonesShareTheBytesNotThePosition) {
+    auto bytes = countingBytes(64);
+    const std::weak_ptr<const Bytes> watch = bytes;
+    const Bytes expected = *bytes;
+    ComPtr<IStream> stream = makeReadOnlyStream(std::move(bytes));
+    ASSERT_TRUE(stream);
+    EXPECT_EQ(readSome(stream.get(), 8), slice(expected, 0, 8));
+
+    ComPtr<IStream> clone;
+    ASSERT_EQ(stream->Clone(clone.put()), S_OK);
+    EXPECT_EQ(readSome(clone.get(), 8), slice(expected, 8, 8));
+    EXPECT_EQ(readSome(clone.get(), 8), slice(expected, 16, 8));
+    EXPECT_EQ(readSome(stream.get(), 8), slice(expected, 8, 8)); // the original did not move
+
+    stream.reset();
+    EXPECT_FALSE(watch.expired());
+    EXPECT_EQ(readSome(clone.get(), 100), slice(expected, 24, 40));
+    clone.reset();
+    EXPECT_TRUE(watch.expired());
+}
+
+// Catches a stream that lets the control change the movie, misreports its size, or copies from
+// the wrong place.
+TEST(ReadOnlyStream, RefusesWritesAndReportsAndCopiesItsBytes) {
+    const auto bytes = countingBytes(300);
+    ComPtr<IStream> stream = makeReadOnlyStream(bytes);
+    ASSERT_TRUE(stream);
+
+    const std::uint8_t junk[4] = {9, 9, 9, 9};
+    ULONG written = 77;
+    EXPECT_EQ(stream->Write(junk, 4, &written), STG_E_ACCESSDENIED);
+    EXPECT_EQ(written, 0u);
+    ULARGE_INTEGER smaller;
+    smaller.QuadPart = 10;
+    EXPECT_EQ(stream->SetSize(smaller), STG_E_ACCESSDENIED);
+
+    STATSTG stat{};
+    ASSERT_EQ(stream->Stat(&stat, STATFLAG_NONAME), S_OK);
+    EXPECT_EQ(stat.type, static_cast<DWORD>(STGTY_STREAM));
+    EXPECT_EQ(stat.cbSize.QuadPart, 300u);
+    EXPECT_EQ(stat.pwcsName, nullptr);
+
+    seek(stream.get(), 100, STREAM_SEEK_SET);
+    ComPtr<IStream> target;
+    ASSERT_EQ(CreateStreamOnHGlobal(nullptr, TRUE, target.put()), S_OK);
+    ULARGE_INTEGER wanted;
+    wanted.QuadPart = 1000;
+    ULARGE_INTEGER read{};
+    ULARGE_INTEGER copied{};
+    ASSERT_EQ(stream->CopyTo(target.get(), wanted, &read, &copied), S_OK);
+    EXPECT_EQ(read.QuadPart, 200u);
+    EXPECT_EQ(copied.QuadPart, 200u);
+    EXPECT_EQ(seek(stream.get(), 0, STREAM_SEEK_CUR), 300u);
+    seek(target.get(), 0, STREAM_SEEK_SET);
+    EXPECT_EQ(readSome(target.get(), 500), slice(*bytes, 100, 200));
+}
+
+} // namespace
+} // namespace vz
