@@ -91,9 +91,18 @@ bool ContainerReader::readBytes(std::int32_t n, Bytes& out) {
     if (n <= 0) {
         return true;
     }
+    const std::uint64_t start = offset();
     const std::uint8_t* p = nullptr;
-    if (!take(static_cast<std::size_t>(n), p, offset())) {
+    if (!take(static_cast<std::size_t>(n), p, start)) {
         return false;
+    }
+    if (bulkSource_ && static_cast<std::size_t>(n) >= bulkThreshold_) {
+        out.resize(static_cast<std::size_t>(n));
+        if (!bulkSource_(start, out)) {
+            out.clear();
+            return fail("cannot read " + std::to_string(n) + " bytes from the file", start);
+        }
+        return true;
     }
     out.assign(p, p + n);
     return true;
@@ -275,9 +284,12 @@ bool readProjectSettings(ContainerReader& r, ProjectSettings& s) {
     return true;
 }
 
-bool parseContainer(std::span<const std::uint8_t> bytes, ProjectSettings& settings, ReadError* error,
-                    std::uint64_t baseOffset) {
-    ContainerReader reader(bytes, baseOffset);
+namespace {
+
+// Items this large are read from the file rather than copied out of its mapping.
+constexpr std::size_t kBulkReadThreshold = 64 * 1024;
+
+bool parseWith(ContainerReader& reader, ProjectSettings& settings, ReadError* error) {
     bool ok = false;
     try {
         ok = readProjectSettings(reader, settings);
@@ -291,6 +303,14 @@ bool parseContainer(std::span<const std::uint8_t> bytes, ProjectSettings& settin
         }
     }
     return ok;
+}
+
+} // namespace
+
+bool parseContainer(std::span<const std::uint8_t> bytes, ProjectSettings& settings, ReadError* error,
+                    std::uint64_t baseOffset) {
+    ContainerReader reader(bytes, baseOffset);
+    return parseWith(reader, settings, error);
 }
 
 bool loadContainer(const std::filesystem::path& path, ProjectSettings& settings, ReadError* error,
@@ -313,7 +333,20 @@ bool loadContainer(const std::filesystem::path& path, ProjectSettings& settings,
         if (containerOffset != nullptr) {
             *containerOffset = *start;
         }
-        return parseContainer(whole.subspan(*start), settings, error, *start);
+        ContainerReader reader(whole.subspan(*start), *start);
+        // Large items are read from the file straight into their buffers: copied out of the
+        // mapping, their pages would stay in memory beside the copy until the mapping goes.
+        FileHandle file = openFile(path, "rb");
+        if (file) {
+            std::setvbuf(file.get(), nullptr, _IONBF, 0);
+            reader.setBulkSource(
+                [&file](std::uint64_t at, std::span<std::uint8_t> out) {
+                    return seekFile(file.get(), static_cast<std::int64_t>(at), SEEK_SET) &&
+                           std::fread(out.data(), 1, out.size(), file.get()) == out.size();
+                },
+                kBulkReadThreshold);
+        }
+        return parseWith(reader, settings, error);
     }
     FileHandle file = openFile(path, "rb");
     if (!file) {

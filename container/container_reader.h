@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <span>
 #include <string>
 
@@ -18,6 +19,10 @@ struct ReadError {
     std::string what;         // e.g. "form 1: movie: length 900 exceeds the 12 bytes left"
     std::uint64_t offset = 0; // byte offset in the file (or buffer) where the failing item starts
 };
+
+// Copies the bytes of a large item that start at `fileOffset` into `out` (all of it); false when
+// they cannot be read.
+using BulkSource = std::function<bool(std::uint64_t fileOffset, std::span<std::uint8_t> out)>;
 
 class ContainerReader {
 public:
@@ -42,6 +47,14 @@ public:
     std::size_t remaining() const noexcept { return data_.size() - pos_; }
     const ReadError& error() const noexcept { return error_; }
 
+    // Raw byte items of at least `threshold` bytes are copied by `source` (from the file) instead
+    // of from the data: the data's pages of a large movie or blob are then never touched, so a
+    // mapped file does not hold them in memory beside their copy. The data still bounds them.
+    void setBulkSource(BulkSource source, std::size_t threshold) {
+        bulkSource_ = std::move(source);
+        bulkThreshold_ = threshold;
+    }
+
     // Names the item being read, for error reports ("title", "form 2: movie").
     void setField(std::string field) { field_ = std::move(field); }
     const std::string& field() const noexcept { return field_; }
@@ -56,6 +69,8 @@ private:
     std::size_t pos_ = 0;
     std::uint64_t base_ = 0;
     std::string field_;
+    BulkSource bulkSource_;
+    std::size_t bulkThreshold_ = 0;
     ReadError error_;
     bool failed_ = false;
 };

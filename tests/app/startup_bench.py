@@ -94,7 +94,8 @@ def main():
         print(f"{name[len('runtime, '):]}: {extra_mib:.1f} MiB more, CPU {extra_cpu:+.1f} ms "
               f"({extra_mib * 1048.576 / extra_cpu if extra_cpu > 0 else 0:.0f} MB/s), wall {extra_wall:+.1f} ms "
               f"({extra_mib * 1048.576 / extra_wall if extra_wall > 0 else 0:.0f} MB/s), peak {extra_peak:+.1f} MiB "
-              f"({ratio(extra_peak, extra_mib):.2f} x the extra size)")
+              f"({ratio(extra_peak, extra_mib):.2f} x the extra size); (peak - project size) / baseline "
+              f"ratio {ratio(pick(name, 'peak_mib') - project_mib - extra_mib, pick(base, 'peak_mib')):.2f}")
     if failed:
         print("did not end with exit code 0: " + ", ".join(failed))
         return 1

@@ -210,6 +210,34 @@ TEST_F(TempDir, WhatFollowsTheContainerIsIgnored) {
     EXPECT_EQ(offset, end - container.size());
 }
 
+// Catches large items read from the wrong place of the file: a movie and library files at, just
+// under and well over the size from which items are read from the file rather than copied from
+// its mapping come back as written, beside the small items.
+TEST_F(TempDir, LargeItemsReadFromTheFileMatchTheContainer) {
+    ProjectSettings project = fullProject();
+    auto patterned = [](std::size_t size, std::uint8_t seed) {
+        Bytes bytes(size);
+        for (std::size_t i = 0; i < size; ++i) {
+            bytes[i] = static_cast<std::uint8_t>(i * 31 + seed + (i >> 12));
+        }
+        return bytes;
+    };
+    project.forms[0].movie = scrambleMovie(testing::swfBytes(9, 300 * 1024));
+    project.libraryFiles[L"at.bin"] = makeBlob(patterned(64 * 1024, 1));
+    project.libraryFiles[L"under.bin"] = makeBlob(patterned(64 * 1024 - 1, 2));
+    project.libraryFiles[L"over.bin"] = makeBlob(patterned(200 * 1024 + 5, 3));
+    Bytes file = bytesOf("MZ pretend runtime");
+    const Bytes m = markerBytes();
+    file.insert(file.end(), m.begin(), m.end());
+    const Bytes container = buildContainer(project);
+    file.insert(file.end(), container.begin(), container.end());
+    const fs::path p = write("large.exe", file);
+    ProjectSettings s;
+    ReadError error;
+    ASSERT_TRUE(loadContainer(p, s, &error)) << error.what;
+    EXPECT_EQ(s, project);
+}
+
 // Catches partly read data left behind for the fallback file, and failures reported as success.
 TEST_F(TempDir, FailuresClearTheSettings) {
     const Bytes m = markerBytes();

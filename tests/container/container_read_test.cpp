@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 
 namespace vz::container {
@@ -436,6 +437,49 @@ TEST(ContainerImages, UnpackCases) {
         }
     }
     EXPECT_FALSE(good.unpack(6).has_value()); // wrong addend: not a zlib stream
+}
+
+// Catches a reader that asks its bulk source for the wrong file offset or for small items, or
+// reports a source that fails as a read: large items come from the source at their file offset,
+// small ones from the data, and a failing source fails the read where the item starts.
+TEST(ContainerBulkSource, LargeItemsComeFromTheSourceAtTheirFileOffset) {
+    Bytes data;
+    auto counted = [&data](std::uint32_t n, std::uint8_t fill) {
+        for (int i = 0; i < 4; ++i) {
+            data.push_back(static_cast<std::uint8_t>(n >> (8 * i)));
+        }
+        data.insert(data.end(), n, fill);
+    };
+    counted(3, 0x11);  // small: from the data
+    counted(16, 0x22); // large: from the source
+    constexpr std::uint64_t kBase = 1000;
+    std::vector<std::pair<std::uint64_t, std::size_t>> asked;
+    ContainerReader reader(data, kBase);
+    reader.setBulkSource(
+        [&asked](std::uint64_t at, std::span<std::uint8_t> out) {
+            asked.emplace_back(at, out.size());
+            std::fill(out.begin(), out.end(), std::uint8_t{0x77});
+            return true;
+        },
+        16);
+    Bytes small;
+    Bytes large;
+    ASSERT_TRUE(reader.readCountedBytes(small));
+    ASSERT_TRUE(reader.readCountedBytes(large));
+    EXPECT_EQ(small, Bytes(3, 0x11));
+    EXPECT_EQ(large, Bytes(16, 0x77));
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0], std::make_pair(kBase + 4 + 3 + 4, std::size_t{16}));
+    EXPECT_EQ(reader.remaining(), 0u);
+
+    ContainerReader failing(data, kBase);
+    failing.setBulkSource([](std::uint64_t, std::span<std::uint8_t>) { return false; }, 3);
+    failing.setField("form 0: movie");
+    Bytes out;
+    EXPECT_FALSE(failing.readCountedBytes(out));
+    EXPECT_TRUE(out.empty());
+    EXPECT_EQ(failing.error().offset, kBase + 4);
+    EXPECT_EQ(failing.error().what, "form 0: movie: cannot read 3 bytes from the file");
 }
 
 // Catches a version byte read or rewritten at the wrong position or with the wrong mask.
