@@ -1,7 +1,8 @@
 // The in-memory records of the project container: ProjectSettings with its FormRecords,
 // EmbeddedBlobs, ProtectedValues and packed images, and the lookups the runtime uses.
 // Movie and blob bytes stay scrambled and values stay enciphered in memory; every accessor that
-// hands out contents returns a fresh copy.
+// hands out contents returns a fresh copy, except FormRecord::takeMovieBytes, which hands the
+// movie itself over.
 #pragma once
 
 #include <array>
