@@ -51,7 +51,7 @@ FormSettings formSettingsFromRecord(container::FormRecord& record) {
     return s;
 }
 
-FormSettings runTimeFormSettings(const RunTimeFormRequest& request) {
+FormSettings runTimeFormSettings(RunTimeFormRequest request) {
     FormSettings s;
     s.name = request.name;
     s.x = request.x;
@@ -69,7 +69,7 @@ FormSettings runTimeFormSettings(const RunTimeFormRequest& request) {
     s.visibleAtStart = true;
     s.alpha = 255;
     s.altF4Closes = true;
-    s.movie = request.movie;
+    s.movie = std::move(request.movie);
     return s;
 }
 

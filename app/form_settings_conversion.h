@@ -17,6 +17,6 @@ FormSettings formSettingsFromRecord(container::FormRecord& record);
 // The settings of a form created at run time (createForm): pixels, not centred, caption buttons
 // and system menu on, normal state, "ExactFit" scaling, visible, opaque, no fades, Alt+F4 closes
 // and Escape does not; everything else as in a fresh record.
-FormSettings runTimeFormSettings(const RunTimeFormRequest& request);
+FormSettings runTimeFormSettings(RunTimeFormRequest request);
 
 } // namespace vz

@@ -33,9 +33,10 @@ public:
     void setMinimizeToTray(bool toTray) override { app().setMinimizeToTray(toTray); }
     void minimizeApplication(std::int32_t formId) override { app().minimizeApplication(formId); }
 
-    bool createRunTimeForm(const RunTimeFormRequest& request) override {
+    bool createRunTimeForm(RunTimeFormRequest request) override {
         Form* main = app().mainForm();
-        return app().createForm(runTimeFormSettings(request), main ? main->getWindow() : nullptr) != nullptr;
+        return app().createForm(runTimeFormSettings(std::move(request)),
+                                main ? main->getWindow() : nullptr) != nullptr;
     }
 
     std::vector<std::wstring> libraryFileNames() override {

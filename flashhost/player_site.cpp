@@ -11,7 +11,6 @@
 
 #include <shlwapi.h>
 
-#include <cstring>
 #include <memory>
 #include <vector>
 

@@ -358,7 +358,7 @@ std::wstring ApplicationModule::createForm(FormInterface&, const Arguments& argu
     request.width = decimalToInt(arguments[5]);
     request.height = decimalToInt(arguments[6]);
     request.movie = std::move(*movie);
-    return host->createRunTimeForm(request) ? L"true" : L"false";
+    return host->createRunTimeForm(std::move(request)) ? L"true" : L"false";
 }
 
 // --- Values from the system -----------------------------------------------------------------

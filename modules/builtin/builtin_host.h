@@ -58,8 +58,9 @@ public:
     virtual void minimizeApplication(std::int32_t formId) = 0;
 
     // Constructs, registers and creates a form at run time with the next form id; on failure
-    // the form is removed again and destroyed. True when the form exists afterwards.
-    virtual bool createRunTimeForm(const RunTimeFormRequest& request) = 0;
+    // the form is removed again and destroyed. True when the form exists afterwards. The request's
+    // movie moves on to the form (pass it with std::move to spare a copy).
+    virtual bool createRunTimeForm(RunTimeFormRequest request) = 0;
 
     // The project's embedded library files: names in ascending order, and one file's
     // unscrambled bytes (nullopt when the project holds no file of that name).

@@ -54,8 +54,8 @@ public:
     void minimizeApplication(std::int32_t formId) override {
         calls.push_back({L"minimizeApplication", {std::to_wstring(formId)}});
     }
-    bool createRunTimeForm(const RunTimeFormRequest& request) override {
-        createRequests.push_back(request);
+    bool createRunTimeForm(RunTimeFormRequest request) override {
+        createRequests.push_back(std::move(request));
         return createSucceeds;
     }
     std::vector<std::wstring> libraryFileNames() override {
