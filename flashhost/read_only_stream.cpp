@@ -1,7 +1,8 @@
 #include "flashhost/read_only_stream.h"
 
+#include "platform/com_object.h"
+
 #include <algorithm>
-#include <atomic>
 #include <cstring>
 #include <new>
 #include <utility>
@@ -9,31 +10,10 @@
 namespace vz {
 namespace {
 
-class ReadOnlyStream final : public IStream {
+class ReadOnlyStream final : public ComObject<IStream> {
 public:
     ReadOnlyStream(std::shared_ptr<const std::vector<std::uint8_t>> bytes, std::uint64_t position) noexcept
         : bytes_(std::move(bytes)), position_(position) {}
-
-    STDMETHODIMP QueryInterface(REFIID iid, void** out) override {
-        if (!out) {
-            return E_POINTER;
-        }
-        if (iid == IID_IUnknown || iid == IID_ISequentialStream || iid == IID_IStream) {
-            *out = static_cast<IStream*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *out = nullptr;
-        return E_NOINTERFACE;
-    }
-    STDMETHODIMP_(ULONG) AddRef() override { return ++refs_; }
-    STDMETHODIMP_(ULONG) Release() override {
-        const ULONG left = --refs_;
-        if (left == 0) {
-            delete this;
-        }
-        return left;
-    }
 
     STDMETHODIMP Read(void* target, ULONG wanted, ULONG* got) override {
         if (!target && wanted != 0) {
@@ -137,9 +117,12 @@ private:
         return position_ < bytes_->size() ? bytes_->size() - position_ : 0;
     }
 
+    bool answersFor(REFIID iid) const noexcept override {
+        return iid == IID_ISequentialStream || iid == IID_IStream;
+    }
+
     std::shared_ptr<const std::vector<std::uint8_t>> bytes_;
     std::uint64_t position_ = 0;
-    std::atomic<ULONG> refs_{1};
 };
 
 } // namespace

@@ -1,39 +1,18 @@
 #include "flashhost/url_moniker.h"
 
+#include "platform/com_object.h"
 #include "platform/com_ptr.h"
 #include "platform/win_handles.h"
 
-#include <atomic>
 #include <cstring>
 #include <new>
 
 namespace vz {
 namespace {
 
-class UrlMoniker final : public IMoniker {
+class UrlMoniker final : public ComObject<IMoniker> {
 public:
     explicit UrlMoniker(std::wstring url) : url_(std::move(url)) {}
-
-    STDMETHODIMP QueryInterface(REFIID iid, void** out) override {
-        if (!out) {
-            return E_POINTER;
-        }
-        if (iid == IID_IUnknown || iid == IID_IPersist || iid == IID_IPersistStream || iid == IID_IMoniker) {
-            *out = static_cast<IMoniker*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *out = nullptr;
-        return E_NOINTERFACE;
-    }
-    STDMETHODIMP_(ULONG) AddRef() override { return ++refs_; }
-    STDMETHODIMP_(ULONG) Release() override {
-        const ULONG left = --refs_;
-        if (left == 0) {
-            delete this;
-        }
-        return left;
-    }
 
     STDMETHODIMP GetClassID(CLSID* out) override {
         if (!out) {
@@ -114,7 +93,10 @@ private:
         return E_NOTIMPL;
     }
 
-    std::atomic<ULONG> refs_{1};
+    bool answersFor(REFIID iid) const noexcept override {
+        return iid == IID_IPersist || iid == IID_IPersistStream || iid == IID_IMoniker;
+    }
+
     std::wstring url_;
 };
 

@@ -62,6 +62,23 @@ TEST(ReadOnlyStream, ReadsInPiecesAndComesBackShortAtTheEnd) {
     EXPECT_FALSE(makeReadOnlyStream(nullptr));
 }
 
+// Catches a stream that does not answer for its own interfaces, or claims others.
+TEST(ReadOnlyStream, AnswersForTheStreamInterfacesOnly) {
+    ComPtr<IStream> stream = makeReadOnlyStream(countingBytes(4));
+    ASSERT_TRUE(stream);
+    for (const IID* iid : {&IID_IUnknown, &IID_ISequentialStream, &IID_IStream}) {
+        ComPtr<IUnknown> answer;
+        EXPECT_EQ(stream->QueryInterface(*iid, answer.putVoid()), S_OK);
+        EXPECT_TRUE(answer);
+    }
+    for (const IID* iid : {&IID_IMoniker, &IID_IPersistStream, &IID_IDispatch}) {
+        ComPtr<IUnknown> answer;
+        EXPECT_EQ(stream->QueryInterface(*iid, answer.putVoid()), E_NOINTERFACE);
+        EXPECT_FALSE(answer);
+    }
+    EXPECT_EQ(stream->QueryInterface(IID_IStream, nullptr), E_POINTER);
+}
+
 // Catches seeks measured from the wrong origin, a seek before the start that moves the stream,
 // and a position past the end that reads anything.
 TEST(ReadOnlyStream, SeeksFromEachOrigin) {
