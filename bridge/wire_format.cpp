@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <climits>
 #include <cstdint>
-#include <cstring>
 #include <iterator>
 #include <utility>
 
@@ -433,12 +432,19 @@ namespace {
 constexpr std::wstring_view kStringOpen = L"<string>";
 constexpr std::wstring_view kStringClose = L"</string>";
 
-// True when `text` holds `literal` at `at`: a byte comparison of a length known when compiled,
-// which compilers make in place for short texts (where `==` on views calls wmemcmp).
+// True when `text` holds `literal` at `at`. The loop of a length known when compiled, without an
+// early exit, becomes a few vector compares in place (`==` on views, or memcmp, is a library call).
 template <std::size_t N> bool literalAt(std::wstring_view text, std::size_t at, const wchar_t (&literal)[N]) {
     constexpr std::size_t length = N - 1;
-    return at <= text.size() && text.size() - at >= length &&
-           std::memcmp(text.data() + at, literal, length * sizeof(wchar_t)) == 0;
+    if (at > text.size() || text.size() - at < length) {
+        return false;
+    }
+    const wchar_t* from = text.data() + at;
+    bool same = true;
+    for (std::size_t i = 0; i < length; ++i) {
+        same &= from[i] == literal[i];
+    }
+    return same;
 }
 
 // Cuts a request laid out the way players write it,
