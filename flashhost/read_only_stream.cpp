@@ -3,6 +3,7 @@
 #include "platform/com_object.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <new>
 #include <utility>
@@ -50,8 +51,9 @@ public:
         default:
             return STG_E_INVALIDFUNCTION;
         }
-        // Before the start is refused; past the end is allowed and reads nothing.
-        if (move.QuadPart < -base) {
+        // Before the start is refused, and so is a position beyond what 64 bits hold; past the end
+        // is allowed and reads nothing.
+        if (move.QuadPart < -base || move.QuadPart > INT64_MAX - base) {
             return STG_E_INVALIDFUNCTION;
         }
         position_ = static_cast<std::uint64_t>(base + move.QuadPart);

@@ -100,6 +100,7 @@ TEST(ReadOnlyStream, SeeksFromEachOrigin) {
         {-1, STREAM_SEEK_SET, false, 30},
         {0, 7, false, 30},
         {8, STREAM_SEEK_END, true, 40},
+        {INT64_MAX, STREAM_SEEK_CUR, false, 40},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.move << " from " << c.origin);
