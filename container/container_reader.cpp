@@ -8,6 +8,7 @@
 #include "platform/read_file.h"
 #include "platform/text_conversion.h"
 
+#include <algorithm>
 #include <new>
 
 namespace vz::container {
@@ -335,17 +336,30 @@ bool loadContainer(const std::filesystem::path& path, ProjectSettings& settings,
         }
         ContainerReader reader(whole.subspan(*start), *start);
         // Large items are read from the file straight into their buffers: copied out of the
-        // mapping, their pages would stay in memory beside the copy until the mapping goes.
-        FileHandle file = openFile(path, "rb");
-        if (file) {
-            std::setvbuf(file.get(), nullptr, _IONBF, 0);
-            reader.setBulkSource(
-                [&file](std::uint64_t at, std::span<std::uint8_t> out) {
-                    return seekFile(file.get(), static_cast<std::int64_t>(at), SEEK_SET) &&
-                           std::fread(out.data(), 1, out.size(), file.get()) == out.size();
-                },
-                kBulkReadThreshold);
-        }
+        // mapping, their pages would stay in memory beside the copy until the mapping goes. The
+        // file is opened for the first such item only; if it cannot be, items come from the
+        // mapping after all.
+        struct FileReads {
+            const std::filesystem::path& path;
+            std::span<const std::uint8_t> mapped;
+            FileHandle file;
+            bool read(std::uint64_t at, std::span<std::uint8_t> out) {
+                if (!file.valid() && (file = openFile(path, "rb")).valid()) {
+                    std::setvbuf(file.get(), nullptr, _IONBF, 0);
+                }
+                if (!file.valid()) {
+                    const std::span<const std::uint8_t> item = mapped.subspan(at, out.size());
+                    std::copy(item.begin(), item.end(), out.begin());
+                    return true;
+                }
+                return seekFile(file.get(), static_cast<std::int64_t>(at), SEEK_SET) &&
+                       std::fread(out.data(), 1, out.size(), file.get()) == out.size();
+            }
+        } reads{path, whole, {}};
+        // One pointer: kept in the function object without an allocation.
+        reader.setBulkSource(
+            [&reads](std::uint64_t at, std::span<std::uint8_t> out) { return reads.read(at, out); },
+            kBulkReadThreshold);
         return parseWith(reader, settings, error);
     }
     FileHandle file = openFile(path, "rb");

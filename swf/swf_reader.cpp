@@ -282,9 +282,13 @@ std::optional<uint32_t> Movie::findLabel(std::string_view name) const {
     return std::nullopt;
 }
 
-ReadResult readMovie(std::span<const uint8_t> bytes, const ReadOptions& options) noexcept {
+namespace {
+
+// readMovieImpl with its failures to allocate as results.
+ReadResult readMovieGuarded(std::span<const uint8_t> bytes, std::vector<uint8_t>* owned,
+                            const ReadOptions& options) noexcept {
     try {
-        return readMovieImpl(bytes, nullptr, options);
+        return readMovieImpl(bytes, owned, options);
     } catch (const std::bad_alloc&) {
         return failure(ReadErrorCode::OutOfMemory, 0, "out of memory while reading the movie");
     } catch (...) {
@@ -292,14 +296,14 @@ ReadResult readMovie(std::span<const uint8_t> bytes, const ReadOptions& options)
     }
 }
 
+} // namespace
+
+ReadResult readMovie(std::span<const uint8_t> bytes, const ReadOptions& options) noexcept {
+    return readMovieGuarded(bytes, nullptr, options);
+}
+
 ReadResult readMovie(std::vector<uint8_t>&& bytes, const ReadOptions& options) noexcept {
-    try {
-        return readMovieImpl(bytes, &bytes, options);
-    } catch (const std::bad_alloc&) {
-        return failure(ReadErrorCode::OutOfMemory, 0, "out of memory while reading the movie");
-    } catch (...) {
-        return failure(ReadErrorCode::OutOfMemory, 0, "unexpected failure while reading the movie");
-    }
+    return readMovieGuarded(bytes, &bytes, options);
 }
 
 ReadResult readMovieFile(const std::filesystem::path& path, const ReadOptions& options) noexcept {
