@@ -52,7 +52,7 @@ public:
         }
     }
 
-    bool putMovieFromMemory(HWND player, std::vector<std::uint8_t> movie) override {
+    bool putMovieFromMemory(HWND player, SharedBytes movie) override {
         return FlashHost::putMovieFromMemory(player, std::move(movie));
     }
     bool putMovie(HWND player, const std::wstring& path) override {

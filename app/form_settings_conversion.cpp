@@ -42,9 +42,11 @@ FormSettings formSettingsFromRecord(container::FormRecord& record) {
     s.surroundColor = static_cast<std::uint32_t>(record.surroundColor);
     s.playerWidth = record.playerWidth;
     s.playerHeight = record.playerHeight;
-    s.movie = record.takeMovieBytes();
-    s.previewMovie =
-        container::movieScramble(record.secondMovie, container::addendOf(container::BlockKind::Movie));
+    s.movie = record.takeMovie();
+    if (!record.secondMovie.empty()) {
+        s.previewMovie = bytesInMemory(
+            container::movieScramble(record.secondMovie, container::addendOf(container::BlockKind::Movie)));
+    }
     if (s.windowType == WindowType::Shaped) {
         s.maskImage = record.maskImageBytes();
     }
@@ -69,7 +71,7 @@ FormSettings runTimeFormSettings(RunTimeFormRequest request) {
     s.visibleAtStart = true;
     s.alpha = 255;
     s.altF4Closes = true;
-    s.movie = std::move(request.movie);
+    s.movie = bytesInMemory(std::move(request.movie));
     return s;
 }
 

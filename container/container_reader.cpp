@@ -3,6 +3,7 @@
 #include "container/marker.h"
 #include "container/record_layout.h"
 #include "container/scramble.h"
+#include "container/unscrambled_block.h"
 #include "container/value_cipher.h"
 #include "platform/mapped_file.h"
 #include "platform/read_file.h"
@@ -97,9 +98,9 @@ bool ContainerReader::readBytes(std::int32_t n, Bytes& out) {
     if (!take(static_cast<std::size_t>(n), p, start)) {
         return false;
     }
-    if (bulkSource_ && static_cast<std::size_t>(n) >= bulkThreshold_) {
+    if (const SharedBytes& file = largeItemFile(static_cast<std::size_t>(n))) {
         out.resize(static_cast<std::size_t>(n));
-        if (!bulkSource_(start, out)) {
+        if (!file->read(start, out)) {
             out.clear();
             return fail("cannot read " + std::to_string(n) + " bytes from the file", start);
         }
@@ -107,6 +108,18 @@ bool ContainerReader::readBytes(std::int32_t n, Bytes& out) {
     }
     out.assign(p, p + n);
     return true;
+}
+
+const SharedBytes& ContainerReader::largeItemFile(std::size_t n) {
+    static const SharedBytes none;
+    if (!openFile_ || n < largeItemThreshold_) {
+        return none;
+    }
+    if (!fileOpened_) {
+        fileOpened_ = true;
+        file_ = openFile_();
+    }
+    return file_;
 }
 
 bool ContainerReader::readCountedBytes(Bytes& out, bool noneWhenNegative) {
@@ -122,6 +135,34 @@ bool ContainerReader::readCountedBytes(Bytes& out, bool noneWhenNegative) {
         return fail(describeLength(n, remaining()), start);
     }
     return readBytes(n, out);
+}
+
+bool ContainerReader::readMovie(Bytes& stored, SharedBytes& large) {
+    stored.clear();
+    large.reset();
+    const std::uint64_t start = offset();
+    std::int32_t n = 0;
+    if (!readInt32(n)) {
+        return false;
+    }
+    if (n > 0 && static_cast<std::size_t>(n) > remaining()) {
+        return fail(describeLength(n, remaining()), start);
+    }
+    const SharedBytes file = n > 0 ? largeItemFile(static_cast<std::size_t>(n)) : SharedBytes();
+    if (!file) {
+        return readBytes(n, stored);
+    }
+    const std::uint64_t at = offset();
+    const auto size = static_cast<std::uint64_t>(n);
+    if (file->size() < at || file->size() - at < size) {
+        return fail("cannot read " + std::to_string(n) + " bytes from the file", at);
+    }
+    large = unscrambledBlock(file, at, size, addendOf(BlockKind::Movie));
+    if (!large) {
+        return fail("out of memory", at);
+    }
+    pos_ += static_cast<std::size_t>(n);
+    return true;
 }
 
 bool ContainerReader::readBlob(EmbeddedBlob& out) {
@@ -186,6 +227,9 @@ public:
     bool flag(const char* name, bool& out) { return named(name).readFlag(out); }
     bool string(const char* name, std::wstring& out) { return named(name).readString(out); }
     bool countedBytes(const char* name, Bytes& out) { return named(name).readCountedBytes(out); }
+    bool movie(const char* name, Bytes& stored, SharedBytes& large) {
+        return named(name).readMovie(stored, large);
+    }
     bool nonNegativeCountedBytes(const char* name, Bytes& out) {
         return named(name).readCountedBytes(out, /*noneWhenNegative=*/false);
     }
@@ -287,8 +331,9 @@ bool readProjectSettings(ContainerReader& r, ProjectSettings& s) {
 
 namespace {
 
-// Items this large are read from the file rather than copied out of its mapping.
-constexpr std::size_t kBulkReadThreshold = 64 * 1024;
+// Items this large are read from the file (a movie is left there) rather than copied out of its
+// mapping.
+constexpr std::size_t kLargeItemThreshold = 64 * 1024;
 
 bool parseWith(ContainerReader& reader, ProjectSettings& settings, ReadError* error) {
     bool ok = false;
@@ -335,31 +380,10 @@ bool loadContainer(const std::filesystem::path& path, ProjectSettings& settings,
             *containerOffset = *start;
         }
         ContainerReader reader(whole.subspan(*start), *start);
-        // Large items are read from the file straight into their buffers: copied out of the
-        // mapping, their pages would stay in memory beside the copy until the mapping goes. The
-        // file is opened for the first such item only; if it cannot be, items come from the
-        // mapping after all.
-        struct FileReads {
-            const std::filesystem::path& path;
-            std::span<const std::uint8_t> mapped;
-            FileHandle file;
-            bool read(std::uint64_t at, std::span<std::uint8_t> out) {
-                if (!file.valid() && (file = openFile(path, "rb")).valid()) {
-                    std::setvbuf(file.get(), nullptr, _IONBF, 0);
-                }
-                if (!file.valid()) {
-                    const std::span<const std::uint8_t> item = mapped.subspan(at, out.size());
-                    std::copy(item.begin(), item.end(), out.begin());
-                    return true;
-                }
-                return seekFile(file.get(), static_cast<std::int64_t>(at), SEEK_SET) &&
-                       std::fread(out.data(), 1, out.size(), file.get()) == out.size();
-            }
-        } reads{path, whole, {}};
-        // One pointer: kept in the function object without an allocation.
-        reader.setBulkSource(
-            [&reads](std::uint64_t at, std::span<std::uint8_t> out) { return reads.read(at, out); },
-            kBulkReadThreshold);
+        // Large items are read from the file, or left there: copied out of the mapping, their
+        // pages would stay in memory until the mapping goes. One reference to the path: kept in
+        // the function object without an allocation.
+        reader.setLargeItemFile([&path] { return bytesOfFile(path); }, kLargeItemThreshold);
         return parseWith(reader, settings, error);
     }
     FileHandle file = openFile(path, "rb");

@@ -20,9 +20,8 @@ struct ReadError {
     std::uint64_t offset = 0; // byte offset in the file (or buffer) where the failing item starts
 };
 
-// Copies the bytes of a large item that start at `fileOffset` into `out` (all of it); false when
-// they cannot be read.
-using BulkSource = std::function<bool(std::uint64_t fileOffset, std::span<std::uint8_t> out)>;
+// Opens the file the container is read from as a source of its bytes; null when it cannot.
+using FileOpener = std::function<SharedBytes()>;
 
 class ContainerReader {
 public:
@@ -37,6 +36,9 @@ public:
     bool readBytes(std::int32_t n, Bytes& out);
     // int32 n, then n raw bytes; `noneWhenNegative` false makes a negative count fail.
     bool readCountedBytes(Bytes& out, bool noneWhenNegative = true);
+    // A form's movie: int32 n, then n scrambled bytes, read into `stored`; or, when it is a large
+    // item and the file is open (setLargeItemFile), left in the file as `large` (`stored` empty).
+    bool readMovie(Bytes& stored, SharedBytes& large);
     bool readBlob(EmbeddedBlob& out);
     bool readProtectedValue(ProtectedValue& out);
     bool readPackedImage(PackedImage& out);
@@ -47,12 +49,14 @@ public:
     std::size_t remaining() const noexcept { return data_.size() - pos_; }
     const ReadError& error() const noexcept { return error_; }
 
-    // Raw byte items of at least `threshold` bytes are copied by `source` (from the file) instead
-    // of from the data: the data's pages of a large movie or blob are then never touched, so a
-    // mapped file does not hold them in memory beside their copy. The data still bounds them.
-    void setBulkSource(BulkSource source, std::size_t threshold) {
-        bulkSource_ = std::move(source);
-        bulkThreshold_ = threshold;
+    // Raw byte items of at least `threshold` bytes come from the file instead of the data: a blob
+    // or an image is read straight into its buffer, and a form's movie stays in the file
+    // (readMovie). The data's pages of a large item are then never touched, so a mapped file
+    // does not hold them in memory. The file is opened for the first large item; when it cannot
+    // be, items come from the data after all. The data still bounds every item.
+    void setLargeItemFile(FileOpener open, std::size_t threshold) {
+        openFile_ = std::move(open);
+        largeItemThreshold_ = threshold;
     }
 
     // Names the item being read, for error reports ("title", "form 2: movie").
@@ -64,13 +68,17 @@ public:
 
 private:
     bool take(std::size_t n, const std::uint8_t*& out, std::uint64_t itemStart);
+    // The file to read an item of n bytes from; null when it comes from the data.
+    const SharedBytes& largeItemFile(std::size_t n);
 
     std::span<const std::uint8_t> data_;
     std::size_t pos_ = 0;
     std::uint64_t base_ = 0;
     std::string field_;
-    BulkSource bulkSource_;
-    std::size_t bulkThreshold_ = 0;
+    FileOpener openFile_;
+    SharedBytes file_;
+    bool fileOpened_ = false;
+    std::size_t largeItemThreshold_ = 0;
     ReadError error_;
     bool failed_ = false;
 };

@@ -86,6 +86,18 @@ public:
         return true;
     }
     bool nonNegativeCountedBytes(const char* name, const Bytes& bytes) { return countedBytes(name, bytes); }
+    // A movie left in the file it was read from is stored scrambled again.
+    bool movie(const char* name, const Bytes& stored, const SharedBytes& large) {
+        if (!large) {
+            return countedBytes(name, stored);
+        }
+        std::optional<Bytes> plain = readAllBytes(*large);
+        if (!plain) {
+            return false;
+        }
+        movieScrambleInPlace(*plain, addendOf(BlockKind::Movie));
+        return countedBytes(name, *plain);
+    }
     bool blob(const char*, const EmbeddedBlob& blob) {
         w_.writeBlob(blob);
         return true;
@@ -103,7 +115,9 @@ public:
     bool list(const char*, const char*, std::size_t, const std::vector<T>& items, WriteItem writeItem) {
         w_.writeInt32(static_cast<std::int32_t>(items.size()));
         for (const T& item : items) {
-            writeItem(*this, item);
+            if (!writeItem(*this, item)) {
+                return false;
+            }
         }
         return true;
     }
@@ -114,7 +128,9 @@ public:
         w_.writeInt32(static_cast<std::int32_t>(table.size()));
         for (const auto& [name, item] : table) {
             w_.writeString(name);
-            writeItem(*this, item);
+            if (!writeItem(*this, item)) {
+                return false;
+            }
         }
         return true;
     }
@@ -126,19 +142,21 @@ private:
 
 } // namespace
 
-void writeFormRecord(ContainerWriter& w, const FormRecord& f) {
+bool writeFormRecord(ContainerWriter& w, const FormRecord& f) {
     WriterIo io(w, ValueStorage::Enciphered); // a form record holds no values
-    formRecordLayout(io, f);
+    return formRecordLayout(io, f);
 }
 
-void writeProjectSettings(ContainerWriter& w, const ProjectSettings& s, ValueStorage storage) {
+bool writeProjectSettings(ContainerWriter& w, const ProjectSettings& s, ValueStorage storage) {
     WriterIo io(w, storage);
-    settingsLayout(io, s);
+    return settingsLayout(io, s);
 }
 
 Bytes buildContainer(const ProjectSettings& settings, ValueStorage storage) {
     ContainerWriter writer;
-    writeProjectSettings(writer, settings, storage);
+    if (!writeProjectSettings(writer, settings, storage)) {
+        return {};
+    }
     return writer.take();
 }
 

@@ -37,12 +37,13 @@ private:
 };
 
 // Writes the rows present in the record's own formatVersion (a higher version writes like the
-// newest), in stored order.
-void writeFormRecord(ContainerWriter& writer, const FormRecord& form);
-void writeProjectSettings(ContainerWriter& writer, const ProjectSettings& settings,
+// newest), in stored order. False, with the writer's bytes cut short, only when a movie left in
+// the file it was read from cannot be read again.
+bool writeFormRecord(ContainerWriter& writer, const FormRecord& form);
+bool writeProjectSettings(ContainerWriter& writer, const ProjectSettings& settings,
                           ValueStorage storage = ValueStorage::Enciphered);
 
-// The container bytes for a settings record (no marker).
+// The container bytes for a settings record (no marker); empty when writeProjectSettings fails.
 Bytes buildContainer(const ProjectSettings& settings, ValueStorage storage = ValueStorage::Enciphered);
 
 // Building the stored forms of blocks from their plain bytes.

@@ -67,17 +67,26 @@ ProtectedValue ProtectedValue::fromText(std::wstring_view plain) {
 }
 
 Bytes FormRecord::movieBytes() const {
+    if (largeMovie) {
+        return readAllBytes(*largeMovie).value_or(Bytes());
+    }
     return movieScramble(movie, addendOf(BlockKind::Movie));
 }
 
-Bytes FormRecord::takeMovieBytes() noexcept {
+SharedBytes FormRecord::takeMovie() noexcept {
+    if (largeMovie) {
+        return std::move(largeMovie);
+    }
     Bytes bytes = std::move(movie);
     movie.clear();
     movieScrambleInPlace(bytes, addendOf(BlockKind::Movie));
-    return bytes;
+    return bytesInMemory(std::move(bytes));
 }
 
 std::optional<std::uint8_t> FormRecord::movieVersion() const {
+    if (largeMovie) {
+        return byteAt(*largeMovie, 3);
+    }
     if (movie.size() < 4) {
         return std::nullopt;
     }
@@ -85,6 +94,15 @@ std::optional<std::uint8_t> FormRecord::movieVersion() const {
 }
 
 bool FormRecord::setMovieVersion(std::uint8_t version) {
+    if (largeMovie) {
+        std::optional<Bytes> plain = readAllBytes(*largeMovie);
+        if (!plain) {
+            return false;
+        }
+        movieScrambleInPlace(*plain, addendOf(BlockKind::Movie));
+        movie = std::move(*plain);
+        largeMovie.reset();
+    }
     if (movie.size() < 4) {
         return false;
     }

@@ -1,9 +1,11 @@
 // The in-memory records of the project container: ProjectSettings with its FormRecords,
 // EmbeddedBlobs, ProtectedValues and packed images, and the lookups the runtime uses.
 // Movie and blob bytes stay scrambled and values stay enciphered in memory; every accessor that
-// hands out contents returns a fresh copy, except FormRecord::takeMovieBytes, which hands the
-// movie itself over.
+// hands out contents returns a fresh copy, except FormRecord::takeMovie, which hands the movie
+// itself over. A large movie read from a file may stay in the file (FormRecord::largeMovie).
 #pragma once
+
+#include "platform/byte_source.h"
 
 #include <array>
 #include <cstdint>
@@ -82,6 +84,9 @@ struct FormRecord {
     bool escapeCloses = false;
     bool altF4Closes = false;
     Bytes movie;                      // scrambled, movie addend
+    // A large movie that the reader left in the container's file, unscrambled as it is read;
+    // `movie` is then empty. Null otherwise.
+    SharedBytes largeMovie;
     PackedImage maskImage;            // V >= 2, movie addend
     std::int32_t backgroundColor = 0; // V >= 3, 0xRRGGBB
     bool popupFrame = true;           // V >= 4
@@ -99,15 +104,17 @@ struct FormRecord {
     Bytes block11;               // V >= 11, raw
     std::int32_t reserved30 = 0; // V >= 12
 
-    // Unscrambled copy of the movie bytes.
+    // Unscrambled copy of the movie bytes (empty when a large movie cannot be read from its file).
     Bytes movieBytes() const;
-    // The movie bytes unscrambled in their own buffer, which the record gives up: its movie is
-    // empty afterwards. For the one reader of a movie that may be large (the form being made).
-    Bytes takeMovieBytes() noexcept;
-    // The SWF version: byte 3 of the unscrambled movie; nullopt when the movie is shorter.
+    // The movie, unscrambled, which the record gives up: its movie is empty afterwards. A movie in
+    // memory is unscrambled in its own buffer; a large movie stays in its file. For the one reader
+    // of a movie that may be large (the form being made). Null only when out of memory.
+    SharedBytes takeMovie() noexcept;
+    // The SWF version: byte 3 of the unscrambled movie; nullopt when the movie is shorter (or a
+    // large movie's file cannot be read).
     std::optional<std::uint8_t> movieVersion() const;
-    // Rewrites the one stored byte so that it unscrambles to the new version; false when the movie
-    // has fewer than 4 bytes.
+    // Rewrites the one stored byte so that it unscrambles to the new version (a large movie is
+    // read into memory first); false when the movie has fewer than 4 bytes or cannot be read.
     bool setMovieVersion(std::uint8_t version);
     // The mask image unpacked (a bitmap file); nullopt when absent or broken.
     std::optional<Bytes> maskImageBytes() const;

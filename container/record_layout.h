@@ -5,7 +5,8 @@
 // A layout walks the record's fields and hands each to the Io with the field's name (used in
 // read errors). The reader's Io fills the fields from the bytes; the writer's Io stores them.
 // An Io has, for a field of each primitive item:
-//   int32, flag, string, countedBytes, nonNegativeCountedBytes, blob, value, packedImage
+//   int32, flag, string, countedBytes, nonNegativeCountedBytes, blob, value, packedImage,
+//   movie (a form's movie: its stored bytes, or a large movie left in the file)
 // and two for repeated items:
 //   list(name, itemLabel, minItemSize, items, item)       count, then the items
 //   table(name, itemLabel, minItemSize, map, key, value)   count, then (name, value) pairs
@@ -48,7 +49,7 @@ template <typename Io, typename Form> bool formRecordLayout(Io& io, Form& f) {
               io.int32("window style", f.alpha) && io.int32("window style", f.reserved15) &&
               io.int32("window style", f.fadeIn) && io.int32("window style", f.fadeOut) &&
               io.string("reserved text", f.reserved17) && io.flag("close keys", f.escapeCloses) &&
-              io.flag("close keys", f.altF4Closes) && io.countedBytes("movie", f.movie);
+              io.flag("close keys", f.altF4Closes) && io.movie("movie", f.movie, f.largeMovie);
     ok = ok && (v < 2 || io.packedImage("mask image", f.maskImage));
     ok = ok && (v < 3 || io.int32("background colour", f.backgroundColor));
     ok = ok && (v < 4 || io.flag("popup frame", f.popupFrame));

@@ -42,11 +42,17 @@ std::uint8_t movieMaskByte(std::size_t index, std::size_t size, std::uint32_t ad
 }
 
 void movieScrambleInPlace(std::span<std::uint8_t> bytes, std::uint32_t addend) noexcept {
-    const std::size_t n = bytes.size();
-    // The mask is M*i + n + K; step it by M instead of multiplying each time.
-    std::uint32_t mask = static_cast<std::uint32_t>(n) + addend;
-    for (std::size_t i = 0; i < n; ++i) {
-        bytes[i] ^= static_cast<std::uint8_t>(mask);
+    movieScrambleRange(bytes, 0, bytes.size(), addend);
+}
+
+void movieScrambleRange(std::span<std::uint8_t> piece, std::uint64_t firstIndex, std::uint64_t blockSize,
+                        std::uint32_t addend) noexcept {
+    // The mask is M*i + n + K; step it by M instead of multiplying each time. Only its low byte
+    // is used, so arithmetic modulo 2^32 gives the same bytes.
+    std::uint32_t mask = format::kScrambleM * static_cast<std::uint32_t>(firstIndex) +
+                         static_cast<std::uint32_t>(blockSize) + addend;
+    for (std::uint8_t& byte : piece) {
+        byte ^= static_cast<std::uint8_t>(mask);
         mask += format::kScrambleM;
     }
 }

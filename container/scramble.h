@@ -20,6 +20,10 @@ void stringScramble(std::span<std::uint8_t> bytes) noexcept;
 
 // Byte i XORed with the low byte of M*i + n + K, for the whole block of n bytes.
 void movieScrambleInPlace(std::span<std::uint8_t> bytes, std::uint32_t addend) noexcept;
+// The same on a piece of a block of `blockSize` bytes, the piece starting at the block's byte
+// `firstIndex`: a block can then be unscrambled as it is read, piece by piece.
+void movieScrambleRange(std::span<std::uint8_t> piece, std::uint64_t firstIndex, std::uint64_t blockSize,
+                        std::uint32_t addend) noexcept;
 std::vector<std::uint8_t> movieScramble(std::span<const std::uint8_t> bytes, std::uint32_t addend);
 
 // The mask byte movieScramble applies at index i of a block of n bytes.

@@ -351,9 +351,9 @@ bool FlashHost::isPlayerWindow(HWND window) noexcept {
     return siteOf(window) != nullptr;
 }
 
-bool FlashHost::putMovieFromMemory(HWND player, std::vector<std::uint8_t> movie) noexcept {
+bool FlashHost::putMovieFromMemory(HWND player, SharedBytes movie) noexcept {
     PlayerSite* site = siteOf(player);
-    return site && !movie.empty() && site->setMemoryMovie(std::move(movie));
+    return site && movie && movie->size() != 0 && site->setMemoryMovie(std::move(movie));
 }
 
 bool FlashHost::putMovieFromMemory(HWND player, const void* bytes, std::size_t size) noexcept {
@@ -362,7 +362,7 @@ bool FlashHost::putMovieFromMemory(HWND player, const void* bytes, std::size_t s
     }
     try {
         const auto* first = static_cast<const std::uint8_t*>(bytes);
-        return putMovieFromMemory(player, std::vector<std::uint8_t>(first, first + size));
+        return putMovieFromMemory(player, bytesInMemory(std::vector<std::uint8_t>(first, first + size)));
     } catch (...) {
         return false; // the copy could not be allocated
     }

@@ -16,6 +16,7 @@
 // throws. See docs/player-host.md.
 #pragma once
 
+#include "platform/byte_source.h"
 #include "platform/com_ptr.h"
 #include "platform/flash_call_notification.h"
 #include "platform/win_handles.h"
@@ -88,9 +89,9 @@ public:
     static HWND innerWindow(HWND player) noexcept;
     static bool isPlayerWindow(HWND window) noexcept;
 
-    // Movie from memory, served to the control under a private URL. The host keeps the bytes it is
-    // given (one copy for every request of the control); the pointer form copies them first.
-    static bool putMovieFromMemory(HWND player, std::vector<std::uint8_t> movie) noexcept;
+    // Movie from memory, served to the control under a private URL. The host keeps the source it is
+    // given (one for every request of the control); the pointer form copies the bytes first.
+    static bool putMovieFromMemory(HWND player, SharedBytes movie) noexcept;
     static bool putMovieFromMemory(HWND player, const void* bytes, std::size_t size) noexcept;
     static bool putMovie(HWND player, std::wstring_view path) noexcept;
     static bool putBase(HWND player, std::wstring_view folder) noexcept;

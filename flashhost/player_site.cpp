@@ -154,13 +154,12 @@ HWND PlayerSite::innerWindow() const noexcept {
     return nullptr;
 }
 
-bool PlayerSite::setMemoryMovie(std::vector<std::uint8_t> movie) noexcept {
+bool PlayerSite::setMemoryMovie(SharedBytes movie) noexcept {
     memoryMovie_.reset();
     memoryUrl_.clear();
     try {
         // The movie is held once; each request of the control reads a clone of this stream.
-        memoryMovie_ =
-            makeReadOnlyStream(std::make_shared<const std::vector<std::uint8_t>>(std::move(movie)));
+        memoryMovie_ = makeReadOnlyStream(std::move(movie));
         if (!memoryMovie_) {
             return false;
         }

@@ -60,7 +60,7 @@ public:
     }
 
     // Serves `movie` under a new private URL and points the control's Movie at it.
-    bool setMemoryMovie(std::vector<std::uint8_t> movie) noexcept;
+    bool setMemoryMovie(SharedBytes movie) noexcept;
     void setLayerAlpha(int alpha) noexcept;
     int layerAlpha() const noexcept { return layerAlpha_; }
 

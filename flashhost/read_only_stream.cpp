@@ -4,32 +4,34 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstring>
+#include <span>
 #include <new>
 #include <utility>
+#include <vector>
 
 namespace vz {
 namespace {
 
 class ReadOnlyStream final : public ComObject<IStream> {
 public:
-    ReadOnlyStream(std::shared_ptr<const std::vector<std::uint8_t>> bytes, std::uint64_t position) noexcept
+    ReadOnlyStream(SharedBytes bytes, std::uint64_t position) noexcept
         : bytes_(std::move(bytes)), position_(position) {}
 
     STDMETHODIMP Read(void* target, ULONG wanted, ULONG* got) override {
         if (!target && wanted != 0) {
             return STG_E_INVALIDPOINTER;
         }
-        const ULONG count = static_cast<ULONG>(std::min<std::uint64_t>(wanted, left()));
-        if (count != 0) {
-            std::memcpy(target, bytes_->data() + position_, count);
-            position_ += count;
-        }
+        ULONG count = static_cast<ULONG>(std::min<std::uint64_t>(wanted, left()));
+        const bool read =
+            count == 0 || bytes_->read(position_, std::span<std::uint8_t>(static_cast<std::uint8_t*>(target), count));
+        count = read ? count : 0;
+        position_ += count;
         if (got) {
             *got = count;
         }
-        // Like a stream over global memory: a short read at the end still succeeds.
-        return S_OK;
+        // Like a stream over global memory: a short read at the end still succeeds. Bytes that
+        // cannot be read (a file gone bad) are a read fault.
+        return read ? S_OK : STG_E_READFAULT;
     }
     STDMETHODIMP Write(const void*, ULONG, ULONG* written) override {
         if (written) {
@@ -69,13 +71,22 @@ public:
             return STG_E_INVALIDPOINTER;
         }
         const std::uint64_t count = std::min<std::uint64_t>(wanted.QuadPart, left());
+        std::vector<std::uint8_t> buffer;
+        try {
+            buffer.resize(static_cast<std::size_t>(std::min<std::uint64_t>(count, kCopyPiece)));
+        } catch (const std::bad_alloc&) {
+            return E_OUTOFMEMORY;
+        }
         std::uint64_t written = 0;
         HRESULT result = S_OK;
         while (written < count) {
-            // IStream::Write takes at most a ULONG at a time.
-            const ULONG piece = static_cast<ULONG>(std::min<std::uint64_t>(count - written, 1u << 30));
+            const ULONG piece = static_cast<ULONG>(std::min<std::uint64_t>(count - written, buffer.size()));
+            if (!bytes_->read(position_ + written, std::span<std::uint8_t>(buffer.data(), piece))) {
+                result = STG_E_READFAULT;
+                break;
+            }
             ULONG wrote = 0;
-            result = target->Write(bytes_->data() + position_ + written, piece, &wrote);
+            result = target->Write(buffer.data(), piece, &wrote);
             written += wrote;
             if (FAILED(result) || wrote != piece) {
                 break;
@@ -123,13 +134,16 @@ private:
         return iid == IID_ISequentialStream || iid == IID_IStream;
     }
 
-    std::shared_ptr<const std::vector<std::uint8_t>> bytes_;
+    // CopyTo reads and writes in pieces of this size.
+    static constexpr std::uint64_t kCopyPiece = std::uint64_t{1} << 20;
+
+    SharedBytes bytes_;
     std::uint64_t position_ = 0;
 };
 
 } // namespace
 
-ComPtr<IStream> makeReadOnlyStream(std::shared_ptr<const std::vector<std::uint8_t>> bytes) noexcept {
+ComPtr<IStream> makeReadOnlyStream(SharedBytes bytes) noexcept {
     ComPtr<IStream> stream;
     if (bytes) {
         stream.attach(new (std::nothrow) ReadOnlyStream(std::move(bytes), 0));

@@ -123,7 +123,7 @@ bool Form::createFromSettings(HINSTANCE instance, FormSettings settings, const s
         MovieLoadRequest request;
         request.formId = id_;
         // A preview plays the record's second movie when there is one.
-        const bool preview = isPreview() && settings.previewMovie.size() >= 4;
+        const bool preview = isPreview() && movieVersion(settings.previewMovie);
         request.movie = std::move(preview ? settings.previewMovie : settings.movie);
         request.backgroundColor = settings.backgroundColor;
         request.scalingOn = settings.scalingOn;
@@ -132,7 +132,7 @@ bool Form::createFromSettings(HINSTANCE instance, FormSettings settings, const s
         request.flashVars = flashVars_;
         request.tempFolder = tempFolder;
         request.workingDirectory = workingDirectory;
-        if (request.movie.size() >= 4 && request.movie[3] <= 8) {
+        if (const std::optional<std::uint8_t> version = movieVersion(request.movie); version && *version <= 8) {
             request.bridgeMovie = services_.bridgeMovie();
         }
         loaded = loadMovie(player_, playerWindow_, std::move(request));

@@ -4,6 +4,8 @@
 // Portable.
 #pragma once
 
+#include "platform/byte_source.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -67,10 +69,11 @@ struct FormSettings {
     std::uint32_t surroundColor = 0; // 0xRRGGBB
     std::int32_t playerWidth = 0;
     std::int32_t playerHeight = 0;
-    // The movie, unscrambled. Fewer than 4 bytes (no version byte) fails loading.
-    std::vector<std::uint8_t> movie;
-    // The record's second movie, unscrambled (empty when none): a screen saver's preview plays it.
-    std::vector<std::uint8_t> previewMovie;
+    // The movie, unscrambled: held in memory, or read from the container's file when the player
+    // reads it. None, or fewer than 4 bytes (no version byte), fails loading.
+    SharedBytes movie;
+    // The record's second movie, unscrambled (null when none): a screen saver's preview plays it.
+    SharedBytes previewMovie;
     // A shaped form's mask (a BMP file image), when the record carries one that unpacks.
     std::optional<std::vector<std::uint8_t>> maskImage;
 };

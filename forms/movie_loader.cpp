@@ -5,6 +5,7 @@
 #include "platform/colour.h"
 #include "platform/read_file.h"
 #include "platform/win_handles.h"
+#include <algorithm>
 
 namespace vz {
 
@@ -24,13 +25,18 @@ bool loadFromMemory(PlayerHost& player, HWND window, MovieLoadRequest& request) 
     return true;
 }
 
-bool loadThroughBridge(PlayerHost& player, HWND window, MovieLoadRequest& request) {
-    std::vector<std::uint8_t>& movie = request.movie;
-    if (movie[3] < 8) {
-        movie[3] = 8;
+// The bridge loads movies of version 8 and later: an older one is written as version 8.
+void raiseVersionTo8(std::span<std::uint8_t> piece, std::uint64_t offset) {
+    constexpr std::uint64_t kVersionByte = 3;
+    if (offset <= kVersionByte && kVersionByte - offset < piece.size()) {
+        std::uint8_t& version = piece[static_cast<std::size_t>(kVersionByte - offset)];
+        version = std::max<std::uint8_t>(version, 8);
     }
-    if (!writeWholeFile(
-            std::filesystem::path(joinPath(request.tempFolder, movieDataFileName(request.formId))), movie)) {
+}
+
+bool loadThroughBridge(PlayerHost& player, HWND window, MovieLoadRequest& request) {
+    if (!writeFileFrom(std::filesystem::path(joinPath(request.tempFolder, movieDataFileName(request.formId))),
+                       *request.movie, raiseVersionTo8)) {
         return false;
     }
     std::optional<std::vector<std::uint8_t>> bridge = stampBridgeMovie(request.bridgeMovie, request.formId);
@@ -52,15 +58,19 @@ bool loadThroughBridge(PlayerHost& player, HWND window, MovieLoadRequest& reques
 
 } // namespace
 
+std::optional<std::uint8_t> movieVersion(const SharedBytes& movie) noexcept {
+    return movie ? byteAt(*movie, 3) : std::nullopt;
+}
+
 bool loadMovie(PlayerHost& player, HWND playerWindow, MovieLoadRequest request) {
-    if (!playerWindow || request.movie.size() < 4) {
+    const std::optional<std::uint8_t> version = movieVersion(request.movie);
+    if (!playerWindow || !version) {
         return false;
     }
     if (!request.flashVars.empty()) {
         player.putFlashVars(playerWindow, request.flashVars);
     }
-    const std::uint8_t version = request.movie[3];
-    return version > 8 ? loadFromMemory(player, playerWindow, request)
+    return *version > 8 ? loadFromMemory(player, playerWindow, request)
                        : loadThroughBridge(player, playerWindow, request);
 }
 

@@ -4,12 +4,14 @@
 #pragma once
 
 #include "forms/player_host.h"
+#include "platform/byte_source.h"
 #include "platform/com_ptr.h"
 
 #include <objidl.h>
 #include <windows.h>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,9 +19,9 @@ namespace vz {
 
 struct MovieLoadRequest {
     std::int32_t formId = 0;
-    // The movie, unscrambled. Loading hands it on (to the player host, or into a file) rather
-    // than copying it: a large movie is held once.
-    std::vector<std::uint8_t> movie;
+    // The movie, unscrambled. Loading hands it on to the player host, or writes it into a file
+    // piece by piece, rather than copying it: a large movie is held once at most.
+    SharedBytes movie;
     std::uint32_t backgroundColor = 0; // 0xRRGGBB
     bool scalingOn = false;
     bool showAllScaling = false;
@@ -31,8 +33,11 @@ struct MovieLoadRequest {
     std::vector<std::uint8_t> bridgeMovie;
 };
 
-// False when the movie is shorter than 4 bytes (no version byte), a file cannot be written in
-// full, the bridge movie is missing or holds no placeholder, or the player refuses the base.
+// The movie's SWF version (its byte 3); nullopt when there is no movie, it is shorter than 4 bytes
+// or it cannot be read.
+std::optional<std::uint8_t> movieVersion(const SharedBytes& movie) noexcept;
+
+// False when the movie has no version byte (see movieVersion), a file cannot be written in full, the bridge movie is missing or holds no placeholder, or the player refuses the base.
 // Files already written stay until the temporary folder is removed.
 bool loadMovie(PlayerHost& player, HWND playerWindow, MovieLoadRequest request);
 

@@ -4,6 +4,7 @@
 // Every operation runs on the user-interface thread and reports failure as a result.
 #pragma once
 
+#include "platform/byte_source.h"
 #include "platform/com_ptr.h"
 
 #include <objidl.h>
@@ -39,7 +40,7 @@ public:
     virtual void setResourceHandler(HWND player, PlayerResourceHandler handler) = 0;
 
     // The host keeps the movie (the control reads it from there as often as it asks).
-    virtual bool putMovieFromMemory(HWND player, std::vector<std::uint8_t> movie) = 0;
+    virtual bool putMovieFromMemory(HWND player, SharedBytes movie) = 0;
     virtual bool putMovie(HWND player, const std::wstring& path) = 0;
     virtual bool putBase(HWND player, const std::wstring& folder) = 0;
     virtual bool putScale(HWND player, const std::wstring& scale) = 0;

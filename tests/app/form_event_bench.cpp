@@ -68,7 +68,7 @@ int main(int argc, char** argv) {
         settings.height = 150;
         settings.visibleAtStart = true;
         settings.alpha = 255;
-        settings.movie = vz::test::makeMovie(recipe);
+        settings.movie = vz::bytesInMemory(vz::test::makeMovie(recipe));
         const std::filesystem::path temp = std::filesystem::temp_directory_path() / "vz_event_bench";
         std::filesystem::create_directories(temp);
         if (!form.createFromSettings(instance, settings, temp.wstring())) {

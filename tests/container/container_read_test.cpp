@@ -2,6 +2,8 @@
 #include "container_fixtures.h"
 
 #include "container/container_reader.h"
+#include "container/scramble.h"
+#include "container/unscrambled_block.h"
 #include "container/value_cipher.h"
 
 #include <gtest/gtest.h>
@@ -439,50 +441,162 @@ TEST(ContainerImages, UnpackCases) {
     EXPECT_FALSE(good.unpack(6).has_value()); // wrong addend: not a zlib stream
 }
 
-// Catches a reader that asks its bulk source for the wrong file offset or for small items, or
-// reports a source that fails as a read: large items come from the source at their file offset,
-// small ones from the data, and a failing source fails the read where the item starts.
-TEST(ContainerBulkSource, LargeItemsComeFromTheSourceAtTheirFileOffset) {
+// A file for the reader's large items: `data` placed at `base`, each byte of a large item's
+// bytes changed, so that the test can tell whether an item came from the file or the data. Reads
+// fail from `failFrom` on.
+class FakeFile final : public ByteSource {
+public:
+    FakeFile(const Bytes& data, std::uint64_t base, std::uint64_t failFrom = UINT64_MAX)
+        : bytes_(base, 0), failFrom_(failFrom) {
+        for (const std::uint8_t byte : data) {
+            bytes_.push_back(static_cast<std::uint8_t>(byte ^ 0xFF));
+        }
+    }
+    std::uint64_t size() const noexcept override { return bytes_.size(); }
+    bool read(std::uint64_t offset, std::span<std::uint8_t> out) const noexcept override {
+        if (offset > bytes_.size() || out.size() > bytes_.size() - offset || offset + out.size() > failFrom_) {
+            return false;
+        }
+        std::copy_n(bytes_.begin() + static_cast<std::ptrdiff_t>(offset), out.size(), out.begin());
+        return true;
+    }
+
+private:
+    Bytes bytes_;
+    std::uint64_t failFrom_;
+};
+
+// Catches a reader that reads large items from the wrong file offset, reads small ones from the
+// file, opens the file more than once or for small items only, or keeps a large movie in memory:
+// large items come from the file at their offset (a movie stays there, unscrambled as it is
+// read), small ones from the data, and an unopenable file leaves every item to the data.
+TEST(ContainerLargeItems, ComeFromTheFileAtTheirOffset) {
     Bytes data;
-    auto counted = [&data](std::uint32_t n, std::uint8_t fill) {
+    auto counted = [&data](const Bytes& bytes) {
+        const auto n = static_cast<std::uint32_t>(bytes.size());
         for (int i = 0; i < 4; ++i) {
             data.push_back(static_cast<std::uint8_t>(n >> (8 * i)));
         }
-        data.insert(data.end(), n, fill);
+        data.insert(data.end(), bytes.begin(), bytes.end());
     };
-    counted(3, 0x11);  // small: from the data
-    counted(16, 0x22); // large: from the source
+    const Bytes movie = swfBytes(9, 40);
+    counted(Bytes(3, 0x11));       // small: from the data
+    counted(Bytes(16, 0x22));      // large: read from the file
+    counted(scrambleMovie(movie)); // a large movie: left in the file
+    counted(scrambleMovie(swfBytes(8, 10)));
     constexpr std::uint64_t kBase = 1000;
-    std::vector<std::pair<std::uint64_t, std::size_t>> asked;
+    const auto file = std::make_shared<const FakeFile>(data, kBase);
+    int opened = 0;
     ContainerReader reader(data, kBase);
-    reader.setBulkSource(
-        [&asked](std::uint64_t at, std::span<std::uint8_t> out) {
-            asked.emplace_back(at, out.size());
-            std::fill(out.begin(), out.end(), std::uint8_t{0x77});
-            return true;
+    reader.setLargeItemFile(
+        [&] {
+            ++opened;
+            return file;
         },
         16);
     Bytes small;
     Bytes large;
     ASSERT_TRUE(reader.readCountedBytes(small));
+    EXPECT_EQ(opened, 0);
     ASSERT_TRUE(reader.readCountedBytes(large));
     EXPECT_EQ(small, Bytes(3, 0x11));
-    EXPECT_EQ(large, Bytes(16, 0x77));
-    ASSERT_EQ(asked.size(), 1u);
-    EXPECT_EQ(asked[0], std::make_pair(kBase + 4 + 3 + 4, std::size_t{16}));
+    EXPECT_EQ(large, Bytes(16, 0x22 ^ 0xFF));
+    Bytes stored;
+    SharedBytes largeMovie;
+    ASSERT_TRUE(reader.readMovie(stored, largeMovie));
+    EXPECT_TRUE(stored.empty());
+    ASSERT_TRUE(largeMovie);
+    // The file's bytes (each changed), unscrambled: the movie's bytes, each changed the same way.
+    Bytes fromFile = movie;
+    for (std::uint8_t& byte : fromFile) {
+        byte ^= 0xFF;
+    }
+    EXPECT_EQ(readAllBytes(*largeMovie), std::optional<Bytes>(fromFile));
+    ASSERT_TRUE(reader.readMovie(stored, largeMovie)); // under the threshold: in memory
+    EXPECT_FALSE(largeMovie);
+    EXPECT_EQ(stored, scrambleMovie(swfBytes(8, 10)));
     EXPECT_EQ(reader.remaining(), 0u);
+    EXPECT_EQ(opened, 1);
 
+    ContainerReader noFile(data, kBase);
+    noFile.setLargeItemFile([] { return SharedBytes(); }, 16);
+    ASSERT_TRUE(noFile.readCountedBytes(small) && noFile.readCountedBytes(large));
+    EXPECT_EQ(large, Bytes(16, 0x22));
+    ASSERT_TRUE(noFile.readMovie(stored, largeMovie));
+    EXPECT_FALSE(largeMovie);
+    EXPECT_EQ(stored, scrambleMovie(movie));
+}
+
+// Catches a file that cannot be read reported as a read, or reported at the wrong place: a large
+// item fails where its bytes start, and a large movie that the file is too short to hold fails
+// at once rather than when its player reads it.
+TEST(ContainerLargeItems, AFileThatCannotBeReadFailsTheItem) {
+    Bytes data = {3, 0, 0, 0, 0x11, 0x11, 0x11};
+    constexpr std::uint64_t kBase = 1000;
     ContainerReader failing(data, kBase);
-    failing.setBulkSource([](std::uint64_t, std::span<std::uint8_t>) { return false; }, 3);
-    failing.setField("form 0: movie");
+    failing.setLargeItemFile([&] { return std::make_shared<const FakeFile>(data, kBase, 0); }, 3);
+    failing.setField("library file x");
     Bytes out;
     EXPECT_FALSE(failing.readCountedBytes(out));
     EXPECT_TRUE(out.empty());
     EXPECT_EQ(failing.error().offset, kBase + 4);
-    EXPECT_EQ(failing.error().what, "form 0: movie: cannot read 3 bytes from the file");
+    EXPECT_EQ(failing.error().what, "library file x: cannot read 3 bytes from the file");
+
+    ContainerReader shortFile(data, kBase);
+    const Bytes cut(data.begin(), data.end() - 1);
+    shortFile.setLargeItemFile([&] { return std::make_shared<const FakeFile>(cut, kBase); }, 3);
+    shortFile.setField("form 1: movie");
+    Bytes stored;
+    SharedBytes large;
+    EXPECT_FALSE(shortFile.readMovie(stored, large));
+    EXPECT_FALSE(large);
+    EXPECT_EQ(shortFile.error().offset, kBase + 4);
+    EXPECT_EQ(shortFile.error().what, "form 1: movie: cannot read 3 bytes from the file");
+
+    // A movie left in a file that can no longer be read cannot be written again: no container.
+    FormRecord unreadable = fullForm(1);
+    unreadable.movie.clear();
+    unreadable.largeMovie =
+        unscrambledBlock(std::make_shared<const FakeFile>(data, 0, 0), 0, data.size(), addendOf(BlockKind::Movie));
+    ContainerWriter writer;
+    EXPECT_FALSE(writeFormRecord(writer, unreadable));
+    ProjectSettings project = fullProject();
+    project.forms.push_back(unreadable);
+    EXPECT_TRUE(buildContainer(project).empty());
 }
 
-// Catches a version byte read or rewritten at the wrong position or with the wrong mask.
+// Catches a block unscrambled with the mask of the wrong position when it is read in pieces, or
+// read beyond its own bytes in the file.
+TEST(ContainerLargeItems, AMovieLeftInTheFileUnscramblesPieceByPiece) {
+    const Bytes movie = swfBytes(9, 1000);
+    Bytes file = bytesOf("before the block");
+    const std::uint64_t offset = file.size();
+    const Bytes stored = scrambleMovie(movie);
+    file.insert(file.end(), stored.begin(), stored.end());
+    file.insert(file.end(), {1, 2, 3});
+    const SharedBytes block =
+        unscrambledBlock(bytesInMemory(file), offset, stored.size(), addendOf(BlockKind::Movie));
+    ASSERT_TRUE(block);
+    EXPECT_EQ(block->size(), movie.size());
+    struct Piece {
+        std::uint64_t at;
+        std::size_t count;
+        bool readable;
+    };
+    for (const Piece& p : {Piece{0, 4, true}, Piece{3, 1, true}, Piece{255, 300, true}, Piece{997, 3, true},
+                           Piece{998, 3, false}, Piece{1000, 0, true}, Piece{1001, 0, false}}) {
+        SCOPED_TRACE(p.at);
+        Bytes out(p.count);
+        ASSERT_EQ(block->read(p.at, out), p.readable);
+        if (p.readable) {
+            EXPECT_EQ(out, Bytes(movie.begin() + static_cast<std::ptrdiff_t>(p.at),
+                                 movie.begin() + static_cast<std::ptrdiff_t>(p.at + p.count)));
+        }
+    }
+}
+
+// Catches a version byte read or rewritten at the wrong position or with the wrong mask, in memory
+// or left in the file (rewriting brings that one into memory).
 TEST(ContainerMovie, VersionByteReadAndRewrite) {
     FormRecord f;
     f.movie = scrambleMovie(swfBytes(8, 50));
@@ -496,25 +610,41 @@ TEST(ContainerMovie, VersionByteReadAndRewrite) {
     shortMovie.movie = scrambleMovie(Bytes{'F', 'W', 'S'});
     EXPECT_EQ(shortMovie.movieVersion(), std::nullopt);
     EXPECT_FALSE(shortMovie.setMovieVersion(9));
+
+    FormRecord inFile;
+    const Bytes stored = scrambleMovie(swfBytes(7, 50));
+    inFile.largeMovie = unscrambledBlock(bytesInMemory(stored), 0, stored.size(), addendOf(BlockKind::Movie));
+    EXPECT_EQ(inFile.movieVersion(), std::optional<std::uint8_t>(7));
+    ASSERT_TRUE(inFile.setMovieVersion(8));
+    EXPECT_FALSE(inFile.largeMovie);
+    expected = swfBytes(7, 50);
+    expected[3] = 8;
+    EXPECT_EQ(inFile.movieBytes(), expected);
+    EXPECT_EQ(inFile.movie, scrambleMovie(expected));
 }
 
-// Catches the movie handed out of a record still scrambled, or copied rather than taken: the
-// bytes come back plain in the record's own buffer, and the record keeps no movie.
-TEST(ContainerMovie, TakingTheMovieUnscramblesTheRecordsOwnBuffer) {
+// Catches the movie handed out of a record still scrambled, or kept by the record after it is
+// taken: the bytes come back plain, a movie left in the file is handed over as it is, and the
+// record keeps no movie.
+TEST(ContainerMovie, TakingTheMovieLeavesTheRecordWithout) {
     for (const std::size_t size : {std::size_t{0}, std::size_t{3}, std::size_t{100}, std::size_t{1500}}) {
         SCOPED_TRACE(size);
         const Bytes plain = size >= 8 ? swfBytes(9, size) : Bytes(size, 0x41);
         FormRecord f;
         f.movie = scrambleMovie(plain);
-        const std::uint8_t* const buffer = f.movie.data();
-        const Bytes taken = f.takeMovieBytes();
-        EXPECT_EQ(taken, plain);
-        if (!plain.empty()) {
-            EXPECT_EQ(taken.data(), buffer);
-        }
+        const SharedBytes taken = f.takeMovie();
+        ASSERT_TRUE(taken);
+        EXPECT_EQ(readAllBytes(*taken), std::optional<Bytes>(plain));
         EXPECT_TRUE(f.movie.empty());
         EXPECT_EQ(f.movieVersion(), std::nullopt);
     }
+    FormRecord inFile;
+    const Bytes stored = scrambleMovie(swfBytes(9, 100));
+    inFile.largeMovie = unscrambledBlock(bytesInMemory(stored), 0, stored.size(), addendOf(BlockKind::Movie));
+    const ByteSource* const source = inFile.largeMovie.get();
+    EXPECT_EQ(inFile.takeMovie().get(), source);
+    EXPECT_FALSE(inFile.largeMovie);
+    EXPECT_EQ(inFile.movieVersion(), std::nullopt);
 }
 
 // Catches a scramble whose mask ignores n or the kind's addend.

@@ -1,10 +1,12 @@
 // The read-only stream a movie from memory is served through: reading, seeking, clones with
-// positions of their own over the same bytes, refusals of writes, and the bytes' lifetime.
+// positions of their own over the same bytes, refusals of writes, the bytes' lifetime, and bytes
+// that cannot be read.
 #include "flashhost/read_only_stream.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <numeric>
 #include <vector>
@@ -14,10 +16,29 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-std::shared_ptr<const Bytes> countingBytes(std::size_t size) {
-    auto bytes = std::make_shared<Bytes>(size);
-    std::iota(bytes->begin(), bytes->end(), std::uint8_t{0});
-    return bytes;
+// Bytes 0, 1, 2, ... whose reads fail when they reach `failFrom` (a file gone bad).
+class CountingBytes final : public ByteSource {
+public:
+    CountingBytes(std::size_t size, std::uint64_t failFrom) : bytes_(size), failFrom_(failFrom) {
+        std::iota(bytes_.begin(), bytes_.end(), std::uint8_t{0});
+    }
+    std::uint64_t size() const noexcept override { return bytes_.size(); }
+    bool read(std::uint64_t offset, std::span<std::uint8_t> out) const noexcept override {
+        if (offset > bytes_.size() || out.size() > bytes_.size() - offset || offset + out.size() > failFrom_) {
+            return false;
+        }
+        std::memcpy(out.data(), bytes_.data() + offset, out.size());
+        return true;
+    }
+    const Bytes& bytes() const noexcept { return bytes_; }
+
+private:
+    Bytes bytes_;
+    std::uint64_t failFrom_;
+};
+
+std::shared_ptr<const CountingBytes> countingBytes(std::size_t size, std::uint64_t failFrom = UINT64_MAX) {
+    return std::make_shared<const CountingBytes>(size, failFrom);
 }
 
 Bytes readSome(IStream* stream, ULONG wanted, HRESULT* result = nullptr) {
@@ -53,9 +74,9 @@ TEST(ReadOnlyStream, ReadsInPiecesAndComesBackShortAtTheEnd) {
     const auto bytes = countingBytes(10);
     ComPtr<IStream> stream = makeReadOnlyStream(bytes);
     ASSERT_TRUE(stream);
-    EXPECT_EQ(readSome(stream.get(), 4), slice(*bytes, 0, 4));
+    EXPECT_EQ(readSome(stream.get(), 4), slice(bytes->bytes(), 0, 4));
     HRESULT hr = E_FAIL;
-    EXPECT_EQ(readSome(stream.get(), 100, &hr), slice(*bytes, 4, 6));
+    EXPECT_EQ(readSome(stream.get(), 100, &hr), slice(bytes->bytes(), 4, 6));
     EXPECT_EQ(hr, S_OK);
     EXPECT_TRUE(readSome(stream.get(), 5, &hr).empty());
     EXPECT_EQ(hr, S_OK);
@@ -111,15 +132,15 @@ TEST(ReadOnlyStream, SeeksFromEachOrigin) {
     }
     EXPECT_TRUE(readSome(stream.get(), 4).empty()); // past the end
     seek(stream.get(), 30, STREAM_SEEK_SET);
-    EXPECT_EQ(readSome(stream.get(), 4), slice(*bytes, 30, 2));
+    EXPECT_EQ(readSome(stream.get(), 4), slice(bytes->bytes(), 30, 2));
 }
 
 // Catches clones that copy the bytes, share one position, or start anywhere but where the
 // original was; and bytes freed while a clone still reads them, or kept after the last one goes.
 TEST(ReadOnlyStream, ClonesShareTheBytesNotThePosition) {
     auto bytes = countingBytes(64);
-    const std::weak_ptr<const Bytes> watch = bytes;
-    const Bytes expected = *bytes;
+    const std::weak_ptr<const CountingBytes> watch = bytes;
+    const Bytes expected = bytes->bytes();
     ComPtr<IStream> stream = makeReadOnlyStream(std::move(bytes));
     ASSERT_TRUE(stream);
     EXPECT_EQ(readSome(stream.get(), 8), slice(expected, 0, 8));
@@ -170,7 +191,32 @@ TEST(ReadOnlyStream, RefusesWritesAndReportsAndCopiesItsBytes) {
     EXPECT_EQ(copied.QuadPart, 200u);
     EXPECT_EQ(seek(stream.get(), 0, STREAM_SEEK_CUR), 300u);
     seek(target.get(), 0, STREAM_SEEK_SET);
-    EXPECT_EQ(readSome(target.get(), 500), slice(*bytes, 100, 200));
+    EXPECT_EQ(readSome(target.get(), 500), slice(bytes->bytes(), 100, 200));
+}
+
+// Catches bytes that cannot be read (a movie's file gone bad) handed to the control as data or as
+// a short read at the end: Read and CopyTo report a read fault and do not move the stream.
+TEST(ReadOnlyStream, BytesThatCannotBeReadAreAReadFault) {
+    const auto bytes = countingBytes(300, 100);
+    ComPtr<IStream> stream = makeReadOnlyStream(bytes);
+    ASSERT_TRUE(stream);
+    EXPECT_EQ(readSome(stream.get(), 90), slice(bytes->bytes(), 0, 90));
+    HRESULT hr = S_OK;
+    EXPECT_TRUE(readSome(stream.get(), 20, &hr).empty());
+    EXPECT_EQ(hr, STG_E_READFAULT);
+    EXPECT_EQ(seek(stream.get(), 0, STREAM_SEEK_CUR), 90u);
+    EXPECT_EQ(readSome(stream.get(), 10), slice(bytes->bytes(), 90, 10));
+
+    seek(stream.get(), 0, STREAM_SEEK_SET);
+    ComPtr<IStream> target;
+    ASSERT_EQ(CreateStreamOnHGlobal(nullptr, TRUE, target.put()), S_OK);
+    ULARGE_INTEGER wanted;
+    wanted.QuadPart = 300;
+    ULARGE_INTEGER read{};
+    ULARGE_INTEGER copied{};
+    EXPECT_EQ(stream->CopyTo(target.get(), wanted, &read, &copied), STG_E_READFAULT);
+    EXPECT_EQ(copied.QuadPart, 0u);
+    EXPECT_EQ(seek(stream.get(), 0, STREAM_SEEK_CUR), 0u);
 }
 
 } // namespace

@@ -29,7 +29,7 @@ protected:
         s.alpha = 255;
         s.escapeCloses = escapeCloses;
         s.altF4Closes = altF4Closes;
-        s.movie = movieOfVersion9();
+        s.movie = bytesInMemory(movieOfVersion9());
         Form* form = create(id, s);
         EXPECT_NE(form, nullptr);
         return form;

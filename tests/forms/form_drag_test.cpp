@@ -34,7 +34,7 @@ protected:
         s.leftButton = left;
         s.middleButton = middle;
         s.rightButton = right;
-        s.movie = movieOfVersion9();
+        s.movie = bytesInMemory(movieOfVersion9());
         return create(1, s);
     }
     // The window whose procedure sees the player's mouse messages.

@@ -76,7 +76,7 @@ protected:
         s.alpha = 255;
         s.windowType = type;
         s.altF4Closes = true;
-        s.movie = movieOfVersion9();
+        s.movie = bytesInMemory(movieOfVersion9());
         Form* form = create(id, s);
         EXPECT_NE(form, nullptr);
         player.calls.clear();

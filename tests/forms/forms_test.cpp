@@ -54,7 +54,7 @@ FormSettings basicSettings() {
     s.systemMenu = true;
     s.title = L"Test form";
     s.alpha = 255;
-    s.movie = movieOfVersion(9);
+    s.movie = bytesInMemory(movieOfVersion(9));
     return s;
 }
 
@@ -611,7 +611,7 @@ TEST_F(FormTest, Version9LoadsFromMemoryWithoutFiles) {
     Form* form = make(1, s);
     EXPECT_TRUE(form->movieLoaded());
     EXPECT_EQ(player.base, L"C:\\work dir");
-    EXPECT_EQ(player.memoryMovieSize, s.movie.size());
+    EXPECT_EQ(player.memoryMovie, s.movie); // handed over, not copied
     EXPECT_EQ(player.scale, L"ExactFit");
     EXPECT_EQ(player.background, -1); // no background on this path
     EXPECT_TRUE(fs::is_empty(temp));
@@ -635,7 +635,7 @@ TEST_F(FormTest, OlderMoviesAreWrittenBesideTheirBridgeMovie) {
     for (const Case& c :
          {Case{0, 7, L"1", "000000"}, Case{12, 8, L"13", "000012"}, Case{5, 3, L"6", "000005"}}) {
         FormSettings s = basicSettings();
-        s.movie = movieOfVersion(c.version, 64);
+        s.movie = bytesInMemory(movieOfVersion(c.version, 64));
         s.backgroundColor = 0x112233;
         s.scalingOn = true;
         s.showAllScaling = true;
@@ -643,7 +643,7 @@ TEST_F(FormTest, OlderMoviesAreWrittenBesideTheirBridgeMovie) {
         EXPECT_TRUE(form->movieLoaded());
         const fs::path dat = temp / (std::wstring(L"~swd") + c.number + L".dat");
         const fs::path swf = temp / (std::wstring(L"~swd") + c.number + L".swf");
-        std::vector<std::uint8_t> expectedMovie = s.movie;
+        std::vector<std::uint8_t> expectedMovie = readAllBytes(*s.movie).value();
         expectedMovie[3] = 8;
         EXPECT_EQ(readFile(dat), expectedMovie) << c.id;
         const std::vector<std::uint8_t> bridge = readFile(swf);
@@ -660,7 +660,7 @@ TEST_F(FormTest, OlderMoviesAreWrittenBesideTheirBridgeMovie) {
 // Catches a fixed player size that does not force NoScale on the bridge path.
 TEST_F(FormTest, FixedPlayerSizeLoadsOlderMoviesUnscaled) {
     FormSettings s = basicSettings();
-    s.movie = movieOfVersion(8);
+    s.movie = bytesInMemory(movieOfVersion(8));
     s.scalingOn = true;
     s.fixedPlayerSize = true;
     s.playerWidth = 100;
@@ -672,11 +672,11 @@ TEST_F(FormTest, FixedPlayerSizeLoadsOlderMoviesUnscaled) {
 // Catches loading that goes on without a version byte, a bridge movie or its placeholder.
 TEST_F(FormTest, LoadingFailuresFailTheForm) {
     FormSettings shortMovie = basicSettings();
-    shortMovie.movie = {'F', 'W', 'S'};
+    shortMovie.movie = bytesInMemory({'F', 'W', 'S'});
     make(1, shortMovie, false);
 
     FormSettings older = basicSettings();
-    older.movie = movieOfVersion(6);
+    older.movie = bytesInMemory(movieOfVersion(6));
     services.bridge.clear();
     make(2, older, false);
 

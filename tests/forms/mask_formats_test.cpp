@@ -83,7 +83,7 @@ protected:
         s.visibleAtStart = true;
         s.windowType = WindowType::Shaped;
         s.alpha = 255;
-        s.movie = movieOfVersion9();
+        s.movie = bytesInMemory(movieOfVersion9());
         s.maskImage = mask;
         return create(static_cast<std::int32_t>(forms.size()) + 1, s);
     }

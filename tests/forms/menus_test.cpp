@@ -81,7 +81,7 @@ protected:
         s.height = 160;
         s.visibleAtStart = true;
         s.alpha = 255;
-        s.movie = movieOfVersion9();
+        s.movie = bytesInMemory(movieOfVersion9());
         Form* form = create(id, s);
         EXPECT_NE(form, nullptr);
         if (form && id == 0) {

@@ -43,7 +43,7 @@ protected:
         s.windowType = WindowType::Normal;
         s.popupFrame = true;
         s.alpha = 255;
-        s.movie = movieOfVersion9();
+        s.movie = bytesInMemory(movieOfVersion9());
         return create(static_cast<std::int32_t>(forms.size()) + 1, s);
     }
     std::wstring writeMask(const std::wstring& name, const std::vector<std::uint8_t>& bytes) {

@@ -22,6 +22,7 @@ public:
     std::wstring base;
     std::wstring movie;
     std::size_t memoryMovieSize = 0;
+    SharedBytes memoryMovie;
     std::wstring scale;
     std::int32_t background = -1;
     std::wstring flashVars;
@@ -54,9 +55,10 @@ public:
     }
     HWND innerWindow(HWND player) override { return GetWindow(player, GW_CHILD); }
     void setResourceHandler(HWND, PlayerResourceHandler h) override { handler = std::move(h); }
-    bool putMovieFromMemory(HWND, std::vector<std::uint8_t> movie) override {
+    bool putMovieFromMemory(HWND, SharedBytes movie) override {
         calls.push_back(L"movieFromMemory");
-        memoryMovieSize = movie.size();
+        memoryMovieSize = movie ? static_cast<std::size_t>(movie->size()) : 0;
+        memoryMovie = std::move(movie);
         return true;
     }
     bool putMovie(HWND, const std::wstring& path) override {
