@@ -3,8 +3,8 @@
 // child of its own and reads the whole process's CPU time and peak memory when it ends (a
 // Windows program under Wine cannot read those of another process). The projects:
 // - a small one whose movie quits at its first frame;
-// - the same whose movie is 64 MiB larger (a script line the movie never runs): the runtime
-//   hands the whole movie to the player, which reads it;
+// - the same whose movie is 64 MiB larger (binary data, as images and sounds make a movie large):
+//   the runtime hands the whole movie to the player, which reads it;
 // - the same carrying a library file of 64 MiB, which start-up reads with the settings but
 //   nothing extracts.
 // All are packed onto the shipped runtime.
@@ -57,10 +57,9 @@ int main(int argc, char** argv) {
         return vz::writeWholeFile(directory / name, packed) ? packed.size() : 0;
     };
     const std::size_t small = pack(L"small.exe", projectMovie(9, quitScript));
-    // The payload rides in a script line after the quit: the movie carries it and the player
-    // reads it with the movie.
+    // The payload is a binary data tag of the movie: the player reads it with the movie.
     const std::size_t large =
-        pack(L"large.exe", projectMovie(9, quitScript + "trace " + std::string(kLargePayload, 'x') + "\n"));
+        pack(L"large.exe", projectMovie(9, quitScript, Bytes(kLargePayload, std::uint8_t{0x78})));
     const std::size_t library =
         pack(L"library.exe", projectMovie(9, quitScript), Bytes(kLargePayload, std::uint8_t{0x5A}));
     if (small == 0 || large == 0 || library == 0) {

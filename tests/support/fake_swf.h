@@ -1,6 +1,6 @@
 // Small SWF movies for tests, written by the SWF library's own writer: a stage, a background, frames
-// with optional labels, and a script for the stand-in player (DefineBinaryData character 1, see
-// docs/player-script.md). Portable.
+// with optional labels, a script for the stand-in player (DefineBinaryData character 1, see
+// docs/player-script.md) and bulk data standing in for a movie's media. Portable.
 #pragma once
 
 #include "swf/swf_writer.h"
@@ -21,6 +21,7 @@ struct MovieRecipe {
     int frames = 1;
     std::vector<std::pair<int, std::string>> labels; // frame index (from 0) -> label
     std::string script;                              // empty: no script
+    std::vector<std::uint8_t> media; // DefineBinaryData character 2 (empty: none): what makes a movie large
     bool compressed = false;                         // CWS instead of FWS
 };
 
@@ -37,6 +38,9 @@ inline std::vector<std::uint8_t> makeMovie(const MovieRecipe& recipe) {
     if (!recipe.script.empty()) {
         const std::vector<std::uint8_t> text(recipe.script.begin(), recipe.script.end());
         tags.push_back(swf::tags::defineBinaryData(1, text));
+    }
+    if (!recipe.media.empty()) {
+        tags.push_back(swf::tags::defineBinaryData(2, recipe.media));
     }
     for (int frame = 0; frame < recipe.frames; ++frame) {
         for (const auto& [at, label] : recipe.labels) {

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 
 namespace vz::test {
 
@@ -18,7 +19,7 @@ using container::Bytes;
 
 // The movie of the test projects: a 200 x 100 stage at 12 frames per second, one frame, with a
 // script for the stand-in player when one is given.
-inline Bytes projectMovie(std::uint8_t version = 9, const std::string& script = {}) {
+inline Bytes projectMovie(std::uint8_t version = 9, const std::string& script = {}, Bytes media = {}) {
     MovieRecipe recipe;
     recipe.version = version;
     recipe.width = 200;
@@ -26,6 +27,7 @@ inline Bytes projectMovie(std::uint8_t version = 9, const std::string& script = 
     recipe.fps = 12;
     recipe.background = 0x204060;
     recipe.script = script;
+    recipe.media = std::move(media);
     return makeMovie(recipe);
 }
 
