@@ -100,26 +100,31 @@ TEST_F(RuntimeProcessTest, TemporaryFolderHoldsPluginBlocksWhileRunning) {
     EXPECT_FALSE(fs::exists(folder));
 }
 
-// Catches an older movie not written beside its bridge movie in the temporary folder.
+// Catches an older movie not written beside its bridge movie in the temporary folder, or written
+// wrong when it is large enough to be read from the executable file (over several pieces).
 TEST_F(RuntimeProcessTest, OlderMovieIsWrittenIntoTheTemporaryFolder) {
-    container::ProjectSettings settings = testProject();
-    settings.forms[0].movie = container::scrambleMovie(projectMovie(7));
-    RuntimeProcess process(packedApp(settings));
-    HWND main = waitForMainForm(process);
-    ASSERT_NE(main, nullptr);
-    const std::set<fs::path> folders = process.runtimeFolders();
-    ASSERT_EQ(folders.size(), 1u);
-    // The movie is loaded just after the caption is set: wait for the bridge movie, written last.
-    for (int i = 0; i < 200 && !fs::exists(*folders.begin() / L"~swd1.swf"); ++i) {
-        Sleep(50);
+    for (const std::size_t media : {std::size_t{0}, std::size_t{1536} * 1024}) {
+        SCOPED_TRACE(media);
+        const Bytes movie = projectMovie(7, {}, Bytes(media, 0x5C));
+        container::ProjectSettings settings = testProject();
+        settings.forms[0].movie = container::scrambleMovie(movie);
+        RuntimeProcess process(packedApp(settings, media == 0 ? L"app" : L"large"));
+        HWND main = waitForMainForm(process);
+        ASSERT_NE(main, nullptr);
+        const std::set<fs::path> folders = process.runtimeFolders();
+        ASSERT_EQ(folders.size(), 1u);
+        // The movie is loaded just after the caption is set: wait for the bridge movie, written last.
+        for (int i = 0; i < 200 && !fs::exists(*folders.begin() / L"~swd1.swf"); ++i) {
+            Sleep(50);
+        }
+        Sleep(100);
+        Bytes expected = movie;
+        expected[3] = 8;
+        EXPECT_EQ(readWholeFile(*folders.begin() / L"~swd1.dat"), std::optional<Bytes>(expected));
+        const Bytes swf = readWholeFile(*folders.begin() / L"~swd1.swf").value_or(Bytes());
+        EXPECT_NE(std::search(swf.begin(), swf.end(), std::begin("000000"), std::end("000000") - 1), swf.end());
+        EXPECT_EQ(closeMainForm(process, main), 0u);
     }
-    Sleep(100);
-    const Bytes dat = readWholeFile(*folders.begin() / L"~swd1.dat").value_or(Bytes());
-    ASSERT_GE(dat.size(), 4u);
-    EXPECT_EQ(dat[3], 8);
-    const Bytes swf = readWholeFile(*folders.begin() / L"~swd1.swf").value_or(Bytes());
-    EXPECT_NE(std::search(swf.begin(), swf.end(), std::begin("000000"), std::end("000000") - 1), swf.end());
-    EXPECT_EQ(closeMainForm(process, main), 0u);
 }
 
 // Catches a failed start-up (a form whose movie has no version byte) that leaves its folder.
@@ -210,13 +215,19 @@ TEST_F(RuntimeProcessTest, PasswordDialogDecidesTheStart) {
     }
 }
 
-// Catches a movie's exit code lost on the way out, or the folder kept after a scripted exit.
+// Catches a movie's exit code lost on the way out, or the folder kept after a scripted exit; and a
+// movie large enough to be read from the executable file as the player reads it that does not
+// play (read from the wrong place or unscrambled wrong, it is no movie the player can read).
 TEST_F(RuntimeProcessTest, ExitWithCodeBecomesTheProcessExitCode) {
-    container::ProjectSettings settings = testProject();
-    settings.forms[0].movie = container::scrambleMovie(projectMovie(9, "wait 300\nquit 5\n"));
-    RuntimeProcess process(packedApp(settings));
-    EXPECT_EQ(process.waitForExit(60000), 5u);
-    EXPECT_TRUE(process.runtimeFolders().empty());
+    for (const std::size_t media : {std::size_t{0}, std::size_t{300} * 1024}) {
+        SCOPED_TRACE(media);
+        container::ProjectSettings settings = testProject();
+        settings.forms[0].movie =
+            container::scrambleMovie(projectMovie(9, "wait 300\nquit 5\n", Bytes(media, 0x5C)));
+        RuntimeProcess process(packedApp(settings, media == 0 ? L"app" : L"large"));
+        EXPECT_EQ(process.waitForExit(60000), 5u);
+        EXPECT_TRUE(process.runtimeFolders().empty());
+    }
 }
 
 // Catches a start-up that hangs on a splash that cannot be shown, or never ends a shown one.
