@@ -148,7 +148,9 @@ bool ContainerReader::readMovie(Bytes& stored, SharedBytes& large) {
     if (n > 0 && static_cast<std::size_t>(n) > remaining()) {
         return fail(describeLength(n, remaining()), start);
     }
-    const SharedBytes file = n > 0 ? largeItemFile(static_cast<std::size_t>(n)) : SharedBytes();
+    const SharedBytes file = n > 0 && largeMovies_ == LargeMovies::LeftInFile
+                                 ? largeItemFile(static_cast<std::size_t>(n))
+                                 : SharedBytes();
     if (!file) {
         return readBytes(n, stored);
     }
@@ -360,7 +362,7 @@ bool parseContainer(std::span<const std::uint8_t> bytes, ProjectSettings& settin
 }
 
 bool loadContainer(const std::filesystem::path& path, ProjectSettings& settings, ReadError* error,
-                   std::uint64_t* containerOffset) {
+                   std::uint64_t* containerOffset, LargeMovies movies) {
     settings.clear();
     auto report = [&](std::string what, std::uint64_t at) {
         if (error != nullptr) {
@@ -383,7 +385,7 @@ bool loadContainer(const std::filesystem::path& path, ProjectSettings& settings,
         // Large items are read from the file, or left there: copied out of the mapping, their
         // pages would stay in memory until the mapping goes. One reference to the path: kept in
         // the function object without an allocation.
-        reader.setLargeItemFile([&path] { return bytesOfFile(path); }, kLargeItemThreshold);
+        reader.setLargeItemFile([&path] { return bytesOfFile(path); }, kLargeItemThreshold, movies);
         return parseWith(reader, settings, error);
     }
     FileHandle file = openFile(path, "rb");
@@ -424,8 +426,8 @@ bool loadContainer(const std::filesystem::path& path, ProjectSettings& settings,
     return parseContainer(bytes, settings, error, *start);
 }
 
-bool findContainer(const std::filesystem::path& path, ProjectSettings& settings) {
-    return loadContainer(path, settings);
+bool findContainer(const std::filesystem::path& path, ProjectSettings& settings, LargeMovies movies) {
+    return loadContainer(path, settings, nullptr, nullptr, movies);
 }
 
 } // namespace vz::container

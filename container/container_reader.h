@@ -23,6 +23,11 @@ struct ReadError {
 // Opens the file the container is read from as a source of its bytes; null when it cannot.
 using FileOpener = std::function<SharedBytes()>;
 
+// Where a large movie read from a file is kept: in memory like every other item, or left in the
+// file and read when the player reads it. Only a file that cannot change while the project runs
+// may keep its movies (the running executable: Windows refuses to write an image in use).
+enum class LargeMovies { InMemory, LeftInFile };
+
 class ContainerReader {
 public:
     // `baseOffset` is the offset of data[0] in the file, used in error reports.
@@ -37,7 +42,8 @@ public:
     // int32 n, then n raw bytes; `noneWhenNegative` false makes a negative count fail.
     bool readCountedBytes(Bytes& out, bool noneWhenNegative = true);
     // A form's movie: int32 n, then n scrambled bytes, read into `stored`; or, when it is a large
-    // item and the file is open (setLargeItemFile), left in the file as `large` (`stored` empty).
+    // item, the file is open and movies are left there (setLargeItemFile), left in the file as
+    // `large` (`stored` empty).
     bool readMovie(Bytes& stored, SharedBytes& large);
     bool readBlob(EmbeddedBlob& out);
     bool readProtectedValue(ProtectedValue& out);
@@ -49,14 +55,15 @@ public:
     std::size_t remaining() const noexcept { return data_.size() - pos_; }
     const ReadError& error() const noexcept { return error_; }
 
-    // Raw byte items of at least `threshold` bytes come from the file instead of the data: a blob
-    // or an image is read straight into its buffer, and a form's movie stays in the file
+    // Raw byte items of at least `threshold` bytes come from the file instead of the data: they
+    // are read straight into their buffers, or, a form's movie with LeftInFile, stay in the file
     // (readMovie). The data's pages of a large item are then never touched, so a mapped file
     // does not hold them in memory. The file is opened for the first large item; when it cannot
     // be, items come from the data after all. The data still bounds every item.
-    void setLargeItemFile(FileOpener open, std::size_t threshold) {
+    void setLargeItemFile(FileOpener open, std::size_t threshold, LargeMovies movies) {
         openFile_ = std::move(open);
         largeItemThreshold_ = threshold;
+        largeMovies_ = movies;
     }
 
     // Names the item being read, for error reports ("title", "form 2: movie").
@@ -79,6 +86,7 @@ private:
     SharedBytes file_;
     bool fileOpened_ = false;
     std::size_t largeItemThreshold_ = 0;
+    LargeMovies largeMovies_ = LargeMovies::InMemory;
     ReadError error_;
     bool failed_ = false;
 };
@@ -94,11 +102,13 @@ bool parseContainer(std::span<const std::uint8_t> bytes, ProjectSettings& settin
 
 // Opens the file, finds the first marker, reads the settings that follow. On any failure the
 // settings are cleared (so a fallback file is read into an empty record) and `error` says why.
-// `containerOffset` receives the offset of the first byte after the marker.
+// `containerOffset` receives the offset of the first byte after the marker. `movies` says where
+// a large movie is kept (see LargeMovies).
 bool loadContainer(const std::filesystem::path& path, ProjectSettings& settings, ReadError* error = nullptr,
-                   std::uint64_t* containerOffset = nullptr);
+                   std::uint64_t* containerOffset = nullptr, LargeMovies movies = LargeMovies::InMemory);
 
 // The runtime's entry: true when the file holds a marker followed by a readable container.
-bool findContainer(const std::filesystem::path& path, ProjectSettings& settings);
+bool findContainer(const std::filesystem::path& path, ProjectSettings& settings,
+                   LargeMovies movies = LargeMovies::InMemory);
 
 } // namespace vz::container

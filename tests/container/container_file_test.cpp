@@ -210,9 +210,9 @@ TEST_F(TempDir, WhatFollowsTheContainerIsIgnored) {
     EXPECT_EQ(offset, end - container.size());
 }
 
-// Catches large items read from the wrong place of the file: a movie (left in the file) and library
-// files at, just under and well over the size from which items are read from the file rather than
-// copied from its mapping come back as written, beside the small items.
+// Catches large items read from the wrong place of the file: a movie (in memory, or left in the
+// file) and library files at, just under and well over the size from which items are read from
+// the file rather than copied from its mapping come back as written, beside the small items.
 TEST_F(TempDir, LargeItemsReadFromTheFileMatchTheContainer) {
     ProjectSettings project = fullProject();
     auto patterned = [](std::size_t size, std::uint8_t seed) {
@@ -235,7 +235,10 @@ TEST_F(TempDir, LargeItemsReadFromTheFileMatchTheContainer) {
     ProjectSettings s;
     ReadError error;
     ASSERT_TRUE(loadContainer(p, s, &error)) << error.what;
-    // The movie stays in the file; written again, the settings are the same container.
+    EXPECT_EQ(s, project);
+    // Left in the file, the movie reads the same; written again, the settings are the same
+    // container.
+    ASSERT_TRUE(loadContainer(p, s, &error, nullptr, LargeMovies::LeftInFile)) << error.what;
     ASSERT_TRUE(s.forms[0].largeMovie);
     EXPECT_TRUE(s.forms[0].movie.empty());
     EXPECT_EQ(s.forms[0].movieBytes(), project.forms[0].movieBytes());

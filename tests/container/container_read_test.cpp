@@ -467,9 +467,10 @@ private:
 };
 
 // Catches a reader that reads large items from the wrong file offset, reads small ones from the
-// file, opens the file more than once or for small items only, or keeps a large movie in memory:
-// large items come from the file at their offset (a movie stays there, unscrambled as it is
-// read), small ones from the data, and an unopenable file leaves every item to the data.
+// file, opens the file more than once or for small items only, or keeps a large movie where it
+// was not asked to: large items come from the file at their offset (a movie, when asked, stays
+// there, unscrambled as it is read), small ones from the data, and an unopenable file leaves
+// every item to the data.
 TEST(ContainerLargeItems, ComeFromTheFileAtTheirOffset) {
     Bytes data;
     auto counted = [&data](const Bytes& bytes) {
@@ -493,7 +494,7 @@ TEST(ContainerLargeItems, ComeFromTheFileAtTheirOffset) {
             ++opened;
             return file;
         },
-        16);
+        16, LargeMovies::LeftInFile);
     Bytes small;
     Bytes large;
     ASSERT_TRUE(reader.readCountedBytes(small));
@@ -519,12 +520,24 @@ TEST(ContainerLargeItems, ComeFromTheFileAtTheirOffset) {
     EXPECT_EQ(opened, 1);
 
     ContainerReader noFile(data, kBase);
-    noFile.setLargeItemFile([] { return SharedBytes(); }, 16);
+    noFile.setLargeItemFile([] { return SharedBytes(); }, 16, LargeMovies::LeftInFile);
     ASSERT_TRUE(noFile.readCountedBytes(small) && noFile.readCountedBytes(large));
     EXPECT_EQ(large, Bytes(16, 0x22));
     ASSERT_TRUE(noFile.readMovie(stored, largeMovie));
     EXPECT_FALSE(largeMovie);
     EXPECT_EQ(stored, scrambleMovie(movie));
+
+    // Movies kept in memory: a large one is read from the file like any other large item.
+    ContainerReader inMemory(data, kBase);
+    inMemory.setLargeItemFile([&] { return file; }, 16, LargeMovies::InMemory);
+    ASSERT_TRUE(inMemory.readCountedBytes(small) && inMemory.readCountedBytes(large));
+    ASSERT_TRUE(inMemory.readMovie(stored, largeMovie));
+    EXPECT_FALSE(largeMovie);
+    Bytes storedInFile = scrambleMovie(movie);
+    for (std::uint8_t& byte : storedInFile) {
+        byte ^= 0xFF;
+    }
+    EXPECT_EQ(stored, storedInFile);
 }
 
 // Catches a file that cannot be read reported as a read, or reported at the wrong place: a large
@@ -534,7 +547,8 @@ TEST(ContainerLargeItems, AFileThatCannotBeReadFailsTheItem) {
     Bytes data = {3, 0, 0, 0, 0x11, 0x11, 0x11};
     constexpr std::uint64_t kBase = 1000;
     ContainerReader failing(data, kBase);
-    failing.setLargeItemFile([&] { return std::make_shared<const FakeFile>(data, kBase, 0); }, 3);
+    failing.setLargeItemFile([&] { return std::make_shared<const FakeFile>(data, kBase, 0); }, 3,
+                             LargeMovies::InMemory);
     failing.setField("library file x");
     Bytes out;
     EXPECT_FALSE(failing.readCountedBytes(out));
@@ -544,7 +558,8 @@ TEST(ContainerLargeItems, AFileThatCannotBeReadFailsTheItem) {
 
     ContainerReader shortFile(data, kBase);
     const Bytes cut(data.begin(), data.end() - 1);
-    shortFile.setLargeItemFile([&] { return std::make_shared<const FakeFile>(cut, kBase); }, 3);
+    shortFile.setLargeItemFile([&] { return std::make_shared<const FakeFile>(cut, kBase); }, 3,
+                               LargeMovies::LeftInFile);
     shortFile.setField("form 1: movie");
     Bytes stored;
     SharedBytes large;
