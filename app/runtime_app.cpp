@@ -175,8 +175,8 @@ bool RuntimeApp::startUp(HINSTANCE instance) {
 bool RuntimeApp::readContainer() {
     // The running executable cannot change while it runs: a large movie stays in it until the
     // player reads it. The fallback file might, so its movies are read with the settings.
-    if (!executablePath_.empty() && container::findContainer(std::filesystem::path(executablePath_), settings_,
-                                                             container::LargeMovies::LeftInFile)) {
+    if (!executablePath_.empty() && container::findContainer(std::filesystem::path(executablePath_),
+                                                             settings_, container::LargeMovies::LeftInFile)) {
         return true;
     }
     // The partly read record is cleared before the fallback file is read.

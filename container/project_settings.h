@@ -83,7 +83,7 @@ struct FormRecord {
     std::wstring reserved17;
     bool escapeCloses = false;
     bool altF4Closes = false;
-    Bytes movie;                      // scrambled, movie addend
+    Bytes movie; // scrambled, movie addend
     // A large movie that the reader left in the container's file, unscrambled as it is read;
     // `movie` is then empty. Null otherwise.
     SharedBytes largeMovie;

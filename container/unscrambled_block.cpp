@@ -9,7 +9,8 @@ namespace {
 
 class UnscrambledBlock final : public ByteSource {
 public:
-    UnscrambledBlock(SharedBytes file, std::uint64_t offset, std::uint64_t size, std::uint32_t addend) noexcept
+    UnscrambledBlock(SharedBytes file, std::uint64_t offset, std::uint64_t size,
+                     std::uint32_t addend) noexcept
         : file_(std::move(file)), offset_(offset), size_(size), addend_(addend) {}
 
     std::uint64_t size() const noexcept override { return size_; }

@@ -4,8 +4,8 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <span>
 #include <new>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -23,7 +23,8 @@ public:
         }
         ULONG count = static_cast<ULONG>(std::min<std::uint64_t>(wanted, left()));
         const bool read =
-            count == 0 || bytes_->read(position_, std::span<std::uint8_t>(static_cast<std::uint8_t*>(target), count));
+            count == 0 ||
+            bytes_->read(position_, std::span<std::uint8_t>(static_cast<std::uint8_t*>(target), count));
         count = read ? count : 0;
         position_ += count;
         if (got) {

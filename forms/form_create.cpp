@@ -132,7 +132,8 @@ bool Form::createFromSettings(HINSTANCE instance, FormSettings settings, const s
         request.flashVars = flashVars_;
         request.tempFolder = tempFolder;
         request.workingDirectory = workingDirectory;
-        if (const std::optional<std::uint8_t> version = movieVersion(request.movie); version && *version <= 8) {
+        if (const std::optional<std::uint8_t> version = movieVersion(request.movie);
+            version && *version <= 8) {
             request.bridgeMovie = services_.bridgeMovie();
         }
         loaded = loadMovie(player_, playerWindow_, std::move(request));

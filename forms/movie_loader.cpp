@@ -71,7 +71,7 @@ bool loadMovie(PlayerHost& player, HWND playerWindow, MovieLoadRequest request) 
         player.putFlashVars(playerWindow, request.flashVars);
     }
     return *version > 8 ? loadFromMemory(player, playerWindow, request)
-                       : loadThroughBridge(player, playerWindow, request);
+                        : loadThroughBridge(player, playerWindow, request);
 }
 
 ComPtr<IStream> openResourceStream(const std::wstring& url, const std::wstring& workingDirectory) {

@@ -37,7 +37,8 @@ struct MovieLoadRequest {
 // or it cannot be read.
 std::optional<std::uint8_t> movieVersion(const SharedBytes& movie) noexcept;
 
-// False when the movie has no version byte (see movieVersion), a file cannot be written in full, the bridge movie is missing or holds no placeholder, or the player refuses the base.
+// False when the movie has no version byte (see movieVersion), a file cannot be written in
+// full, the bridge movie is missing or holds no placeholder, or the player refuses the base.
 // Files already written stay until the temporary folder is removed.
 bool loadMovie(PlayerHost& player, HWND playerWindow, MovieLoadRequest request);
 

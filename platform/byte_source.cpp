@@ -133,8 +133,8 @@ bool writeFileFrom(const std::filesystem::path& path, const ByteSource& source,
     }
     bool ok = true;
     for (std::uint64_t at = 0; ok && at < size;) {
-        const std::span<std::uint8_t> part(piece.data(),
-                                           static_cast<std::size_t>(std::min<std::uint64_t>(size - at, piece.size())));
+        const std::span<std::uint8_t> part(
+            piece.data(), static_cast<std::size_t>(std::min<std::uint64_t>(size - at, piece.size())));
         ok = source.read(at, part);
         if (ok && edit != nullptr) {
             edit(part, at);

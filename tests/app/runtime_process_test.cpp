@@ -122,7 +122,8 @@ TEST_F(RuntimeProcessTest, OlderMovieIsWrittenIntoTheTemporaryFolder) {
         expected[3] = 8;
         EXPECT_EQ(readWholeFile(*folders.begin() / L"~swd1.dat"), std::optional<Bytes>(expected));
         const Bytes swf = readWholeFile(*folders.begin() / L"~swd1.swf").value_or(Bytes());
-        EXPECT_NE(std::search(swf.begin(), swf.end(), std::begin("000000"), std::end("000000") - 1), swf.end());
+        EXPECT_NE(std::search(swf.begin(), swf.end(), std::begin("000000"), std::end("000000") - 1),
+                  swf.end());
         EXPECT_EQ(closeMainForm(process, main), 0u);
     }
 }

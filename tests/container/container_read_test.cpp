@@ -454,7 +454,8 @@ public:
     }
     std::uint64_t size() const noexcept override { return bytes_.size(); }
     bool read(std::uint64_t offset, std::span<std::uint8_t> out) const noexcept override {
-        if (offset > bytes_.size() || out.size() > bytes_.size() - offset || offset + out.size() > failFrom_) {
+        if (offset > bytes_.size() || out.size() > bytes_.size() - offset ||
+            offset + out.size() > failFrom_) {
             return false;
         }
         std::copy_n(bytes_.begin() + static_cast<std::ptrdiff_t>(offset), out.size(), out.begin());
@@ -571,8 +572,8 @@ TEST(ContainerLargeItems, AFileThatCannotBeReadFailsTheItem) {
     // A movie left in a file that can no longer be read cannot be written again: no container.
     FormRecord unreadable = fullForm(1);
     unreadable.movie.clear();
-    unreadable.largeMovie =
-        unscrambledBlock(std::make_shared<const FakeFile>(data, 0, 0), 0, data.size(), addendOf(BlockKind::Movie));
+    unreadable.largeMovie = unscrambledBlock(std::make_shared<const FakeFile>(data, 0, 0), 0, data.size(),
+                                             addendOf(BlockKind::Movie));
     ContainerWriter writer;
     EXPECT_FALSE(writeFormRecord(writer, unreadable));
     ProjectSettings project = fullProject();

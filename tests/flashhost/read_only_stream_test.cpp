@@ -24,7 +24,8 @@ public:
     }
     std::uint64_t size() const noexcept override { return bytes_.size(); }
     bool read(std::uint64_t offset, std::span<std::uint8_t> out) const noexcept override {
-        if (offset > bytes_.size() || out.size() > bytes_.size() - offset || offset + out.size() > failFrom_) {
+        if (offset > bytes_.size() || out.size() > bytes_.size() - offset ||
+            offset + out.size() > failFrom_) {
             return false;
         }
         std::memcpy(out.data(), bytes_.data() + offset, out.size());

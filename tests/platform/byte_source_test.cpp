@@ -28,7 +28,8 @@ class ByteSourceTest : public ::testing::Test {
 protected:
     void SetUp() override {
         dir_ = fs::temp_directory_path() /
-               ("vz_byte_source_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+               ("vz_byte_source_" +
+                std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
         fs::remove_all(dir_);
         fs::create_directories(dir_);
     }
@@ -53,9 +54,9 @@ TEST_F(ByteSourceTest, ReadsPiecesWithinItsBytesOnly) {
     for (const SharedBytes& source : sources) {
         ASSERT_TRUE(source);
         EXPECT_EQ(source->size(), 1000u);
-        for (const Piece& p : {Piece{0, 1000, true}, Piece{10, 5, true}, Piece{995, 5, true},
-                               Piece{995, 6, false}, Piece{1000, 0, true}, Piece{1001, 0, false},
-                               Piece{UINT64_MAX, 1, false}}) {
+        for (const Piece& p :
+             {Piece{0, 1000, true}, Piece{10, 5, true}, Piece{995, 5, true}, Piece{995, 6, false},
+              Piece{1000, 0, true}, Piece{1001, 0, false}, Piece{UINT64_MAX, 1, false}}) {
             SCOPED_TRACE(testing::Message() << p.at << "+" << p.count);
             Bytes out(p.count);
             ASSERT_EQ(source->read(p.at, out), p.readable);
@@ -87,18 +88,18 @@ TEST_F(ByteSourceTest, WritesAFilePieceByPiece) {
 
     // The edit sees each piece with its offset: marking each piece's first byte shows where the
     // pieces start.
-    ASSERT_TRUE(writeFileFrom(copy, *source, [](std::span<std::uint8_t> piece, std::uint64_t) {
-        piece[0] = 0xAB;
-    }));
+    ASSERT_TRUE(
+        writeFileFrom(copy, *source, [](std::span<std::uint8_t> piece, std::uint64_t) { piece[0] = 0xAB; }));
     Bytes marked = bytes;
     for (std::size_t at = 0; at < marked.size(); at += std::size_t{1} << 20) {
         marked[at] = 0xAB;
     }
     EXPECT_EQ(readWholeFile(copy), std::optional<Bytes>(marked));
     const Bytes three = {1, 2, 3};
-    ASSERT_TRUE(writeFileFrom(copy, *bytesInMemory(three), [](std::span<std::uint8_t> piece, std::uint64_t at) {
-        piece[piece.size() - 1] = static_cast<std::uint8_t>(at + 9);
-    }));
+    ASSERT_TRUE(
+        writeFileFrom(copy, *bytesInMemory(three), [](std::span<std::uint8_t> piece, std::uint64_t at) {
+            piece[piece.size() - 1] = static_cast<std::uint8_t>(at + 9);
+        }));
     EXPECT_EQ(readWholeFile(copy), std::optional<Bytes>(Bytes{1, 2, 9}));
 
     // A file that shrank after it was opened cannot be read to its measured end.

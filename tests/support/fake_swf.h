@@ -22,7 +22,7 @@ struct MovieRecipe {
     std::vector<std::pair<int, std::string>> labels; // frame index (from 0) -> label
     std::string script;                              // empty: no script
     std::vector<std::uint8_t> media; // DefineBinaryData character 2 (empty: none): what makes a movie large
-    bool compressed = false;                         // CWS instead of FWS
+    bool compressed = false;         // CWS instead of FWS
 };
 
 // The movie's bytes; empty only when the recipe cannot be written (a label with a zero byte, a
