@@ -260,10 +260,22 @@ TEST_F(MenusTest, ContextMenuOpensOverThePlayerAndItsChoiceIsDelivered) {
             Sleep(20);
         }
     });
-    const std::size_t from = player.calls.size();
-    SendMessageW(inner, WM_RBUTTONUP, 0, MAKELPARAM(5, 5));
-    test::pumpUntil([&] { return player.calls.size() >= from + 2; }, 5000);
-    const std::vector<std::wstring> got = playerCallsFrom(from);
+    // Another program's window taking the foreground closes the pop-up without a choice and
+    // brings focus events: the deliveries are read without those, and such an attempt is made
+    // again (three attempts at most).
+    auto choiceDeliveries = [&](std::size_t from) {
+        std::vector<std::wstring> calls = playerCallsFrom(from);
+        std::erase_if(
+            calls, [](const std::wstring& call) { return call.find(L"ChangeFocus") != std::wstring::npos; });
+        return calls;
+    };
+    std::vector<std::wstring> got;
+    for (int attempt = 0; attempt < 3 && got.empty(); ++attempt) {
+        const std::size_t from = player.calls.size();
+        SendMessageW(inner, WM_RBUTTONUP, 0, MAKELPARAM(5, 5));
+        test::pumpUntil([&] { return choiceDeliveries(from).size() >= 2; }, 2000);
+        got = choiceDeliveries(from);
+    }
     // No ASSERT while the chooser runs: it must still be stopped and joined below.
     std::wstring calls;
     for (const std::wstring& call : got) {
