@@ -127,27 +127,23 @@ bool writeFileFrom(const std::filesystem::path& path, const ByteSource& source,
     } catch (const std::bad_alloc&) {
         return false;
     }
-    FileHandle file = openFile(path, "wb");
-    if (!file) {
-        return false;
-    }
-    bool ok = true;
-    for (std::uint64_t at = 0; ok && at < size;) {
-        const std::span<std::uint8_t> part(
-            piece.data(), static_cast<std::size_t>(std::min<std::uint64_t>(size - at, piece.size())));
-        ok = source.read(at, part);
-        if (ok && edit != nullptr) {
-            edit(part, at);
+    return writeFileWith(path, [&](std::FILE* file) {
+        for (std::uint64_t at = 0; at < size;) {
+            const std::span<std::uint8_t> part(
+                piece.data(), static_cast<std::size_t>(std::min<std::uint64_t>(size - at, piece.size())));
+            if (!source.read(at, part)) {
+                return false;
+            }
+            if (edit != nullptr) {
+                edit(part, at);
+            }
+            if (std::fwrite(part.data(), 1, part.size(), file) != part.size()) {
+                return false;
+            }
+            at += part.size();
         }
-        ok = ok && std::fwrite(part.data(), 1, part.size(), file.get()) == part.size();
-        at += part.size();
-    }
-    ok = std::fclose(file.release()) == 0 && ok;
-    if (!ok) {
-        std::error_code ignored;
-        std::filesystem::remove(path, ignored);
-    }
-    return ok;
+        return true;
+    });
 }
 
 } // namespace vz

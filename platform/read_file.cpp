@@ -72,17 +72,9 @@ std::optional<std::vector<std::uint8_t>> readWholeFile(const std::filesystem::pa
 }
 
 bool writeWholeFile(const std::filesystem::path& path, std::span<const std::uint8_t> bytes) noexcept {
-    FileHandle file = openFile(path, "wb");
-    if (!file) {
-        return false;
-    }
-    bool ok = bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), file.get()) == bytes.size();
-    ok = std::fclose(file.release()) == 0 && ok;
-    if (!ok) {
-        std::error_code ignored;
-        std::filesystem::remove(path, ignored);
-    }
-    return ok;
+    return writeFileWith(path, [bytes](std::FILE* file) {
+        return bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    });
 }
 
 } // namespace vz

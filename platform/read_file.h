@@ -34,4 +34,20 @@ std::optional<std::vector<std::uint8_t>> readWholeFile(const std::filesystem::pa
 // file is removed and false is returned, so no partial file is left behind.
 bool writeWholeFile(const std::filesystem::path& path, std::span<const std::uint8_t> bytes) noexcept;
 
+// Creates or truncates the file and lets `write` (bool(std::FILE*), not throwing) fill it. On any
+// failure (open, `write` false, close) the file is removed and false is returned, as above.
+template <typename Write> bool writeFileWith(const std::filesystem::path& path, Write&& write) noexcept {
+    FileHandle file = openFile(path, "wb");
+    if (!file) {
+        return false;
+    }
+    bool ok = write(file.get());
+    ok = std::fclose(file.release()) == 0 && ok;
+    if (!ok) {
+        std::error_code ignored;
+        std::filesystem::remove(path, ignored);
+    }
+    return ok;
+}
+
 } // namespace vz

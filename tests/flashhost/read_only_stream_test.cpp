@@ -64,6 +64,32 @@ std::uint64_t seek(IStream* stream, std::int64_t move, DWORD origin, HRESULT* re
     return now.QuadPart;
 }
 
+// CopyTo into a new stream in memory: the result, the counts it reports and what the target holds.
+struct Copied {
+    HRESULT result = E_FAIL;
+    std::uint64_t read = 0;
+    std::uint64_t written = 0;
+    Bytes target;
+};
+
+Copied copyToMemory(IStream* stream, std::uint64_t wanted) {
+    Copied copied;
+    ComPtr<IStream> target;
+    if (CreateStreamOnHGlobal(nullptr, TRUE, target.put()) != S_OK) {
+        return copied;
+    }
+    ULARGE_INTEGER count;
+    count.QuadPart = wanted;
+    ULARGE_INTEGER read{};
+    ULARGE_INTEGER written{};
+    copied.result = stream->CopyTo(target.get(), count, &read, &written);
+    copied.read = read.QuadPart;
+    copied.written = written.QuadPart;
+    seek(target.get(), 0, STREAM_SEEK_SET);
+    copied.target = readSome(target.get(), static_cast<ULONG>(written.QuadPart));
+    return copied;
+}
+
 Bytes slice(const Bytes& bytes, std::size_t from, std::size_t count) {
     return Bytes(bytes.begin() + static_cast<std::ptrdiff_t>(from),
                  bytes.begin() + static_cast<std::ptrdiff_t>(from + count));
@@ -181,18 +207,12 @@ TEST(ReadOnlyStream, RefusesWritesAndReportsAndCopiesItsBytes) {
     EXPECT_EQ(stat.pwcsName, nullptr);
 
     seek(stream.get(), 100, STREAM_SEEK_SET);
-    ComPtr<IStream> target;
-    ASSERT_EQ(CreateStreamOnHGlobal(nullptr, TRUE, target.put()), S_OK);
-    ULARGE_INTEGER wanted;
-    wanted.QuadPart = 1000;
-    ULARGE_INTEGER read{};
-    ULARGE_INTEGER copied{};
-    ASSERT_EQ(stream->CopyTo(target.get(), wanted, &read, &copied), S_OK);
-    EXPECT_EQ(read.QuadPart, 200u);
-    EXPECT_EQ(copied.QuadPart, 200u);
+    const Copied copied = copyToMemory(stream.get(), 1000);
+    ASSERT_EQ(copied.result, S_OK);
+    EXPECT_EQ(copied.read, 200u);
+    EXPECT_EQ(copied.written, 200u);
     EXPECT_EQ(seek(stream.get(), 0, STREAM_SEEK_CUR), 300u);
-    seek(target.get(), 0, STREAM_SEEK_SET);
-    EXPECT_EQ(readSome(target.get(), 500), slice(bytes->bytes(), 100, 200));
+    EXPECT_EQ(copied.target, slice(bytes->bytes(), 100, 200));
 }
 
 // Catches bytes that cannot be read (a movie's file gone bad) handed to the control as data or as
@@ -209,14 +229,9 @@ TEST(ReadOnlyStream, BytesThatCannotBeReadAreAReadFault) {
     EXPECT_EQ(readSome(stream.get(), 10), slice(bytes->bytes(), 90, 10));
 
     seek(stream.get(), 0, STREAM_SEEK_SET);
-    ComPtr<IStream> target;
-    ASSERT_EQ(CreateStreamOnHGlobal(nullptr, TRUE, target.put()), S_OK);
-    ULARGE_INTEGER wanted;
-    wanted.QuadPart = 300;
-    ULARGE_INTEGER read{};
-    ULARGE_INTEGER copied{};
-    EXPECT_EQ(stream->CopyTo(target.get(), wanted, &read, &copied), STG_E_READFAULT);
-    EXPECT_EQ(copied.QuadPart, 0u);
+    const Copied copied = copyToMemory(stream.get(), 300);
+    EXPECT_EQ(copied.result, STG_E_READFAULT);
+    EXPECT_EQ(copied.written, 0u);
     EXPECT_EQ(seek(stream.get(), 0, STREAM_SEEK_CUR), 0u);
 }
 
