@@ -1,9 +1,9 @@
 #include "platform/read_file.h"
 
+#include "platform/byte_source.h"
 #include "platform/text_conversion.h"
 
 #include <iterator>
-#include <new>
 #include <system_error>
 
 namespace vz {
@@ -46,29 +46,8 @@ std::int64_t tellFile(std::FILE* file) noexcept {
 }
 
 std::optional<std::vector<std::uint8_t>> readWholeFile(const std::filesystem::path& path) noexcept {
-    FileHandle file = openFile(path, "rb");
-    if (!file) {
-        return std::nullopt;
-    }
-    if (!seekFile(file.get(), 0, SEEK_END)) {
-        return std::nullopt;
-    }
-    const std::int64_t size = tellFile(file.get());
-    if (size < 0 || static_cast<std::uint64_t>(size) > SIZE_MAX / 2 || !seekFile(file.get(), 0, SEEK_SET)) {
-        return std::nullopt;
-    }
-    std::vector<std::uint8_t> bytes;
-    try {
-        bytes.resize(static_cast<std::size_t>(size));
-    } catch (const std::bad_alloc&) {
-        return std::nullopt;
-    } catch (const std::length_error&) {
-        return std::nullopt;
-    }
-    if (!bytes.empty() && std::fread(bytes.data(), 1, bytes.size(), file.get()) != bytes.size()) {
-        return std::nullopt;
-    }
-    return bytes;
+    const SharedBytes file = bytesOfFile(path);
+    return file ? readAllBytes(*file) : std::nullopt;
 }
 
 bool writeWholeFile(const std::filesystem::path& path, std::span<const std::uint8_t> bytes) noexcept {
