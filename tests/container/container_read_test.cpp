@@ -441,9 +441,8 @@ TEST(ContainerImages, UnpackCases) {
     EXPECT_FALSE(good.unpack(6).has_value()); // wrong addend: not a zlib stream
 }
 
-// A file for the reader's large items: `data` placed at `base`, each byte of a large item's
-// bytes changed, so that the test can tell whether an item came from the file or the data. Reads
-// fail from `failFrom` on.
+// A file for the reader's large items: `data` placed at `base` with every byte changed, so that
+// the test can tell whether an item came from the file or the data. Reads fail from `failFrom` on.
 class FakeFile final : public ByteSource {
 public:
     FakeFile(const Bytes& data, std::uint64_t base, std::uint64_t failFrom = UINT64_MAX)
