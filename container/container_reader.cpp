@@ -9,7 +9,6 @@
 #include "platform/read_file.h"
 #include "platform/text_conversion.h"
 
-#include <algorithm>
 #include <new>
 
 namespace vz::container {
@@ -156,7 +155,7 @@ bool ContainerReader::readMovie(Bytes& stored, SharedBytes& large) {
     }
     const std::uint64_t at = offset();
     const auto size = static_cast<std::uint64_t>(n);
-    if (file->size() < at || file->size() - at < size) {
+    if (!rangeFits(at, size, file->size())) {
         return fail("cannot read " + std::to_string(n) + " bytes from the file", at);
     }
     large = unscrambledBlock(file, at, size, addendOf(BlockKind::Movie));

@@ -16,7 +16,7 @@ public:
     std::uint64_t size() const noexcept override { return size_; }
 
     bool read(std::uint64_t offset, std::span<std::uint8_t> out) const noexcept override {
-        if (offset > size_ || out.size() > size_ - offset || !file_->read(offset_ + offset, out)) {
+        if (!rangeFits(offset, out.size(), size_) || !file_->read(offset_ + offset, out)) {
             return false;
         }
         movieScrambleRange(out, offset, size_, addend_);

@@ -5,7 +5,9 @@
 #include "platform/colour.h"
 #include "platform/read_file.h"
 #include "platform/win_handles.h"
+
 #include <algorithm>
+#include <span>
 
 namespace vz {
 

@@ -13,10 +13,6 @@ namespace {
 // Pieces in which a source is written to a file.
 constexpr std::size_t kWritePiece = std::size_t{1} << 20;
 
-bool withinSize(std::uint64_t offset, std::size_t count, std::uint64_t size) noexcept {
-    return offset <= size && count <= size - offset;
-}
-
 class MemoryBytes final : public ByteSource {
 public:
     explicit MemoryBytes(std::vector<std::uint8_t> bytes) noexcept : bytes_(std::move(bytes)) {}
@@ -24,7 +20,7 @@ public:
     std::uint64_t size() const noexcept override { return bytes_.size(); }
 
     bool read(std::uint64_t offset, std::span<std::uint8_t> out) const noexcept override {
-        if (!withinSize(offset, out.size(), bytes_.size())) {
+        if (!rangeFits(offset, out.size(), bytes_.size())) {
             return false;
         }
         if (!out.empty()) {
@@ -44,7 +40,7 @@ public:
     std::uint64_t size() const noexcept override { return size_; }
 
     bool read(std::uint64_t offset, std::span<std::uint8_t> out) const noexcept override {
-        if (!withinSize(offset, out.size(), size_)) {
+        if (!rangeFits(offset, out.size(), size_)) {
             return false;
         }
         if (out.empty()) {

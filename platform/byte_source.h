@@ -24,6 +24,11 @@ public:
 
 using SharedBytes = std::shared_ptr<const ByteSource>;
 
+// True when `count` bytes from `offset` lie within `size` bytes (without overflowing).
+constexpr bool rangeFits(std::uint64_t offset, std::uint64_t count, std::uint64_t size) noexcept {
+    return offset <= size && count <= size - offset;
+}
+
 // The bytes, held in memory by the source. Null only when the source cannot be allocated.
 SharedBytes bytesInMemory(std::vector<std::uint8_t> bytes) noexcept;
 
