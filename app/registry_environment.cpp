@@ -49,9 +49,9 @@ std::wstring RegistryCallEnvironment::answerStartupRequest(StartupRequest reques
     return {};
 }
 
-std::wstring_view RegistryCallEnvironment::dispatch(const CallRequest& call) {
+std::wstring_view RegistryCallEnvironment::dispatch(const CallRequest& call, std::int32_t formId) {
     // The method's own result text, used in place.
-    return registry_.dispatchUncopied(call.name, call.formIdText, call.paramText);
+    return registry_.dispatchUncopied(call.name, formId, call.paramText);
 }
 
 bool RegistryCallEnvironment::usesBridgeRoute(std::int32_t formId) {

@@ -27,7 +27,7 @@ public:
     RegistryCallEnvironment(ModuleRegistry& registry, ValuesProvider values, TraceSink trace);
 
     std::wstring answerStartupRequest(StartupRequest request, const CallRequest& call) override;
-    std::wstring_view dispatch(const CallRequest& call) override;
+    std::wstring_view dispatch(const CallRequest& call, std::int32_t formId) override;
     bool usesBridgeRoute(std::int32_t formId) override;
     void trace(std::wstring_view text) override;
     bool tracing() const override { return static_cast<bool>(trace_); }

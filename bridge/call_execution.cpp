@@ -4,6 +4,12 @@ namespace vz {
 
 namespace {
 
+// True when the name starts with "pelk.", compared in place (no library call for five characters).
+bool startsWithPelk(std::wstring_view name) {
+    return name.size() >= 5 && name[0] == L'p' && name[1] == L'e' && name[2] == L'l' && name[3] == L'k' &&
+           name[4] == L'.';
+}
+
 // The method part of a call name (after its last dot).
 std::wstring_view methodPart(std::wstring_view name) {
     const std::size_t dot = name.rfind(L'.');
@@ -31,7 +37,7 @@ void executeCallInto(const CallRequest& call, CallEnvironment& environment, std:
         startupAnswer = environment.answerStartupRequest(*request, call);
         result = startupAnswer;
     } else {
-        result = environment.dispatch(call);
+        result = environment.dispatch(call, formId);
     }
     // One allocation for the whole answer.
     const std::size_t encodedFrom = out.size() + prefix.size();
@@ -62,7 +68,7 @@ std::wstring executeCall(const CallRequest& call, CallEnvironment& environment) 
 std::wstring answerCallRequest(std::wstring_view request, CallEnvironment& environment) {
     // A name that starts with "pelk." mentions it: the whole request is searched only otherwise.
     const CallRequest call = parseCallRequest(request);
-    if (call.name.substr(0, 5) != L"pelk." && !mentionsPelk(request)) {
+    if (!startsWithPelk(call.name) && !mentionsPelk(request)) {
         return wrapAnswer(kOnlyPelkCalls);
     }
     // The answer is built once: the encoded result goes straight between its two tags.

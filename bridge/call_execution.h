@@ -18,10 +18,11 @@ public:
     virtual ~CallEnvironment() = default;
     // The result text of a start-up request from the form whose id text is given.
     virtual std::wstring answerStartupRequest(StartupRequest request, const CallRequest& call) = 0;
-    // The result text of a module method (empty when no method was invoked): a view of a text the
-    // environment keeps unchanged until its next `dispatch` (a method's own result text), so that
-    // the result is encoded into the answer without a copy.
-    virtual std::wstring_view dispatch(const CallRequest& call) = 0;
+    // The result text of a module method for the form `formId` (the call's form id text, read
+    // once by the caller; empty when no method was invoked): a view of a text the environment
+    // keeps unchanged until its next `dispatch` (a method's own result text), so that the result
+    // is encoded into the answer without a copy.
+    virtual std::wstring_view dispatch(const CallRequest& call, std::int32_t formId) = 0;
     // True when the form with this id exists and has not announced the direct route.
     virtual bool usesBridgeRoute(std::int32_t formId) = 0;
     // One line of diagnostic output (the debugger output in the runtime).

@@ -456,6 +456,7 @@ bool cutPlayerRequest(std::wstring_view request, CallRequest& out) {
     static constexpr wchar_t head[] = L"<invoke name=\"";
     static constexpr wchar_t afterName[] = L"\" returntype=\"xml\"><arguments><string>";
     static constexpr wchar_t betweenArguments[] = L"</string><string>";
+    static constexpr wchar_t closeTag[] = L"</string>";
     constexpr std::size_t nameFrom = std::size(head) - 1;
     if (!literalAt(request, 0, head)) {
         return false;
@@ -477,7 +478,11 @@ bool cutPlayerRequest(std::wstring_view request, CallRequest& out) {
     const std::size_t paramFrom = formIdTo + std::size(betweenArguments) - 1;
     out.name = request.substr(nameFrom, quote - nameFrom);
     out.formIdText = request.substr(formIdFrom, formIdTo - formIdFrom);
-    const std::size_t paramTo = findText(request, kStringClose, paramFrom);
+    // The parameter text ends at the next "</string>": each '<' found is compared in place.
+    std::size_t paramTo = request.find(L'<', paramFrom);
+    while (paramTo != std::wstring_view::npos && !literalAt(request, paramTo, closeTag)) {
+        paramTo = request.find(L'<', paramTo + 1);
+    }
     if (paramTo != std::wstring_view::npos) {
         out.paramText = request.substr(paramFrom, paramTo - paramFrom);
     }
@@ -575,6 +580,19 @@ void decodeArgumentsInto(std::wstring_view paramText, std::vector<std::wstring>&
     arguments.resize(piece + 1);
 }
 
+namespace {
+
+// Copies a short text (a tag or a replacement) with a plain loop: for a few characters that is
+// cheaper than the library's copy, a call out for a length not known when compiled.
+wchar_t* copyShortText(std::wstring_view text, wchar_t* write) {
+    for (const wchar_t c : text) {
+        *write++ = c;
+    }
+    return write;
+}
+
+} // namespace
+
 // One pass with the effect of these steps in order: a leading and a trailing double quote become
 // "&quot;"; unless the text (after that) starts with '[' or ends with ']', every other double
 // quote becomes "@q@"; '<', '>' and the double quotes left become "&lt;", "&gt;", "&quot;"; on
@@ -617,23 +635,24 @@ void appendEncodedResult(std::wstring& out, std::wstring_view result, bool bridg
             if (replacement.empty()) {
                 *write++ = c;
             } else {
-                write = std::copy(replacement.begin(), replacement.end(), write);
+                write = copyShortText(replacement, write);
             }
         }
         return write;
     };
-    const std::size_t start = out.size();
-    // A short result is written in one pass into room for its longest encoding (every character
-    // "&quot;"), the rest given back after; a long one is measured first.
+    // A short result is written in one pass into a buffer on the stack with room for its longest
+    // encoding (every character "&quot;") and appended from there: `out` grows once, to the exact
+    // size, and nothing is filled twice. A long one is measured first and written in place.
     constexpr std::size_t kLongestReplacement = 6;
     constexpr std::size_t kMeasuredFrom = 256;
-    if (result.size() < kMeasuredFrom) {
-        out.resize(start + prefix.size() + result.size() * kLongestReplacement + suffix.size());
-        wchar_t* write = writeEncoded(std::copy(prefix.begin(), prefix.end(), out.data() + start));
-        write = std::copy(suffix.begin(), suffix.end(), write);
-        out.resize(static_cast<std::size_t>(write - out.data()));
+    if (result.size() < kMeasuredFrom && prefix.size() + suffix.size() <= kMeasuredFrom) {
+        wchar_t buffer[kMeasuredFrom * (kLongestReplacement + 1)];
+        wchar_t* write = writeEncoded(copyShortText(prefix, buffer));
+        write = copyShortText(suffix, write);
+        out.append(buffer, static_cast<std::size_t>(write - buffer));
         return;
     }
+    const std::size_t start = out.size();
     std::size_t growth = 0;
     for (std::size_t i = 0; i < result.size(); ++i) {
         if (isOneOf(result[i], kEncodedCharacters)) {
@@ -642,9 +661,9 @@ void appendEncodedResult(std::wstring& out, std::wstring_view result, bool bridg
         }
     }
     out.resize(start + prefix.size() + result.size() + growth + suffix.size());
-    wchar_t* write = std::copy(prefix.begin(), prefix.end(), out.data() + start);
+    wchar_t* write = copyShortText(prefix, out.data() + start);
     write = growth == 0 ? std::copy(result.begin(), result.end(), write) : writeEncoded(write);
-    std::copy(suffix.begin(), suffix.end(), write);
+    copyShortText(suffix, write);
 }
 
 std::wstring encodeResultText(std::wstring_view result, bool bridgeRoute) {

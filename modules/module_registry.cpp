@@ -85,10 +85,10 @@ void releaseLargeBuffers(std::vector<std::wstring>& arguments) {
 
 std::wstring ModuleRegistry::dispatch(std::wstring_view name, std::wstring_view formIdText,
                                       std::wstring_view paramText) {
-    return std::wstring(dispatchUncopied(name, formIdText, paramText));
+    return std::wstring(dispatchUncopied(name, decimalToInt(formIdText), paramText));
 }
 
-std::wstring_view ModuleRegistry::dispatchUncopied(std::wstring_view name, std::wstring_view formIdText,
+std::wstring_view ModuleRegistry::dispatchUncopied(std::wstring_view name, std::int32_t formId,
                                                    std::wstring_view paramText) {
     const std::size_t dot = name.rfind(L'.');
     if (dot == std::wstring_view::npos) {
@@ -111,14 +111,14 @@ std::wstring_view ModuleRegistry::dispatchUncopied(std::wstring_view name, std::
         reportError(methodNotFoundText(std::wstring(methodName), moduleEntry->first));
         return {};
     }
-    FormInterface* form = findForm(decimalToInt(formIdText));
+    FormInterface* form = findForm(formId);
     if (form == nullptr) {
         return {};
     }
     if (dispatchDepth_ == argumentLevels_.size()) {
-        argumentLevels_.emplace_back();
+        argumentLevels_.push_back(std::make_unique<std::vector<std::wstring>>());
     }
-    std::vector<std::wstring>& arguments = argumentLevels_[dispatchDepth_];
+    std::vector<std::wstring>& arguments = *argumentLevels_[dispatchDepth_];
     decodeArgumentsInto(paramText, arguments);
     const wchar_t* result = nullptr;
     {

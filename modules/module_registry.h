@@ -7,7 +7,6 @@
 
 #include <atomic>
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -61,10 +60,11 @@ public:
     // module and method looked up (a missing one is reported through the error reporter), the
     // arguments decoded and the method invoked for the form of `formIdText` when it exists.
     std::wstring dispatch(std::wstring_view name, std::wstring_view formIdText, std::wstring_view paramText);
-    // The same call giving the method's own result text uncopied: valid until that method runs
-    // again, so the caller uses it before it makes another call. The three texts are read only
-    // before the method runs (the method may make a nested call that reuses their storage).
-    std::wstring_view dispatchUncopied(std::wstring_view name, std::wstring_view formIdText,
+    // The same call for the form id already read from its text, giving the method's own result
+    // text uncopied: valid until that method runs again, so the caller uses it before it makes
+    // another call. The two texts are read only before the method runs (the method may make a
+    // nested call that reuses their storage).
+    std::wstring_view dispatchUncopied(std::wstring_view name, std::int32_t formId,
                                        std::wstring_view paramText);
 
     // Registers modules in order: `registerMethods` of each (false stops and gives false), then
@@ -132,8 +132,9 @@ private:
     // The decoded arguments, one list per nesting level of dispatch: a method that makes a
     // nested call (a handler calling back into the runtime) still holds its own list, so a call
     // decodes into the list of its own depth, reusing the strings' buffers from earlier calls at
-    // that depth. A deque, so that adding a level never moves the lists outer calls are reading.
-    std::deque<std::vector<std::wstring>> argumentLevels_;
+    // that depth. Each list has its own allocation, so that adding a level never moves the lists
+    // outer calls are reading.
+    std::vector<std::unique_ptr<std::vector<std::wstring>>> argumentLevels_;
     std::size_t dispatchDepth_ = 0;
     // A shutdown asked for inside a dispatch, carried out when the outermost one returns; the
     // outermost method's result is copied here first, since its module goes.

@@ -137,7 +137,7 @@ void BM_StageDispatch(benchmark::State& state) {
     const vz::CallRequest call = vz::parseCallRequest(kRequest);
     for (auto _ : state) {
         benchmark::DoNotOptimize(
-            registry.dispatchUncopied(call.name, call.formIdText, call.paramText).data());
+            registry.dispatchUncopied(call.name, vz::decimalToInt(call.formIdText), call.paramText).data());
     }
 }
 

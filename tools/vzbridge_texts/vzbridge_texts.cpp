@@ -60,7 +60,7 @@ public:
         }
         return {};
     }
-    std::wstring_view dispatch(const vz::CallRequest& call) override {
+    std::wstring_view dispatch(const vz::CallRequest& call, std::int32_t) override {
         std::fprintf(stderr, "vzbridge-texts: no module methods here; %s answers empty\n",
                      vz::wideToUtf8(call.name).c_str());
         return {};
