@@ -31,14 +31,18 @@ bool PluginDeliveryHost::open(HINSTANCE instance) {
         VZ_TRACE_LAST_ERROR(L"plug-in host: register the window class");
         return false;
     }
-    window_.reset(
+    UniqueWindow window(
         CreateWindowExW(0, kWindowClass, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, instance, this));
-    if (!window_) {
+    if (!window) {
         VZ_TRACE_LAST_ERROR(L"plug-in host: create the window");
         return false;
     }
     std::lock_guard<std::mutex> lock(mutex_);
-    accepting_ = true;
+    window_ = std::move(window);
+    // Deliveries asked for before the window was there.
+    if (!queue_.empty() && !wakePending_ && accepting_) {
+        wakePending_ = PostMessageW(window_.get(), kDeliverMessage, 0, 0) != FALSE;
+    }
     return true;
 }
 
@@ -70,8 +74,9 @@ bool PluginDeliveryHost::enqueue(Delivery delivery) {
         return false;
     }
     queue_.push_back(std::move(delivery));
-    // One wake-up message for any number of queued deliveries.
-    if (!wakePending_) {
+    // One wake-up message for any number of queued deliveries; none before the window is made
+    // (`open` sends it then).
+    if (!wakePending_ && window_) {
         if (!PostMessageW(window_.get(), kDeliverMessage, 0, 0)) {
             queue_.pop_back();
             return false;

@@ -1,6 +1,8 @@
 // The host plug-in modules reach through their `host` pointer. Deliveries asked for on any
 // thread (a `tick` runs on the command thread) are queued and carried out on the user-interface
-// thread, through a message-only window, into whatever form has that id at that moment.
+// thread, through a message-only window, into whatever form has that id at that moment. The
+// window is made only when the application has plug-ins (`open`); deliveries asked for before
+// that wait in the queue and are carried out once it is there.
 #pragma once
 
 #include <windows.h>
@@ -22,10 +24,12 @@ public:
     explicit PluginDeliveryHost(ModuleRegistry& registry) : registry_(registry) {}
     ~PluginDeliveryHost() override;
 
-    // Makes the message-only window; must run on the user-interface thread.
+    // Makes the message-only window; must run on the user-interface thread. Deliveries already
+    // queued are carried out when that thread next takes its messages.
     bool open(HINSTANCE instance);
     // Takes no more deliveries and drops the queued ones (the forms are going).
     void close();
+    bool isOpen() const { return static_cast<bool>(window_); }
 
     FormInterface* findForm(std::int32_t id) override;
     bool postMovieCall(std::int32_t formId, const std::wstring& functionName, const std::wstring& arguments,
@@ -50,7 +54,7 @@ private:
     UniqueWindow window_;
     std::mutex mutex_;
     std::deque<Delivery> queue_;
-    bool accepting_ = false;
+    bool accepting_ = true;
     bool wakePending_ = false;
 };
 

@@ -235,11 +235,14 @@ bool RuntimeApp::startModuleRegistry() {
     // without a command thread changes nothing for the built-in modules.
     ModuleRegistry& registry = ModuleRegistry::instance();
     pluginHost_ = std::make_unique<PluginDeliveryHost>(registry);
-    if (!pluginHost_->open(instance_)) {
+    registry.setPluginHost(pluginHost_.get());
+    const bool started = registry.start(tempFolder_) || registry.start(workingDirectory_);
+    // The host's window only when there are plug-ins to deliver for: what they asked for while
+    // they were loaded waits in its queue until then.
+    if (registry.pluginCount() > 0 && !pluginHost_->open(instance_)) {
         VZ_TRACE_ERROR(L"start-up: open the plug-in host", 0);
     }
-    registry.setPluginHost(pluginHost_.get());
-    return registry.start(tempFolder_) || registry.start(workingDirectory_);
+    return started;
 }
 
 bool RuntimeApp::createMenuBars() {

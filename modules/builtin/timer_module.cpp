@@ -219,8 +219,8 @@ bool TimerModule::registerMethods() {
         {L"stopAll", &TimerModule::stopAll},
     };
     builtin::addCommands(*this, kCommands);
-    // Registration runs on the user-interface thread: the tick sink belongs there.
-    sinkWindow();
+    // The tick sink is made by the first timer (`start` runs on the user-interface thread, where
+    // the sink belongs): a project without timers never creates its window.
     return true;
 }
 

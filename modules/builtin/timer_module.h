@@ -61,7 +61,8 @@ public:
 
 private:
     TimerModule();
-    // The message-only window that ticks send to; created on the user-interface thread.
+    // The message-only window that ticks send to; created by the first timer, on the
+    // user-interface thread.
     HWND sinkWindow();
     LRESULT onSinkMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     void destroyTimers();
