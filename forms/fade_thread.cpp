@@ -116,8 +116,9 @@ void Form::fadeLoop() {
                 }
             }
         }
-        Sleep(10);
-    } while (WaitForSingleObject(quit, 0) == WAIT_TIMEOUT);
+        // The 10 ms between passes are spent waiting for the quit event: one wait instead of a
+        // sleep and a test (each a call into the system), and a stop is seen at once.
+    } while (WaitForSingleObject(quit, 10) == WAIT_TIMEOUT);
 }
 
 } // namespace vz
