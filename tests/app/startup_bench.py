@@ -11,9 +11,8 @@ Each run starts, one after the other, and waits for the end of:
   settings at start-up, never extracted): the runtime's own cost of a large container.
 The projects are packed by app_startup_bench.exe. CPU time (user + system) and peak memory are
 those of the whole process, read when it ends (scripts/wine_process.py). Prints medians, the
-ratios against the OLE baseline (the small project's CPU ratio also run by run, where the
-machine's drift between runs cancels out) and the 64 MiB project's extra cost as MB/s; asserts
-nothing about speed.
+ratios against the OLE baseline and the 64 MiB project's extra cost as MB/s; asserts nothing
+about speed.
   scripts/bench.sh, or: ctest --preset win64-bench -R app_startup_bench -V
 """
 
@@ -84,11 +83,6 @@ def main():
     print(f"small project: CPU time ratio {ratio(pick(small, 'cpu_ms'), pick(base, 'cpu_ms')):.2f} "
           f"(target <= 1.3), wall time ratio {ratio(pick(small, 'wall_ms'), pick(base, 'wall_ms')):.2f} "
           "against the OLE baseline")
-    # The same ratio taken within each run (the two programs started one after the other) and
-    # the median of those: the machine's drift between runs cancels out.
-    paired = [ratio(s.cpu_ms, b.cpu_ms) for s, b in zip(samples[small], samples[base])]
-    print(f"small project: CPU time ratio run by run {' '.join(f'{r:.2f}' for r in paired)}, "
-          f"median {wine_process.median(paired):.2f}")
     print(f"small project: peak memory ratio {ratio(pick(small, 'peak_mib'), pick(base, 'peak_mib')):.2f} "
           "against the OLE baseline; (peak - project size) / baseline ratio "
           f"{ratio(pick(small, 'peak_mib') - project_mib, pick(base, 'peak_mib')):.2f} (target <= 1.5)")
