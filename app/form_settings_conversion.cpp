@@ -5,7 +5,11 @@
 namespace vz {
 
 FormSettings formSettingsFromRecord(container::FormRecord& record) {
-    if (std::optional<std::uint8_t> version = record.movieVersion(); version && *version < 8) {
+    // Older movies play as version 8. A movie left in the executable is not read into memory to
+    // change that byte: it plays through the bridge, which raises the byte as it writes the movie
+    // out.
+    if (std::optional<std::uint8_t> version = record.movieVersion();
+        version && *version < 8 && !record.largeMovie) {
         record.setMovieVersion(8);
     }
     FormSettings s;
