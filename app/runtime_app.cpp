@@ -227,7 +227,10 @@ bool RuntimeApp::createTempFolderStep() {
 }
 
 bool RuntimeApp::extractPluginModules() {
-    return writePluginModules(tempFolder_, settings_.pluginModuleFiles(), extractedFiles_);
+    // Nothing reads the stored modules once they are files: the settings give them up.
+    std::vector<container::EmbeddedBlob> modules = std::move(settings_.pluginModules);
+    settings_.pluginModules.clear();
+    return writePluginModules(tempFolder_, std::move(modules), extractedFiles_);
 }
 
 bool RuntimeApp::startModuleRegistry() {
@@ -238,9 +241,11 @@ bool RuntimeApp::startModuleRegistry() {
     registry.setPluginHost(pluginHost_.get());
     const bool started = registry.start(tempFolder_) || registry.start(workingDirectory_);
     // The host's window only when there are plug-ins to deliver for: what they asked for while
-    // they were loaded waits in its queue until then.
+    // they were loaded waits in its queue until then. Without the window nothing could ever be
+    // delivered: the host then refuses deliveries instead of queueing them for good.
     if (registry.pluginCount() > 0 && !pluginHost_->open(instance_)) {
         VZ_TRACE_ERROR(L"start-up: open the plug-in host", 0);
+        pluginHost_->close();
     }
     return started;
 }

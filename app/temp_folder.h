@@ -3,6 +3,8 @@
 // with everything in it at clean-up.
 #pragma once
 
+#include "container/project_settings.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -18,10 +20,11 @@ std::optional<std::wstring> createTempFolder();
 // The same for a given naming value (createTempFolder takes it from the clock and the ids).
 std::optional<std::wstring> createTempFolderWithValue(std::uint32_t value);
 
-// Writes each block as "<index>.pelkd" in `folder`, in order, appending every file written to
-// `extracted`. False at the first file that cannot be created or is written short (that file is
-// not left behind).
-bool writePluginModules(const std::wstring& folder, const std::vector<std::vector<std::uint8_t>>& blocks,
+// Writes each plug-in module, unscrambled, as "<index>.pelkd" in `folder`, in order, appending
+// every file written to `extracted`. The modules are taken: each is unscrambled in its own
+// buffer and let go once written, so no copy is made and none is kept. False at the first file
+// that cannot be created or is written short (that file is not left behind).
+bool writePluginModules(const std::wstring& folder, std::vector<container::EmbeddedBlob> modules,
                         std::vector<std::wstring>& extracted);
 
 // Deletes every entry of the folder (failures ignored: folders and files in use stay), then the

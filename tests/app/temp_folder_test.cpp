@@ -1,7 +1,8 @@
 // The private temporary folder's creation against folders that exist already, in a TMP of the
-// test's own.
+// test's own, and the plug-in modules written into it.
 #include "app/temp_folder.h"
 #include "app/temp_folder_name.h"
+#include "container/scramble.h"
 #include "platform/read_file.h"
 
 #include <gtest/gtest.h>
@@ -101,6 +102,49 @@ TEST(TempFolderTest, MissingTemporaryPathFails) {
     SetEnvironmentVariableW(L"TMP", (missing.wstring() + L"\\").c_str());
     SetEnvironmentVariableW(L"TEMP", (missing.wstring() + L"\\").c_str());
     EXPECT_FALSE(createTempFolderWithValue(kValue).has_value());
+    EXPECT_FALSE(fs::exists(missing));
+}
+
+using Bytes = std::vector<std::uint8_t>;
+
+container::EmbeddedBlob storedModule(const Bytes& plain) {
+    container::EmbeddedBlob blob;
+    blob.stored = container::movieScramble(plain, container::addendOf(container::BlockKind::Blob));
+    return blob;
+}
+
+// Catches plug-in modules written scrambled, under another file's name or out of order (the
+// registry loads "<index>.pelkd" in the order the folder lists them), and an empty module or
+// one larger than a write piece being cut.
+TEST(PluginModuleFiles, EachModuleIsWrittenUnscrambledUnderItsIndex) {
+    PrivateTemp temp;
+    Bytes large(3 * 1024 * 1024 + 5);
+    for (std::size_t i = 0; i < large.size(); ++i) {
+        large[i] = static_cast<std::uint8_t>(i * 7 + i / 1024);
+    }
+    const std::vector<Bytes> plain = {Bytes{'M', 'Z', 1, 2, 3}, Bytes{}, large};
+    std::vector<container::EmbeddedBlob> modules;
+    for (const Bytes& module : plain) {
+        modules.push_back(storedModule(module));
+    }
+    std::vector<std::wstring> extracted;
+    ASSERT_TRUE(writePluginModules(temp.folder().wstring(), std::move(modules), extracted));
+    ASSERT_EQ(extracted.size(), plain.size());
+    for (std::size_t i = 0; i < plain.size(); ++i) {
+        EXPECT_EQ(extracted[i], pluginModuleFileName(temp.folder().wstring(), i));
+        EXPECT_EQ(readWholeFile(fs::path(extracted[i])), plain[i]) << i;
+    }
+}
+
+// Catches a module written into a folder that is gone being reported as written, or listed for
+// clean-up.
+TEST(PluginModuleFiles, AFolderThatIsGoneFailsTheFirstModule) {
+    PrivateTemp temp;
+    const fs::path missing = temp.folder() / L"gone";
+    std::vector<container::EmbeddedBlob> modules = {storedModule(Bytes{1, 2, 3})};
+    std::vector<std::wstring> extracted;
+    EXPECT_FALSE(writePluginModules(missing.wstring(), std::move(modules), extracted));
+    EXPECT_TRUE(extracted.empty());
     EXPECT_FALSE(fs::exists(missing));
 }
 
