@@ -113,9 +113,10 @@ container::EmbeddedBlob storedModule(const Bytes& plain) {
     return blob;
 }
 
-// Catches plug-in modules written scrambled, under another file's name or out of order (the
-// registry loads "<index>.pelkd" in the order the folder lists them), and an empty module or
-// one larger than a write piece being cut.
+// Catches plug-in modules written scrambled (the mask changes with each byte's index, so a large
+// module shows a mask applied from the wrong index), under another file's name or out of order
+// (the registry loads "<index>.pelkd" in the order the folder lists them), and an empty module
+// being skipped.
 TEST(PluginModuleFiles, EachModuleIsWrittenUnscrambledUnderItsIndex) {
     PrivateTemp temp;
     Bytes large(3 * 1024 * 1024 + 5);
