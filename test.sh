@@ -27,5 +27,13 @@ status=0
 echo "== tests: host"
 ctest --preset host -j "$jobs" || status=1
 echo "== tests: win64"
+# The tests share one Wine prefix. A fresh one is made, and one program run in it to its end,
+# before they run side by side: tests started beside the making of a fresh prefix and its first
+# programs took minutes and lost the foreground to them (context menus closed, a screen saver
+# ended), and failed now and then.
+prefix="$root/build/win64/wineprefix"
+scripts/wine-run --prefix "$prefix" --unmanaged-windows build/win64/tests/app/app_rules_test.exe \
+  --gtest_list_tests >/dev/null 2>&1 || true
+WINEPREFIX="$prefix" wineserver -w 2>/dev/null || true
 ctest --preset win64 -j "$jobs" || status=1
 exit $status
