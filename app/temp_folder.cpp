@@ -1,7 +1,6 @@
 #include "app/temp_folder.h"
 
 #include "app/temp_folder_name.h"
-#include "container/scramble.h"
 #include "forms/movie_files.h"
 #include "platform/folder_delete.h"
 #include "platform/read_file.h"
@@ -40,8 +39,7 @@ std::optional<std::wstring> createTempFolderWithValue(std::uint32_t value) {
 bool writePluginModules(const std::wstring& folder, std::vector<container::EmbeddedBlob> modules,
                         std::vector<std::wstring>& extracted) {
     for (std::size_t i = 0; i < modules.size(); ++i) {
-        std::vector<std::uint8_t> plain = std::move(modules[i].stored);
-        container::movieScrambleInPlace(plain, container::addendOf(container::BlockKind::Blob));
+        const std::vector<std::uint8_t> plain = modules[i].takeContents();
         const std::wstring path = pluginModuleFileName(folder, i);
         if (!writeWholeFile(std::filesystem::path(path), plain)) {
             return false;

@@ -58,6 +58,13 @@ Bytes EmbeddedBlob::contents() const {
     return movieScramble(stored, addendOf(BlockKind::Blob));
 }
 
+Bytes EmbeddedBlob::takeContents() noexcept {
+    Bytes bytes = std::move(stored);
+    stored.clear();
+    movieScrambleInPlace(bytes, addendOf(BlockKind::Blob));
+    return bytes;
+}
+
 std::wstring ProtectedValue::text() const {
     return decipherText(cipher);
 }

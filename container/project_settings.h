@@ -40,6 +40,9 @@ struct EmbeddedBlob {
     Bytes stored;            // scrambled with the blob addend
 
     Bytes contents() const; // unscrambled copy
+    // The contents, unscrambled in the blob's own buffer, which the blob gives up (`stored` is
+    // empty afterwards): no copy, for a reader that needs the bytes once.
+    Bytes takeContents() noexcept;
     bool operator==(const EmbeddedBlob&) const = default;
 };
 

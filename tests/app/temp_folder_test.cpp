@@ -2,7 +2,7 @@
 // test's own, and the plug-in modules written into it.
 #include "app/temp_folder.h"
 #include "app/temp_folder_name.h"
-#include "container/scramble.h"
+#include "container/container_writer.h"
 #include "platform/read_file.h"
 
 #include <gtest/gtest.h>
@@ -107,12 +107,6 @@ TEST(TempFolderTest, MissingTemporaryPathFails) {
 
 using Bytes = std::vector<std::uint8_t>;
 
-container::EmbeddedBlob storedModule(const Bytes& plain) {
-    container::EmbeddedBlob blob;
-    blob.stored = container::movieScramble(plain, container::addendOf(container::BlockKind::Blob));
-    return blob;
-}
-
 // Catches plug-in modules written scrambled (the mask changes with each byte's index, so a large
 // module shows a mask applied from the wrong index), under another file's name or out of order
 // (the registry loads "<index>.pelkd" in the order the folder lists them), and an empty module
@@ -126,7 +120,7 @@ TEST(PluginModuleFiles, EachModuleIsWrittenUnscrambledUnderItsIndex) {
     const std::vector<Bytes> plain = {Bytes{'M', 'Z', 1, 2, 3}, Bytes{}, large};
     std::vector<container::EmbeddedBlob> modules;
     for (const Bytes& module : plain) {
-        modules.push_back(storedModule(module));
+        modules.push_back(container::makeBlob(module));
     }
     std::vector<std::wstring> extracted;
     ASSERT_TRUE(writePluginModules(temp.folder().wstring(), std::move(modules), extracted));
@@ -142,7 +136,7 @@ TEST(PluginModuleFiles, EachModuleIsWrittenUnscrambledUnderItsIndex) {
 TEST(PluginModuleFiles, AFolderThatIsGoneFailsTheFirstModule) {
     PrivateTemp temp;
     const fs::path missing = temp.folder() / L"gone";
-    std::vector<container::EmbeddedBlob> modules = {storedModule(Bytes{1, 2, 3})};
+    std::vector<container::EmbeddedBlob> modules = {container::makeBlob(Bytes{1, 2, 3})};
     std::vector<std::wstring> extracted;
     EXPECT_FALSE(writePluginModules(missing.wstring(), std::move(modules), extracted));
     EXPECT_TRUE(extracted.empty());

@@ -98,7 +98,7 @@ TEST(ContainerRoundTrip, EveryFieldBothValueStorages) {
 
 // Catches lookups and block contents that hand out scrambled or wrong bytes.
 TEST(ContainerRoundTrip, LookupsAndContents) {
-    const ProjectSettings s = parseOrFail(buildContainer(fullProject()));
+    ProjectSettings s = parseOrFail(buildContainer(fullProject()));
     ASSERT_EQ(s.forms.size(), 2u);
     EXPECT_EQ(s.forms[0].movieBytes(), swfBytes(8, 100));
     EXPECT_EQ(s.forms[1].movieVersion(), std::optional<std::uint8_t>(9));
@@ -115,6 +115,9 @@ TEST(ContainerRoundTrip, LookupsAndContents) {
               (std::vector<Bytes>{bytesOf("MZ plugin one"), bytesOf("MZ plugin two")}));
     EXPECT_EQ(s.splashImageBytes(), bytesOf("BM splash bitmap"));
     EXPECT_EQ(s.trayIconImageBytes(), bytesOf("icon file bytes"));
+    // Taking a module's contents gives the same bytes and leaves the blob without them.
+    EXPECT_EQ(s.pluginModules[1].takeContents(), bytesOf("MZ plugin two"));
+    EXPECT_TRUE(s.pluginModules[1].stored.empty());
 }
 
 // Catches rows read for versions that do not store them (or skipped for ones that do).
