@@ -18,12 +18,6 @@ namespace vz {
 
 namespace {
 
-// ITaskbarList and its class (TaskbarList).
-constexpr CLSID kClsidTaskbarList = {
-    0x56FDF344, 0xFD6D, 0x11D0, {0x95, 0x8A, 0x00, 0x60, 0x97, 0xC9, 0xA0, 0x90}};
-constexpr IID kIidTaskbarList = {
-    0x56FDF342, 0xFD6D, 0x11D0, {0x95, 0x8A, 0x00, 0x60, 0x97, 0xC9, 0xA0, 0x90}};
-
 constexpr int kPlayerResource = 135;
 constexpr int kBridgeMovieResource = 137;
 
@@ -66,24 +60,6 @@ RuntimeApp::RuntimeApp() {
     ModuleRegistry::instance().setFormDirectory(&formTable_);
 }
 
-ITaskbarList* RuntimeApp::taskbarList() {
-    if (taskbarListTried_) {
-        return taskbarList_.get();
-    }
-    taskbarListTried_ = true;
-    const HRESULT created = CoCreateInstance(kClsidTaskbarList, nullptr, CLSCTX_INPROC_SERVER,
-                                             kIidTaskbarList, taskbarList_.putVoid());
-    // Without a working taskbar list the runtime goes on: nothing relies on it.
-    if (FAILED(created) || !taskbarList_) {
-        VZ_TRACE_HRESULT(L"create the taskbar list", created);
-        taskbarList_.reset();
-    } else if (const HRESULT initialised = taskbarList_->HrInit(); FAILED(initialised)) {
-        VZ_TRACE_HRESULT(L"initialise the taskbar list", initialised);
-        taskbarList_.reset();
-    }
-    return taskbarList_.get();
-}
-
 RuntimeApp::~RuntimeApp() {
     cleanUp();
     if (ModuleRegistry::instance().formDirectory() == &formTable_) {
@@ -94,7 +70,7 @@ RuntimeApp::~RuntimeApp() {
 // --- start-up ---
 
 bool RuntimeApp::startUp(HINSTANCE instance) {
-    // 1. Instance, working directory, executable path.
+    // Instance, working directory, executable path.
     instance_ = instance;
     wchar_t buffer[1025] = {};
     const DWORD cwdLength = GetCurrentDirectoryW(1025, buffer);
@@ -102,12 +78,12 @@ bool RuntimeApp::startUp(HINSTANCE instance) {
     const DWORD exeLength = GetModuleFileNameW(instance, buffer, 1024);
     executablePath_.assign(buffer, exeLength <= 1024 ? exeLength : 0);
 
-    // 2. The project container: the executable's own, else the fallback file.
+    // The project container: the executable's own, else the fallback file.
     if (!readContainer()) {
         VZ_TRACE_ERROR(L"start-up: read the project container", 0);
         return false;
     }
-    // 3. Mode flags.
+    // Mode flags.
     setModeFlags();
     // A screen saver does what its command line asks: run, draw a preview or show its options.
     if (screensaverMode()) {
@@ -116,21 +92,21 @@ bool RuntimeApp::startUp(HINSTANCE instance) {
             return start == ScreensaverStart::Finished;
         }
     }
-    // 4. The form window class; the result does not matter here (creation fails without it).
+    // The form window class; the result does not matter here (creation fails without it).
     if (!registerFormWindowClass(instance_)) {
         VZ_TRACE_LAST_ERROR(L"start-up: register the form window class");
     }
-    // 5. The player control from resource BIN 135.
+    // The player control from resource BIN 135.
     if (!loadPlayer()) {
         VZ_TRACE_ERROR(L"start-up: load the player control", 0);
         return false;
     }
-    // 6. The password.
+    // The password.
     if (settings_.askPassword && !askPassword()) {
         VZ_TRACE_ERROR(L"start-up: password", 0);
         return false;
     }
-    // 7, 8. The temporary folder and the plug-in module files.
+    // The temporary folder and the plug-in module files.
     if (!createTempFolderStep()) {
         VZ_TRACE_LAST_ERROR(L"start-up: create the temporary folder");
         return false;
@@ -143,30 +119,31 @@ bool RuntimeApp::startUp(HINSTANCE instance) {
         VZ_TRACE_ERROR(L"start-up: write the plug-in module files", 0);
         return false;
     }
-    // 9. Plug-in libraries and the command thread.
+    // Plug-in libraries and the command thread, before the built-in modules: a plug-in module
+    // of a built-in module's name takes that name.
     startModuleRegistry();
-    // 10. The tray and context menu bars.
+    // The tray and context menu bars.
     if (!createMenuBars()) {
         VZ_TRACE_LAST_ERROR(L"start-up: create the menu bars");
     }
-    // 11. Title and mode flags.
+    // Title and mode flags.
     title_ = settings_.title;
     setModeFlags();
-    // 12. Built-in modules.
+    // Built-in modules.
     if (!registerBuiltInModules()) {
         VZ_TRACE_ERROR(L"start-up: register the built-in modules", 0);
         return false;
     }
-    // 13. Forms.
+    // Forms.
     if (!createForms()) {
         VZ_TRACE_ERROR(L"start-up: create the forms", 0);
         return false;
     }
     showStartUpTrayIcon();
-    // 14, 15. The speech voice and the display-mode manager are made on first use (say makes its
+    // The speech voice and the display-mode manager are made on first use (say makes its
     // own voice; DirectDraw opens when someone asks for the modes): start-up loads neither.
     DisplayModeManager::instance().prepare(mainForm_ ? mainForm_->getWindow() : nullptr);
-    // 16. Hand it to the registry; modules may tick from now on.
+    // Hand it to the registry; modules may tick from now on.
     ModuleRegistry::instance().setDisplayManager(&DisplayModeManager::instance());
     ModuleRegistry::instance().tickEnabled.store(true);
     return true;

@@ -3,7 +3,6 @@
 #pragma once
 
 #include "app/form_table.h"
-#include "app/free_image.h"
 #include "app/plugin_delivery_host.h"
 #include "app/session_end_window.h"
 #include "container/project_settings.h"
@@ -18,7 +17,6 @@
 #include "platform/win_handles.h"
 
 #include <shellapi.h>
-#include <shobjidl.h>
 #include <windows.h>
 
 #include <cstdint>
@@ -61,7 +59,9 @@ public:
     RuntimeApp(const RuntimeApp&) = delete;
     RuntimeApp& operator=(const RuntimeApp&) = delete;
 
-    // The sixteen start-up steps; false ends the process with kStartUpFailedExitCode.
+    // Reads the project, loads the player control, asks for the password, prepares the temporary
+    // folder and the plug-ins, registers the built-in modules and creates the forms; false ends
+    // the process with kStartUpFailedExitCode.
     bool startUp(HINSTANCE instance);
     // Dispatches messages until the main form asks to end (or there is no main form).
     void runMessageLoop();
@@ -93,12 +93,7 @@ public:
     const std::vector<std::wstring>& extractedFiles() const noexcept { return extractedFiles_; }
     const container::ProjectSettings& settings() const noexcept { return settings_; }
     HINSTANCE instanceHandle() const noexcept { return instance_; }
-    // The shell's taskbar list (ITaskbarList), created and initialised on first use: start-up
-    // does not pay for the shell's taskbar component when nothing asks for it. Null when it cannot
-    // be created or initialised (traced once; the runtime goes on without it).
-    ITaskbarList* taskbarList();
-
-    // Start-up step 12: makes this application the built-in modules' host, then registers the
+    // Makes this application the built-in modules' host, then registers the
     // built-in modules in their order (the screensaver module only in screensaver mode).
     bool registerBuiltInModules();
 
@@ -158,9 +153,6 @@ private:
 
     // Declared first, so COM ends after everything that used it.
     ComApartment com_;
-    ComPtr<ITaskbarList> taskbarList_;
-    bool taskbarListTried_ = false;
-    FreeImageLibrary freeImage_;
 
     HINSTANCE instance_ = nullptr;
     // The tray and context menus and the tray icon, for every form.

@@ -24,12 +24,4 @@ bool screensaverInputEnds(ScreensaverOptions options, ScreensaverInput input, in
     return false;
 }
 
-#ifdef _WIN32
-void notifyEmbeddingParent(HWND embeddingParent) {
-    if (embeddingParent) {
-        SendMessageW(embeddingParent, WM_MOUSEMOVE, 0, 0);
-    }
-}
-#endif
-
 } // namespace vz

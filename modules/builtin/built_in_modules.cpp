@@ -26,9 +26,9 @@ std::vector<RuntimeModule*> builtInModules(bool kioskMode, bool screensaverMode)
         modules.push_back(&ScreensaverModule::instance());
     }
     modules.push_back(&TimerModule::instance());
-    // The forms, the menus and the tray. They are registered after the plug-ins (start-up step
-    // 12 comes after step 9), and the registry keeps the first module of a name, so a plug-in
-    // module of the same name keeps precedence.
+    // The forms, the menus and the tray. Start-up registers the built-in modules after the
+    // plug-ins, and the registry keeps the first module of a name, so a plug-in module of the same
+    // name keeps precedence.
     modules.push_back(&FormsModule::instance());
     modules.push_back(&MenuMainModule::instance());
     modules.push_back(&MenuContextModule::instance());

@@ -1,5 +1,4 @@
-// Start-up's wiring of the built-in modules to the running application, and the system objects
-// the application creates when first asked for them.
+// Start-up's wiring of the built-in modules to the running application.
 #include "app/runtime_app.h"
 #include "modules/builtin/builtin_host.h"
 #include "modules/module_registry.h"
@@ -32,15 +31,6 @@ TEST(RuntimeHostInstall, RegistrationInstallsTheApplicationAsHost) {
     EXPECT_TRUE(registry.findModule(L"pelk.Application.Library").has_value());
     EXPECT_TRUE(registry.findModule(L"pelk.Application.Timer").has_value());
     EXPECT_FALSE(registry.findModule(L"pelk.Application.Screensaver").has_value());
-}
-
-// Catches a taskbar list that cannot be created (wrong class or interface id, no COM apartment)
-// or that is created anew at every use instead of once.
-TEST(RuntimeTaskbarList, CreatedOnFirstUseAndKept) {
-    vz::RuntimeApp& app = vz::RuntimeApp::instance();
-    ITaskbarList* const first = app.taskbarList();
-    ASSERT_NE(first, nullptr);
-    EXPECT_EQ(app.taskbarList(), first);
 }
 
 } // namespace

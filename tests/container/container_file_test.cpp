@@ -1,9 +1,7 @@
-// Finding the container in a file: the block search, partial matches, failures, and the
-// library-file helpers that write files.
+// Finding the container in a file: the block search, partial matches and failures.
 #include "container_fixtures.h"
 
 #include "container/container_reader.h"
-#include "container/embedded_files.h"
 #include "platform/read_file.h"
 
 #include <gtest/gtest.h>
@@ -274,29 +272,6 @@ TEST_F(TempDir, FailuresClearTheSettings) {
         EXPECT_FALSE(loadContainer(c.path, s, &error));
         EXPECT_NE(error.what.find(c.message), std::string::npos) << error.what;
     }
-}
-
-// Catches extraction that ignores empty names/paths, leaves partial files, or writes wrong bytes.
-TEST_F(TempDir, ExtractEmbeddedFile) {
-    const ProjectSettings s = fullProject();
-    const fs::path out = dir_ / "out.txt";
-    EXPECT_TRUE(extractEmbeddedFile(s, L"readme.txt", out.wstring()));
-    EXPECT_EQ(readWholeFile(out), bytesOf("hello library"));
-    EXPECT_FALSE(extractEmbeddedFile(s, L"", out.wstring()));
-    EXPECT_FALSE(extractEmbeddedFile(s, L"readme.txt", L""));
-    const fs::path none = dir_ / "none.txt";
-    EXPECT_FALSE(extractEmbeddedFile(s, L"unknown", none.wstring()));
-    EXPECT_FALSE(fs::exists(none));
-    EXPECT_FALSE(extractEmbeddedFile(s, L"readme.txt", (dir_ / "no-such-dir" / "x.txt").wstring()));
-}
-
-// Catches text conversion that decodes UTF-8 or runs past the first zero byte.
-TEST(EmbeddedFileText, BytesAsCharactersUpToZero) {
-    ProjectSettings s;
-    s.libraryFiles[L"t"] = makeBlob(Bytes{'h', 'i', 0xE9, 0, 'x'});
-    EXPECT_EQ(embeddedFileText(s, L"t"), L"hi\u00e9");
-    EXPECT_EQ(embeddedFileText(s, L""), L"");
-    EXPECT_EQ(embeddedFileText(s, L"missing"), L"");
 }
 
 } // namespace
