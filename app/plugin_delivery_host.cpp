@@ -1,5 +1,8 @@
 #include "app/plugin_delivery_host.h"
 
+#include "bridge/event_string.h"
+#include "bridge/movie_delivery.h"
+#include "bridge/wire_format.h"
 #include "modules/module_registry.h"
 #include "platform/trace.h"
 #include "platform/window_proc.h"
@@ -61,11 +64,12 @@ FormInterface* PluginDeliveryHost::findForm(std::int32_t id) {
 
 bool PluginDeliveryHost::postMovieCall(std::int32_t formId, const std::wstring& functionName,
                                        const std::wstring& arguments, const std::wstring& delimiter) {
-    return enqueue(Delivery{formId, functionName, arguments, delimiter});
+    return enqueue(Delivery{formId, false, functionName, arguments, delimiter});
 }
 
 bool PluginDeliveryHost::postEvent(std::int32_t formId, const std::wstring& eventText) {
-    return enqueue(Delivery{formId, L"pelk.__dispatchEvent", eventText, L"{}"});
+    return enqueue(Delivery{formId, true, std::wstring(kDispatchEventFunction), eventText,
+                            std::wstring(kEventFieldDelimiter)});
 }
 
 bool PluginDeliveryHost::enqueue(Delivery delivery) {
@@ -86,16 +90,43 @@ bool PluginDeliveryHost::enqueue(Delivery delivery) {
     return true;
 }
 
+bool PluginDeliveryHost::takeNext(Delivery& next) {
+    if (queue_.empty()) {
+        return false;
+    }
+    next = std::move(queue_.front());
+    queue_.pop_front();
+    if (!queue_.empty() && !wakePending_ && window_) {
+        wakePending_ = PostMessageW(window_.get(), kDeliverMessage, 0, 0) != FALSE;
+    }
+    return true;
+}
+
 void PluginDeliveryHost::deliverQueued() {
-    std::deque<Delivery> batch;
     {
+        // This is the wake-up being handled: what is asked for from now on needs another.
         std::lock_guard<std::mutex> lock(mutex_);
-        batch.swap(queue_);
         wakePending_ = false;
     }
-    for (const Delivery& delivery : batch) {
+    // One at a time off the queue, never a batch taken aside: a handler's modal loop (a message
+    // box) runs this again for the next deliveries, and they must not overtake the ones that
+    // were queued before them.
+    for (;;) {
+        Delivery delivery;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            if (!takeNext(delivery)) {
+                return;
+            }
+        }
         // Looked up for each delivery: an earlier one may have closed the form.
-        if (FormInterface* form = registry_.findForm(delivery.formId)) {
+        FormInterface* form = registry_.findForm(delivery.formId);
+        if (!form) {
+            continue;
+        }
+        if (delivery.event) {
+            deliverToMovie(*form, delivery.functionName, delivery.arguments, delivery.delimiter);
+        } else {
             form->callMovieFunction(delivery.functionName, delivery.arguments, delivery.delimiter);
         }
     }

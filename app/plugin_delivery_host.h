@@ -1,8 +1,10 @@
 // The host plug-in modules reach through their `host` pointer. Deliveries asked for on any
 // thread (a `tick` runs on the command thread) are queued and carried out on the user-interface
-// thread, through a message-only window, into whatever form has that id at that moment. The
-// window is made only when the application has plug-ins (`open`); deliveries asked for before
-// that wait in the queue and are carried out once it is there.
+// thread, through a message-only window, into whatever form has that id at that moment, one
+// after another in the order they were asked for. A movie handler that runs a modal loop (a
+// message box) inside a delivery does not stop the others: the loop carries on with the next
+// ones, still in order. The window is made only when the application has plug-ins (`open`);
+// deliveries asked for before that wait in the queue and are carried out once it is there.
 #pragma once
 
 #include <windows.h>
@@ -41,7 +43,10 @@ public:
 
 private:
     struct Delivery {
-        std::int32_t formId;
+        std::int32_t formId = 0;
+        // An event goes the way the runtime's own events go (deliverToMovie): on both routes the
+        // movie variable; a movie call goes through callMovieFunction.
+        bool event = false;
         std::wstring functionName;
         std::wstring arguments;
         std::wstring delimiter;
@@ -49,6 +54,9 @@ private:
 
     LRESULT onMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     bool enqueue(Delivery delivery);
+    // Takes the next delivery off the queue; keeps a wake-up posted while more wait, so a modal
+    // loop that the delivery's handler runs carries on with them. Called with the mutex held.
+    bool takeNext(Delivery& next);
 
     ModuleRegistry& registry_;
     UniqueWindow window_;

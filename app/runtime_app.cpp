@@ -37,6 +37,16 @@ std::span<const std::uint8_t> resourceView(HINSTANCE instance, int id) {
     return {static_cast<const std::uint8_t*>(data), size};
 }
 
+// The folder of the executable's full path, without its final backslash; empty when the path has
+// no folder part.
+std::wstring executableFolder(const std::wstring& executablePath) {
+    const std::size_t slash = executablePath.find_last_of(L"\\/");
+    if (slash == std::wstring::npos) {
+        return {};
+    }
+    return executablePath.substr(0, slash);
+}
+
 } // namespace
 
 RunMode runModeFromCode(std::int32_t code) noexcept {
@@ -211,12 +221,13 @@ bool RuntimeApp::extractPluginModules() {
 }
 
 bool RuntimeApp::startModuleRegistry() {
-    // The plug-ins of the temporary folder, else those of the working directory; running
-    // without a command thread changes nothing for the built-in modules.
+    // The plug-ins of the temporary folder, else those beside the executable; running without a
+    // command thread changes nothing for the built-in modules. Never the working directory: an
+    // application started from a folder such as Downloads would run whatever library lies there.
     ModuleRegistry& registry = ModuleRegistry::instance();
     pluginHost_ = std::make_unique<PluginDeliveryHost>(registry);
     registry.setPluginHost(pluginHost_.get());
-    const bool started = registry.start(tempFolder_) || registry.start(workingDirectory_);
+    const bool started = registry.start(tempFolder_) || registry.start(executableFolder(executablePath_));
     // The host's window only when there are plug-ins to deliver for: what they asked for while
     // they were loaded waits in its queue until then. Without the window nothing could ever be
     // delivered: the host then refuses deliveries instead of queueing them for good.

@@ -29,6 +29,11 @@ Call movieCall(const std::wstring& function, const std::wstring& arguments, cons
     return Call{L"callMovieFunction", {function, arguments, delimiter}};
 }
 
+// A structured event as the runtime's own events arrive: the movie variable, on both routes.
+Call eventVariable(const std::wstring& joinedFields) {
+    return Call{L"setCallFunctionVariable", {L"pelk.__dispatchEvent", joinedFields}};
+}
+
 class PluginDeliveryHostTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -55,8 +60,7 @@ TEST_F(PluginDeliveryHostTest, DeliveriesQueuedBeforeOpeningRunOnceItIsOpen) {
     ASSERT_TRUE(host.open(GetModuleHandleW(nullptr)));
     EXPECT_TRUE(host.isOpen());
     takeMessages();
-    EXPECT_EQ(form.calls, (std::vector<Call>{movieCall(L"onLoaded", L"a|b", L"|"),
-                                             movieCall(L"pelk.__dispatchEvent", L"ready", L"{}")}));
+    EXPECT_EQ(form.calls, (std::vector<Call>{movieCall(L"onLoaded", L"a|b", L"|"), eventVariable(L"ready")}));
     takeMessages();
     EXPECT_EQ(form.calls.size(), 2u) << "a delivery carried out twice";
 }
@@ -121,6 +125,68 @@ TEST_F(PluginDeliveryHostTest, ClosingDropsTheQueueAndRefusesMore) {
     ASSERT_TRUE(unopened.open(GetModuleHandleW(nullptr)));
     takeMessages();
     EXPECT_TRUE(form.calls.empty());
+}
+
+// Catches a plug-in's event sent to a direct-route (version 9 and later) movie as a CallFunction
+// of pelk.__dispatchEvent, which no such movie defines: the runtime's own events set the movie
+// variable on both routes, and so must these. A movie call keeps its own route.
+TEST_F(PluginDeliveryHostTest, EventsTakeTheRuntimesOwnRouteOnBothKindsOfForm) {
+    ASSERT_TRUE(host.open(GetModuleHandleW(nullptr)));
+    const std::wstring event = L"Progress{}Extensions.Zip{}{}done<{z}>40<{!z!}>total<{z}>100";
+    const std::wstring joined = L"Progress!}}v{}!Extensions.Zip!}}v{}!!}}v{}!done<{z}>40<{!z!}>total<{z}>100";
+    for (const bool direct : {true, false}) {
+        SCOPED_TRACE(direct ? "version-9 form" : "bridge form");
+        form.calls.clear();
+        form.flash9Ready = direct;
+        EXPECT_TRUE(host.postEvent(7, event));
+        EXPECT_TRUE(host.postMovieCall(7, L"onPlain", L"x", L","));
+        takeMessages();
+        EXPECT_EQ(form.calls, (std::vector<Call>{eventVariable(joined), movieCall(L"onPlain", L"x", L",")}));
+    }
+}
+
+// Catches deliveries queued on another thread overtaking the rest of a batch when a movie handler
+// inside the batch runs a modal loop (a message box): the loop takes the new wake-up, and a
+// batch set aside would let the later deliveries run first. Also catches the rest of the batch
+// held back until the loop ends (a modal form fed by a plug-in would then never hear from it).
+TEST_F(PluginDeliveryHostTest, AModalLoopInsideADeliveryKeepsTheOrder) {
+    ASSERT_TRUE(host.open(GetModuleHandleW(nullptr)));
+    std::vector<std::wstring> order;
+    std::vector<std::wstring> seenInsideTheLoop;
+    bool inLoop = false;
+    form.onCall = [&](const Call& call) {
+        const std::wstring what = call.arguments[0] + L":" + call.arguments[1];
+        order.push_back(what);
+        if (inLoop) {
+            seenInsideTheLoop.push_back(what);
+        }
+        if (what == L"onTick:0") {
+            // The handler opens its "message box": more deliveries come from the plug-in's thread
+            // meanwhile, and the box's loop takes messages until it is closed.
+            std::thread poster([&] {
+                for (int i = 3; i < 6; ++i) {
+                    host.postMovieCall(7, L"onTick", std::to_wstring(i), L",");
+                }
+            });
+            poster.join();
+            inLoop = true;
+            takeMessages();
+            inLoop = false;
+        }
+    };
+    std::thread poster([&] {
+        for (int i = 0; i < 3; ++i) {
+            host.postMovieCall(7, L"onTick", std::to_wstring(i), L",");
+        }
+    });
+    poster.join();
+    takeMessages();
+    EXPECT_EQ(order, (std::vector<std::wstring>{L"onTick:0", L"onTick:1", L"onTick:2", L"onTick:3",
+                                                L"onTick:4", L"onTick:5"}));
+    EXPECT_EQ(seenInsideTheLoop,
+              (std::vector<std::wstring>{L"onTick:1", L"onTick:2", L"onTick:3", L"onTick:4", L"onTick:5"}));
+    takeMessages();
+    EXPECT_EQ(order.size(), 6u) << "a delivery carried out twice";
 }
 
 } // namespace

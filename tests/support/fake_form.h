@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -19,6 +20,23 @@ struct Call {
     std::vector<std::wstring> arguments;
     bool operator==(const Call&) const = default;
 };
+
+// How a test failure shows a call: operation(argument, ...), characters above 0x7E as '?'.
+inline void PrintTo(const Call& call, std::ostream* out) {
+    auto text = [&](const std::wstring& wide) {
+        for (wchar_t c : wide) {
+            *out << (c >= 0x20 && c < 0x7F ? static_cast<char>(c) : '?');
+        }
+    };
+    text(call.operation);
+    *out << '(';
+    for (std::size_t i = 0; i < call.arguments.size(); ++i) {
+        *out << (i == 0 ? "\"" : ", \"");
+        text(call.arguments[i]);
+        *out << '"';
+    }
+    *out << ')';
+}
 
 class FakeForm : public FormInterface {
 public:

@@ -1,6 +1,7 @@
 // Plug-in libraries end to end: packed projects carrying the sample and the test plug-ins (or
-// none, with libraries in the working directory), run as a user runs them. The movies' answers
-// come from the player's transcript; "RUNTIME ERROR" boxes are dismissed and counted.
+// none, with libraries beside the executable or in the working directory), run as a user runs
+// them. The movies' answers come from the player's transcript; "RUNTIME ERROR" boxes are
+// dismissed and counted.
 #include "tests/support/runtime_process.h"
 
 #include <gtest/gtest.h>
@@ -14,10 +15,11 @@ namespace {
 
 using Texts = std::vector<std::string>;
 
-// A private working directory holding copies of test plug-ins (or nothing), removed afterwards.
-class WorkingDirectory {
+// A private folder holding copies of test plug-ins (or nothing) and, when asked, a copy of a
+// packed application beside them; removed afterwards.
+class PrivateFolder {
 public:
-    explicit WorkingDirectory(const std::vector<std::wstring>& plugins) {
+    explicit PrivateFolder(const std::vector<std::wstring>& plugins, const fs::path& application = {}) {
         static int counter = 0;
         path_ = systemTempPath() /
                 (L"vzcwd" + std::to_wstring(GetCurrentProcessId()) + L"_" + std::to_wstring(counter++));
@@ -27,15 +29,25 @@ public:
             fs::copy_file(fs::path(VZ_TEST_PLUGIN_DIR) / plugin,
                           path_ / (std::to_wstring(index++) + L".pelkd"));
         }
+        if (!application.empty()) {
+            application_ = path_ / application.filename();
+            fs::copy_file(application, application_);
+        }
     }
-    ~WorkingDirectory() {
+    ~PrivateFolder() {
         std::error_code ignored;
         fs::remove_all(path_, ignored);
     }
+    PrivateFolder(const PrivateFolder&) = delete;
+    PrivateFolder& operator=(const PrivateFolder&) = delete;
+
     const fs::path& path() const { return path_; }
+    // The copy of the application; empty when none was asked for.
+    const fs::path& application() const { return application_; }
 
 private:
     fs::path path_;
+    fs::path application_;
 };
 
 struct ProjectRun {
@@ -46,10 +58,12 @@ struct ProjectRun {
     double seconds = 0;
 };
 
-ProjectRun runProject(const wchar_t* name, const fs::path& cwd = {}) {
+// Runs the application (a packed project's executable or a copy of it) from the working
+// directory (default: the executable's folder) until it ends, dismissing its error boxes.
+ProjectRun runApplication(const fs::path& application, const fs::path& cwd = {}) {
     RuntimeProcess::Options options;
     options.workingDirectory = cwd;
-    RuntimeProcess process(packedApp(name), options);
+    RuntimeProcess process(application, options);
     ProjectRun run;
     if (!process.started()) {
         ADD_FAILURE() << "could not start " << process.startError();
@@ -61,6 +75,10 @@ ProjectRun runProject(const wchar_t* name, const fs::path& cwd = {}) {
     run.log = process.transcript();
     run.tempFoldersLeft = !process.runtimeFolders().empty();
     return run;
+}
+
+ProjectRun runProject(const wchar_t* name, const fs::path& cwd = {}) {
+    return runApplication(packedApp(name), cwd);
 }
 
 std::string boxTexts(const std::vector<BoxSeen>& boxes) {
@@ -84,12 +102,14 @@ long numberAnswer(const std::string& answer) {
 
 constexpr char kProbeAnswer[] = "<string>&quot;built-in modules answer&quot;</string>";
 
-TEST(PluginsEndToEnd, TwoLibrariesOfTheTemporaryFolderInOrderAndTheWorkingDirectoryNotSearched) {
+TEST(PluginsEndToEnd, TwoLibrariesOfTheTemporaryFolderInOrderAndNoOtherFolderSearched) {
     // Catches libraries loaded out of order, instances asked out of order, the manifest missing
-    // the extension modules, or the working directory searched although the temporary folder
-    // held libraries (its blocking library would then register and hang the exit).
-    WorkingDirectory cwd({L"tp_blocking.pelkd"});
-    const ProjectRun run = runProject(L"plugins_pair_e2e", cwd.path());
+    // the extension modules, or another folder searched although the temporary folder held
+    // libraries (the blocking library beside the executable and in the working directory would
+    // then register and hang the exit).
+    const PrivateFolder beside({L"tp_blocking.pelkd"}, packedApp(L"plugins_pair_e2e"));
+    const PrivateFolder cwd({L"tp_blocking.pelkd"});
+    const ProjectRun run = runApplication(beside.application(), cwd.path());
     ASSERT_TRUE(run.code.has_value()) << run.log.text();
     EXPECT_EQ(*run.code, 3u);
     EXPECT_TRUE(run.boxes.empty()) << boxTexts(run.boxes);
@@ -108,32 +128,53 @@ TEST(PluginsEndToEnd, TwoLibrariesOfTheTemporaryFolderInOrderAndTheWorkingDirect
     EXPECT_FALSE(run.tempFoldersLeft);
 }
 
-TEST(PluginsEndToEnd, WorkingDirectoryWhenTheTemporaryFolderHasNone) {
-    // Catches the fallback to the working directory missing, or a run without any library that
-    // fails, hangs at exit or loses its built-in modules.
-    {
-        SCOPED_TRACE("a library in the working directory");
-        WorkingDirectory cwd({L"tp_single.pelkd"});
-        const ProjectRun run = runProject(L"plugins_none_e2e", cwd.path());
+TEST(PluginsEndToEnd, WithoutPluginsInTheProjectOnlyTheExecutablesFolderIsSearched) {
+    // Catches libraries of the working directory being loaded (an application started from a
+    // folder such as Downloads would run whatever library lies there), libraries beside the
+    // executable not being found, whichever folder the application is started from, and a run
+    // without any library that fails, hangs at exit or loses its built-in modules.
+    const std::string singleLog =
+        "<string>&quot;Single:count,Single:instance0,Single:register0&quot;</string>";
+    struct Case {
+        const char* what;
+        bool besideExecutable;
+        bool inWorkingDirectory;
+        bool startedFromItsFolder;
+        bool loaded;
+    };
+    const Case cases[] = {
+        {"beside the executable, started from another folder", true, false, false, true},
+        {"beside the executable, started from its folder (a double click)", true, false, true, true},
+        {"only in the working directory", false, true, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const PrivateFolder beside(c.besideExecutable ? std::vector<std::wstring>{L"tp_single.pelkd"}
+                                                      : std::vector<std::wstring>{},
+                                   packedApp(L"plugins_none_e2e"));
+        const PrivateFolder elsewhere(c.inWorkingDirectory ? std::vector<std::wstring>{L"tp_single.pelkd"}
+                                                           : std::vector<std::wstring>{});
+        const ProjectRun run =
+            runApplication(beside.application(), c.startedFromItsFolder ? beside.path() : elsewhere.path());
         ASSERT_TRUE(run.code.has_value()) << run.log.text();
         EXPECT_EQ(*run.code, 3u);
-        EXPECT_EQ(run.log.answersFor("pelk.Extensions.Single0.log"),
-                  Texts{"<string>&quot;Single:count,Single:instance0,Single:register0&quot;</string>"});
-        ASSERT_EQ(run.boxes.size(), 1u) << boxTexts(run.boxes);
-        EXPECT_NE(boxTexts(run.boxes).find("pelk.Extensions.Pair0"), std::string::npos);
-        EXPECT_EQ(run.log.answersFor("pelk.Application.getGlobalVar"), Texts{kProbeAnswer});
-    }
-    {
-        SCOPED_TRACE("no library anywhere");
-        WorkingDirectory cwd({});
-        const ProjectRun run = runProject(L"plugins_none_e2e", cwd.path());
-        ASSERT_TRUE(run.code.has_value()) << run.log.text();
-        EXPECT_EQ(*run.code, 3u);
-        EXPECT_EQ(run.boxes.size(), 3u) << boxTexts(run.boxes);
         EXPECT_EQ(run.log.answersFor("pelk.Application.getGlobalVar"), Texts{kProbeAnswer});
         const Texts manifest = run.log.answersFor("pelk.initialise");
         ASSERT_EQ(manifest.size(), 1u);
-        EXPECT_EQ(manifest[0].rfind("<string>Extensions&lt;{!!z!!}&gt;&lt;{!z!!}&gt;GlobalVariables", 0), 0u);
+        if (c.loaded) {
+            EXPECT_EQ(run.log.answersFor("pelk.Extensions.Single0.log"), Texts{singleLog});
+            // Only Pair0.log is missing.
+            EXPECT_EQ(run.boxes.size(), 1u) << boxTexts(run.boxes);
+            EXPECT_NE(boxTexts(run.boxes).find("pelk.Extensions.Pair0"), std::string::npos);
+            EXPECT_NE(manifest[0].find("Extensions.Single0&lt;{!!z!!}&gt;"), std::string::npos)
+                << manifest[0];
+        } else {
+            // Pair0.log, Single0.log and Single0.ticks: none of them is registered.
+            EXPECT_EQ(run.boxes.size(), 3u) << boxTexts(run.boxes);
+            EXPECT_EQ(manifest[0].rfind("<string>Extensions&lt;{!!z!!}&gt;&lt;{!z!!}&gt;GlobalVariables", 0),
+                      0u)
+                << manifest[0];
+        }
         EXPECT_FALSE(run.tempFoldersLeft);
     }
 }
@@ -143,7 +184,7 @@ TEST(PluginsEndToEnd, RefusedLibrariesLeaveTheBuiltInModulesRunning) {
     // start-up, or the temporary folder left behind.
     for (const wchar_t* project : {L"plugins_refusing_e2e", L"plugins_garbage_e2e"}) {
         SCOPED_TRACE(std::string(project, project + wcslen(project)));
-        WorkingDirectory cwd({});
+        const PrivateFolder cwd({});
         const ProjectRun run = runProject(project, cwd.path());
         ASSERT_TRUE(run.code.has_value()) << run.log.text();
         EXPECT_EQ(*run.code, 3u);
@@ -202,10 +243,50 @@ TEST(PluginsEndToEnd, TheSampleAnswersTicksAndDeliversOnTheInterfaceThreadWhileA
     EXPECT_TRUE(log.contains("\"text\":\"notified ")) << log.text();
 }
 
+TEST(PluginsEndToEnd, DeliveriesIntoAVersion9MovieKeepTheirRouteAndOrderAcrossAMessageBox) {
+    // Catches a plug-in's event sent to a version-9 movie as a CallFunction of
+    // pelk.__dispatchEvent (which no such movie defines: the runtime's own events set the movie
+    // variable), and deliveries queued while a handler's message box is open overtaking the rest
+    // of the batch that handler belongs to.
+    const PrivateFolder cwd({});
+    const ProjectRun run = runProject(L"plugins_deliveries_e2e", cwd.path());
+    ASSERT_TRUE(run.code.has_value()) << run.log.text();
+    EXPECT_EQ(*run.code, 3u) << run.log.text();
+    ASSERT_EQ(run.boxes.size(), 1u) << boxTexts(run.boxes);
+    EXPECT_NE(boxTexts(run.boxes).find("noSuchMethod"), std::string::npos) << boxTexts(run.boxes);
+    EXPECT_EQ(run.log.answersFor("pelk.Extensions.Deliveries0.more"), Texts{"<string>true</string>"});
+
+    // What reached the movie from the plug-in, in the order it arrived.
+    Texts arrived;
+    for (const TranscriptLine& line : run.log.lines()) {
+        const std::string name = line["name"];
+        if (line.ev() == "function" && (name == "onFirst" || name == "onDelivery" || name == "onDone")) {
+            const std::vector<std::string> args = line.list("args");
+            arrived.push_back(name + " " + (args.empty() ? std::string() : args[0]));
+        } else if (line.ev() == "op") {
+            const std::vector<std::string> args = line.list("args");
+            const std::string first = args.empty() ? std::string() : args[0];
+            if (line["op"] == "SetVariable" && first == "pelk.__callFunction" && args.size() > 1 &&
+                args[1].find("Extensions.Deliveries0") != std::string::npos) {
+                arrived.push_back("variable " + args[1]);
+            } else if (line["op"] == "CallFunction" &&
+                       first.find("pelk.__dispatchEvent") != std::string::npos) {
+                arrived.push_back("CallFunction " + first);
+            }
+        }
+    }
+    EXPECT_EQ(arrived,
+              (Texts{"onFirst 0", "onDelivery 1", "onDelivery 2",
+                     "variable pelk.__dispatchEvent!}}v{}!Progress!}}v{}!Extensions.Deliveries0!}}v{}!!}}v{}!"
+                     "n<{z}>3",
+                     "onDelivery 4", "onDelivery 5", "onDelivery 6", "onDone 7"}));
+    EXPECT_FALSE(run.tempFoldersLeft);
+}
+
 TEST(PluginsEndToEnd, ABlockingTickIsTerminatedAtExit) {
     // Catches an exit that hangs on a tick that never returns, a lost exit code, or the
     // temporary folder left behind by the forced end.
-    WorkingDirectory cwd({});
+    const PrivateFolder cwd({});
     const ProjectRun run = runProject(L"plugins_blocking_e2e", cwd.path());
     ASSERT_TRUE(run.code.has_value()) << "the runtime hung at exit\n" << run.log.text();
     EXPECT_EQ(*run.code, 4u);

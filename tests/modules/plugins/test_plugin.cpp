@@ -5,6 +5,10 @@
 //   VZ_TP_NULL_INSTANCE  GetPluginInstance answers null
 //   VZ_TP_FAIL_AT        the module of that index refuses to register
 //   VZ_TP_BLOCKING_TICK  tick never returns
+//   VZ_TP_DELIVERIES     the module delivers into the movie through its host: `start` makes the
+//                        next tick post onFirst("0"), onDelivery("1"), onDelivery("2") and the
+//                        event Progress with n = 3; `more` posts, from a thread of its own that
+//                        it waits for, onDelivery("4") to onDelivery("6") and onDone("7")
 // Every export call is appended to the process variable VZ_PLUGIN_LOG ("<name>:count",
 // "<name>:instance<i>", "<name>:register<i>"), which the method `log` answers, so a movie sees the
 // order in which the runtime asked; `ticks` answers the module's tick count.
@@ -14,9 +18,12 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "sdk/form_interface.h"
 #include "sdk/plugin_exports.h"
+#include "sdk/plugin_host.h"
 #include "sdk/result_text.h"
 #include "sdk/runtime_module.h"
 
@@ -69,6 +76,50 @@ private:
     const std::atomic<long>& ticks_;
 };
 
+#ifdef VZ_TP_DELIVERIES
+// What `start` and `more` share with the tick.
+struct Deliveries {
+    std::atomic<bool> armed{false};
+    std::atomic<std::int32_t> formId{0};
+};
+
+class StartMethod final : public vz::NamedRuntimeMethod {
+public:
+    explicit StartMethod(Deliveries& deliveries) : NamedRuntimeMethod(L"start"), deliveries_(deliveries) {}
+    const wchar_t* invoke(vz::FormInterface* form, const std::vector<std::wstring>&) override {
+        deliveries_.formId = form->getId();
+        deliveries_.armed = true;
+        return setResult(vz::result::boolean(true));
+    }
+
+private:
+    Deliveries& deliveries_;
+};
+
+class MoreMethod final : public vz::NamedRuntimeMethod {
+public:
+    MoreMethod(vz::RuntimeModule& module, Deliveries& deliveries)
+        : NamedRuntimeMethod(L"more"), module_(module), deliveries_(deliveries) {}
+    const wchar_t* invoke(vz::FormInterface*, const std::vector<std::wstring>&) override {
+        vz::PluginHost* host = module_.host;
+        const std::int32_t formId = deliveries_.formId;
+        bool posted = host != nullptr;
+        std::thread poster([&] {
+            for (int i = 4; posted && i <= 6; ++i) {
+                posted = host->postMovieCall(formId, L"onDelivery", std::to_wstring(i), L",");
+            }
+            posted = posted && host->postMovieCall(formId, L"onDone", L"7", L",");
+        });
+        poster.join();
+        return setResult(vz::result::boolean(posted));
+    }
+
+private:
+    vz::RuntimeModule& module_;
+    Deliveries& deliveries_;
+};
+#endif
+
 class TestModule final : public vz::RuntimeModule {
 public:
     explicit TestModule(int index)
@@ -80,6 +131,10 @@ public:
         appendLog(std::wstring(VZ_TP_NAME_TEXT) + L":register" + std::to_wstring(index_));
         addMethod(std::make_unique<LogMethod>());
         addMethod(std::make_unique<TicksMethod>(ticks_));
+#ifdef VZ_TP_DELIVERIES
+        addMethod(std::make_unique<StartMethod>(deliveries_));
+        addMethod(std::make_unique<MoreMethod>(*this, deliveries_));
+#endif
         return index_ != VZ_TP_FAIL_AT;
     }
     void tick() override {
@@ -87,11 +142,24 @@ public:
 #ifdef VZ_TP_BLOCKING_TICK
         Sleep(INFINITE);
 #endif
+#ifdef VZ_TP_DELIVERIES
+        // One batch, queued on the command thread within one tick.
+        if (deliveries_.armed.exchange(false) && host != nullptr) {
+            const std::int32_t formId = deliveries_.formId;
+            host->postMovieCall(formId, L"onFirst", L"0", L",");
+            host->postMovieCall(formId, L"onDelivery", L"1", L",");
+            host->postMovieCall(formId, L"onDelivery", L"2", L",");
+            host->postEvent(formId, L"Progress{}Extensions.Deliveries0{}{}n<{z}>3");
+        }
+#endif
     }
 
 private:
     int index_;
     std::atomic<long> ticks_{0};
+#ifdef VZ_TP_DELIVERIES
+    Deliveries deliveries_;
+#endif
 };
 
 [[maybe_unused]] TestModule modules[VZ_TP_COUNT > 0 ? VZ_TP_COUNT : 1] = {
