@@ -1,23 +1,26 @@
 #include "kiosklock/input_hooks.h"
 
-#include <atomic>
 #include <cstdint>
 
 namespace vz::kiosklock {
 
 namespace {
 
-// The table the hook procedures read; set while the hook thread runs (one per process).
-std::atomic<const KeyTable*> activeTable{nullptr};
+// A low-level hook is called on the thread that installed it, so each hook thread keeps what its
+// procedures read in its own thread-local storage. A thread that ends late (after `stop` gave up
+// waiting for it) while a newer one runs thus clears only its own: a process-wide table would be
+// cleared under the newer thread, and every disabled key would work again.
 
-// Modifiers pressed since the hooks were installed, as the hook thread saw them. Only the hook
-// thread touches these.
+// The table this thread's hook procedures read; set while the thread's hooks are installed.
+thread_local const KeyTable* hookTable = nullptr;
+
+// Modifiers pressed since this thread's hooks were installed, as they saw them.
 struct TrackedModifiers {
     bool alt = false;
     bool ctrl = false;
     bool win = false;
 };
-TrackedModifiers tracked;
+thread_local TrackedModifiers tracked;
 
 bool keyDown(SHORT state) {
     return (static_cast<unsigned short>(state) & 0x8000u) != 0;
@@ -66,7 +69,7 @@ std::uint64_t foregroundWindow() {
 }
 
 LRESULT CALLBACK keyboardProc(int code, WPARAM message, LPARAM data) {
-    const KeyTable* table = activeTable.load();
+    const KeyTable* table = hookTable;
     if (code == HC_ACTION && table) {
         const auto& event = *reinterpret_cast<const KBDLLHOOKSTRUCT*>(data);
         const bool down = message == WM_KEYDOWN || message == WM_SYSKEYDOWN;
@@ -80,7 +83,7 @@ LRESULT CALLBACK keyboardProc(int code, WPARAM message, LPARAM data) {
 }
 
 LRESULT CALLBACK mouseProc(int code, WPARAM message, LPARAM data) {
-    const KeyTable* table = activeTable.load();
+    const KeyTable* table = hookTable;
     if (code == HC_ACTION && table &&
         (message == WM_RBUTTONDOWN || message == WM_RBUTTONUP || message == WM_RBUTTONDBLCLK) &&
         table->swallowsRightButton(foregroundWindow())) {
@@ -114,7 +117,7 @@ DWORD WINAPI InputHooks::threadMain(void* parameter) {
     MSG msg;
     PeekMessageW(&msg, nullptr, WM_USER, WM_USER, PM_NOREMOVE);
     tracked = TrackedModifiers{};
-    activeTable.store(start.table);
+    hookTable = start.table;
     UniqueHook keyboard(SetWindowsHookExW(WH_KEYBOARD_LL, keyboardProc, module, 0));
     UniqueHook mouse(SetWindowsHookExW(WH_MOUSE_LL, mouseProc, module, 0));
     start.installed = keyboard && mouse;
@@ -128,7 +131,7 @@ DWORD WINAPI InputHooks::threadMain(void* parameter) {
     }
     keyboard.reset();
     mouse.reset();
-    activeTable.store(nullptr);
+    hookTable = nullptr;
     FreeLibraryAndExitThread(module, 0);
 }
 
@@ -169,7 +172,7 @@ void InputHooks::stop() {
     PostThreadMessageW(threadId_, WM_QUIT, 0, 0);
     // A thread that does not end in time is left to itself: it holds its own reference on the
     // library, so nothing is unloaded under it.
-    WaitForSingleObject(thread_.get(), 5000);
+    WaitForSingleObject(thread_.get(), stopWaitMs_);
     thread_.reset();
     threadId_ = 0;
 }

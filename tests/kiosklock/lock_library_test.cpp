@@ -1,7 +1,9 @@
 // The lock library loaded the way the runtime loads it: its exports by their plain names, the key
 // table behind the low-level hooks (keys injected with SendInput into a window of this test), the
 // shell items (stand-in windows of the shell's classes), the remembered logon-screen state, and
-// the restoring by wlRestoreAll and by unloading.
+// the restoring by wlRestoreAll and by unloading. The hook thread is also driven on its own, in
+// this process, to make one end late.
+#include "kiosklock/input_hooks.h"
 #include "kiosklock/logon_screen_state.h"
 #include "modules/builtin/lock_library.h"
 #include "tests/support/message_pump.h"
@@ -370,6 +372,41 @@ TEST(LockLibrary, InformationAndRefusedEntryPoints) {
     EXPECT_EQ(library.call1("wlExitWindows", 0), 0);
     EXPECT_EQ(library.call1("wlGetKeyState", VK_NUMLOCK), 0);
     EXPECT_EQ(library.call0("wlExit"), 1);
+}
+
+// --- the hook thread on its own ---
+
+// Catches a hook thread that ends late (after `stop` gave up waiting for it, as a busy system can
+// make it) switching off the hooks of the thread started after it: every disabled key would work
+// again while the kiosk believes them locked.
+TEST(LockLibrary, AHookThreadThatEndsLateLeavesTheNewerOneAlone) {
+    InputWindow window;
+    if (!saw(press(window, {VK_MENU, VK_TAB}), VK_TAB)) {
+        GTEST_SKIP() << "injected keys do not reach a window of this test on this display";
+    }
+    kiosklock::KeyTable table;
+    table.add({0, VK_TAB, kiosklock::kModifierAlt});
+    // A short stop wait: the test holds the first thread well beyond it.
+    kiosklock::InputHooks hooks(table, 200);
+    ASSERT_TRUE(hooks.start());
+    EXPECT_FALSE(saw(press(window, {VK_MENU, VK_TAB}), VK_TAB)) << "the first thread swallows Alt+Tab";
+
+    UniqueHandle late(OpenThread(SYNCHRONIZE | THREAD_SUSPEND_RESUME, FALSE, hooks.threadId()));
+    ASSERT_TRUE(late);
+    ASSERT_NE(SuspendThread(late.get()), static_cast<DWORD>(-1));
+    hooks.stop();
+    EXPECT_FALSE(hooks.running());
+    EXPECT_EQ(WaitForSingleObject(late.get(), 0), static_cast<DWORD>(WAIT_TIMEOUT))
+        << "the first thread is late";
+    ASSERT_TRUE(hooks.start());
+    ResumeThread(late.get());
+    ASSERT_EQ(WaitForSingleObject(late.get(), 10000), static_cast<DWORD>(WAIT_OBJECT_0))
+        << "the late thread ended";
+
+    EXPECT_FALSE(saw(press(window, {VK_MENU, VK_TAB}), VK_TAB)) << "the newer thread still swallows Alt+Tab";
+    EXPECT_TRUE(saw(press(window, {VK_TAB}), VK_TAB)) << "and lets Tab alone pass";
+    hooks.stop();
+    EXPECT_TRUE(saw(press(window, {VK_MENU, VK_TAB}), VK_TAB)) << "stopped, it swallows nothing";
 }
 
 } // namespace
