@@ -2,6 +2,7 @@
 
 #include "bridge/movie_delivery.h"
 #include "forms/bmp_bitmap.h"
+#include "forms/form_events.h"
 #include "platform/window_proc.h"
 #include "sdk/form_interface.h"
 
@@ -125,8 +126,9 @@ void SplashScreen::onTimer() {
     // splash closed already.
     closed_ = true;
     if (target_) {
-        raiseMovieEvent(*target_, L"onSplashClosed", L"", L":@:{}@:@{}", L"SplashClosed", L"Application",
-                        {{L"status", L"true"}});
+        const MovieEvent event = splashClosedEvent();
+        raiseMovieEvent(*target_, event.handler, event.arguments, event.delimiter, event.type, event.object,
+                        event.fields);
     }
 }
 

@@ -93,20 +93,86 @@ TEST(Registration, StopsAtFirstFailure) {
     EXPECT_EQ(other.moduleNames(), (std::vector<std::wstring>{L"pelk.A", L"pelk.B"}));
 }
 
-TEST(BaseClasses, ModuleMembersAndMethodResult) {
-    // Catches wrong constructor member order or a result pointer that does not hold the text.
-    TestModule module{L"pelk.X"};
-    EXPECT_EQ(module.author, L"Tolvane");
-    EXPECT_EQ(module.version, L"1.0.0");
-    EXPECT_EQ(module.name, L"pelk.X");
+// A method that counts how many of its kind are alive, for the base classes' ownership.
+class CountedMethod final : public NamedRuntimeMethod {
+public:
+    explicit CountedMethod(std::wstring name, int& alive)
+        : NamedRuntimeMethod(std::move(name)), alive_(alive) {
+        ++alive_;
+    }
+    ~CountedMethod() override { --alive_; }
+    const wchar_t* invoke(FormInterface*, const std::vector<std::wstring>& arguments) override {
+        return setResult(arguments.empty() ? L"" : arguments[0]);
+    }
+
+private:
+    int& alive_;
+};
+
+// A module built on the base class alone: the values it hands the constructor are its own.
+class PlainModule final : public RuntimeModule {
+public:
+    PlainModule() : RuntimeModule(L"an author", L"2.5.1", L"pelk.Extensions.Plain") {}
+    bool registerMethods() override { return true; }
+    void tick() override {}
+};
+
+TEST(BaseClasses, ConstructorMembersAndTheDefaultsPluginsRelyOn) {
+    // Catches the constructor's three texts stored in the wrong members, and `host` and
+    // `reserved` not starting as a plug-in finds them (null, 1) before the registry sets `host`.
+    PlainModule module;
+    EXPECT_EQ(module.author, L"an author");
+    EXPECT_EQ(module.version, L"2.5.1");
+    EXPECT_EQ(module.name, L"pelk.Extensions.Plain");
     EXPECT_EQ(module.host, nullptr);
     EXPECT_EQ(module.reserved, 1);
-    auto* method = module.add(L"get", fixed(L"\"text\""));
-    test::FakeForm form{0};
-    const wchar_t* result = method->invoke(&form, {});
-    EXPECT_STREQ(result, L"\"text\"");
-    EXPECT_EQ(result, method->resultText.c_str());
-    EXPECT_FALSE(module.addMethod(nullptr));
+    EXPECT_TRUE(module.methods.empty());
+}
+
+TEST(BaseClasses, MethodTableOwnsItsMethodsAndLooksThemUpExactly) {
+    // Catches a second method of a taken name replacing the first or leaking, a lookup that
+    // ignores case, a table out of code-unit order (the class manifest lists it in this order),
+    // methods left alive by releaseMethods or by the module's end, and a result pointer that does
+    // not hold the last result.
+    int alive = 0;
+    {
+        PlainModule module;
+        EXPECT_TRUE(module.addMethod(std::make_unique<CountedMethod>(L"get", alive)));
+        EXPECT_FALSE(module.addMethod(std::make_unique<CountedMethod>(L"get", alive)));
+        EXPECT_EQ(alive, 1) << "the refused method is destroyed at once";
+        EXPECT_TRUE(module.addMethod(std::make_unique<CountedMethod>(L"Zeta", alive)));
+        EXPECT_TRUE(module.addMethod(std::make_unique<CountedMethod>(L"alpha", alive)));
+        EXPECT_FALSE(module.addMethod(nullptr));
+        EXPECT_EQ(alive, 3);
+
+        std::vector<std::wstring> order;
+        for (const auto& [name, method] : module.methods) {
+            order.push_back(name);
+        }
+        EXPECT_EQ(order, (std::vector<std::wstring>{L"Zeta", L"alpha", L"get"}));
+        EXPECT_EQ(module.findMethod(L"Get"), nullptr);
+        EXPECT_EQ(module.findMethod(L"ge"), nullptr);
+        RuntimeMethod* get = module.findMethod(L"get");
+        ASSERT_NE(get, nullptr);
+        EXPECT_EQ(get->getName(), L"get");
+
+        test::FakeForm form{0};
+        const wchar_t* first = get->invoke(&form, {L"one"});
+        EXPECT_STREQ(first, L"one");
+        EXPECT_EQ(first, get->resultText.c_str());
+        const wchar_t* second = get->invoke(&form, {L"two"});
+        EXPECT_STREQ(second, L"two");
+        EXPECT_EQ(get->resultText, L"two");
+
+        module.releaseMethods();
+        EXPECT_EQ(alive, 0);
+        EXPECT_TRUE(module.methods.empty());
+        EXPECT_EQ(module.findMethod(L"get"), nullptr);
+
+        module.addMethod(std::make_unique<CountedMethod>(L"again", alive));
+        EXPECT_EQ(alive, 1);
+    }
+    EXPECT_EQ(alive, 0) << "the module's end releases what it still holds";
 }
 
 } // namespace

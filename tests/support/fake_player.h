@@ -185,7 +185,14 @@ public:
         requests.emplace_back(request);
         return answer;
     }
-    void mainWindowDestroyed() override { ++mainDestroyed; }
+    // Runs when the main form's window goes, as the application's shutdown of the modules does.
+    std::function<void()> onMainWindowDestroyed;
+    void mainWindowDestroyed() override {
+        ++mainDestroyed;
+        if (onMainWindowDestroyed) {
+            onMainWindowDestroyed();
+        }
+    }
     // Screensaver mode: whether the main form covers the screen, and the input counted to end it.
     bool coversScreen = false;
     int screensaverEnds = 0;
