@@ -259,8 +259,8 @@ private:
     // Escape and Alt+F4, as both window procedures treat them; true when the message is consumed
     // (its result is then 0).
     bool onCloseKey(UINT message, WPARAM key);
-    // Screensaver mode: key down, mouse move and a left press sent to the player may notify the
-    // embedding parent (mouseMoveExits, keyPressExits, the first cursor position).
+    // Screensaver mode: key down, mouse move and a left press sent to the player may end the
+    // screen saver (mouseMoveExits, keyPressExits, the first cursor position).
     void applyScreensaverRules(UINT message);
     // Embedded in a parent whose client area is not the screen's size (a screen saver's preview).
     bool isPreview() const;

@@ -868,16 +868,20 @@ TEST_F(ScreensaverInputTest, MouseMoveNotifiesOnlyWhenBothCoordinatesLeftTheFirs
     EXPECT_EQ(EmbeddingParent::notified, 0);
 }
 
-// Catches a notification sent somewhere (or a crash) when the form has no embedding parent.
-TEST_F(ScreensaverInputTest, WithoutEmbeddingParentNothingIsNotified) {
+// Catches the input of a form without an embedding parent (a running screen saver's main form)
+// not counting, or sent to some other window, or ending the form by itself instead of asking the
+// application.
+TEST_F(ScreensaverInputTest, WithoutEmbeddingParentTheInputGoesToTheApplication) {
     EmbeddingParent bystander;
     services.screensaver = true;
+    services.screensaverEnds = 0;
     Form* form = makeEmbedded(nullptr, 0);
     form->setKeyPressExits(true);
     HWND target = subclassed(form);
     ASSERT_NE(target, nullptr);
     SendMessageW(target, WM_KEYDOWN, 'A', 0);
     SendMessageW(target, WM_LBUTTONDOWN, MK_LBUTTON, 0);
+    EXPECT_EQ(services.screensaverEnds, 2);
     EXPECT_EQ(EmbeddingParent::notified, 0);
     EXPECT_TRUE(IsWindow(form->getWindow()));
 }
