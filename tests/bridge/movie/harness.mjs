@@ -53,8 +53,40 @@ function pageSetup() {
     // This player hands the movie the text "null" for an empty string result, where the Windows
     // player hands it the empty text; both read as nothing, so the empty answer goes as undefined.
     const deliver = (text) => (text === '' ? undefined : text);
+    // Live mode: the test's server answers through a host process (a synchronous request, as
+    // the player waits for the runtime's answer). What the runtime hands the player's
+    // CallFunction during the call comes back with the answer and reaches the movie before it.
+    host.live = false;
+    host.deliveries = [];
+    host.deliveryErrors = [];
+    const post = (url, payload) => {
+        const request = new XMLHttpRequest();
+        request.open('POST', url, false);
+        request.setRequestHeader('content-type', 'application/json');
+        request.send(JSON.stringify(payload));
+        return JSON.parse(request.responseText);
+    };
+    const entity = (text) => text.replace(/&(quot|lt|gt|apos|amp);/g, (_, e) => ({ quot: '"', lt: '<', gt: '>', apos: "'", amp: '&' })[e]);
+    host.perform = (deliveries) => {
+        for (const d of deliveries || []) {
+            host.deliveries.push(d);
+            if (d.kind !== 'invoke') continue; // SetVariable: movies of version 9 and later never see it
+            const name = entity((/<invoke name="([^"]*)"/.exec(d.text) || [])[1] || '');
+            const args = [...d.text.matchAll(/<string>([\s\S]*?)<\/string>/g)].map((m) => entity(m[1]));
+            try {
+                window.__vzPlayer[name](...args);
+            } catch (err) {
+                host.deliveryErrors.push(name + ': ' + String(err));
+            }
+        }
+    };
     host.answer = (name, args) => {
         host.requests.push({ name, args, t: performance.now() - host.t0 });
+        if (host.live) {
+            const reply = post('/vz/call', { name, args });
+            host.perform(reply.deliveries);
+            return reply.text === null ? undefined : deliver(reply.text);
+        }
         const seq = host.sequences[name];
         if (seq && seq.length) return deliver(seq.shift());
         if (Object.prototype.hasOwnProperty.call(host.answers, name)) return deliver(host.answers[name]);
@@ -71,6 +103,12 @@ function pageSetup() {
     window.pelk = node('pelk');
     window.vzHarness = {
         log: (text) => { host.logs.push({ text: String(text), t: performance.now() - host.t0 }); return true; },
+        // Live mode: one command line for the host process; its lines come back joined.
+        host: (words) => {
+            const reply = post('/vz/host', { words: [].concat(words).map(String) });
+            host.perform(reply.deliveries);
+            return reply.lines.join('\n');
+        },
     };
     const realFetch = window.fetch.bind(window);
     window.fetch = (input, init) => {
@@ -111,6 +149,21 @@ export class Harness {
 
     serve(req, res) {
         const url = new URL(req.url, this.origin);
+        if (req.method === 'POST' && url.pathname.startsWith('/vz/') && this.onPost) {
+            // Live mode: the page's synchronous requests, answered by the test (see open).
+            let body = '';
+            req.on('data', (chunk) => { body += chunk; });
+            req.on('end', () => {
+                Promise.resolve().then(() => this.onPost(url.pathname, JSON.parse(body))).then((reply) => {
+                    res.writeHead(200, { 'content-type': 'application/json' });
+                    res.end(JSON.stringify(reply));
+                }, (err) => {
+                    res.writeHead(500);
+                    res.end(String(err));
+                });
+            });
+            return;
+        }
         if (url.pathname === '/') {
             res.writeHead(200, { 'content-type': 'text/html' });
             return res.end(page);
@@ -140,8 +193,10 @@ export class Harness {
     }
 
     // Opens a page and plays `movieUrl` with `flashVars`. `setup` (run in the page before the
-    // movie starts) fills in answers and file mappings.
-    async open({ movieUrl, flashVars = {}, answers = {}, sequences = {}, files = {} }) {
+    // movie starts) fills in answers and file mappings. With `live`, every pelk.* call and every
+    // vzHarness.host command goes to `this.onPost(path, payload)` (set by the test), whose reply
+    // gives the answer text and what is delivered into the movie.
+    async open({ movieUrl, flashVars = {}, answers = {}, sequences = {}, files = {}, live = false }) {
         const context = await this.browser.newContext();
         await context.addInitScript(pageSetup);
         const pg = await context.newPage();
@@ -157,11 +212,12 @@ export class Harness {
         });
         pg.on('pageerror', (err) => errors.push(String(err)));
         await pg.goto(this.origin + '/');
-        await pg.evaluate(({ answers, sequences, files }) => {
+        await pg.evaluate(({ answers, sequences, files, live }) => {
             Object.assign(window.__vz.answers, answers);
             Object.assign(window.__vz.sequences, sequences);
             Object.assign(window.__vz.files, files);
-        }, { answers, sequences, files });
+            window.__vz.live = live;
+        }, { answers, sequences, files, live });
         await pg.evaluate(async ({ movieUrl, flashVars }) => {
             const player = window.RufflePlayer.newest().createPlayer();
             player.style.width = '550px';
@@ -189,7 +245,15 @@ export class Session {
             logs: window.__vz.logs,
             fetches: window.__vz.fetches,
             fscommands: window.__vz.fscommands,
+            deliveries: window.__vz.deliveries,
+            deliveryErrors: window.__vz.deliveryErrors,
         }));
+    }
+
+    // Live mode: hands deliveries (the runtime's CallFunction texts) to the movie, as the runtime
+    // does from its message loop.
+    async deliver(deliveries) {
+        await this.page.evaluate((list) => window.__vz.perform(list), deliveries);
     }
 
     // Waits until `predicate(state)` holds, or fails after `timeoutMs`.
