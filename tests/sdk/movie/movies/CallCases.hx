@@ -192,12 +192,15 @@ class CallCases {
 			['{}', {}],
 			["#86400000#", untyped __new__(Date, 86400000.0)],
 			['<*><r a="1"><c>t</c></r></*>', new flash.xml.XML('<r a="1"><c>t</c></r>')],
+			['["C:\\in\\new.txt","\\\\srv\\x"]', ["C:\\in\\new.txt", "\\\\srv\\x"]],
+			['{"path":"C:\\temp\\"}', {path: "C:\\temp\\"}],
 			["-12.75", -12.75],
 			["0", 0],
 			["null", null],
 			['[["a"],[],[{"x":"y"}]]', ([["a"], [], [{x: "y"}]] : Array<Dynamic>)],
 			['"text"', "text"],
 			['{bad', null],
+			['<*><a><b></a></*>', null],
 			["", null],
 		];
 		for (r in results) {

@@ -18,6 +18,10 @@ class LibraryTest {
 		} catch (e:Dynamic) {
 			Probe.pass("the cases ran to their end", false, Std.string(e));
 		}
+		// A movie that links pelk.swc uses the Haxe classes it carries: the movie's own must still work.
+		var seen = new Map<String, Int>();
+		seen.set("forms", Forms.list().length);
+		Probe.same("the movie's own Map", seen.get("forms"), 3);
 		Probe.log("ready|" + Probe.failures);
 	}
 }
