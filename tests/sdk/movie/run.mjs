@@ -171,6 +171,9 @@ async function playMovie(h, opts, variant, path, formId, formName) {
             [['size', 'min', '0', '0', '160', '28'], [
                 `event|FormMinimize|Application|formName=${formName} width=160 height=28 status=false`,
                 `call|onFormMinimize|${formName},0,0,160,28`]],
+            [['size', 'restore', '800', '600', '808', '627'], [
+                `event|FormRestore|Application|formName=${formName} clientWidth=800 clientHeight=600 width=808 height=627 status=false`,
+                `call|onFormRestore|${formName},800,600,808,627`]],
             [['reposition', '-8', '20'], [
                 `event|FormReposition|Application|formName=${formName} x=-8 y=20 status=false`, `call|onFormReposition|${formName},-8,20`]],
             [['focus', 'false'], [`event|FormChangeFocus|Application|formName=${formName} status=false`, `call|onFormChangeFocus|${formName},false`]],
@@ -178,6 +181,8 @@ async function playMovie(h, opts, variant, path, formId, formName) {
             [['appminimize'], ['event|AppMinimize|Application|status=true', 'call|onAppMinimize|true']],
             [['apprestore'], ['call|onAppRestore|true']], // its only listener was removed again
             [['edge', 'left'], ['event|LeftHit|Application|status=true', 'call|onLeftHit|0,1']],
+            [['edge', 'right'], ['event|RightHit|Application|status=true', 'call|onRightHit|0,1']],
+            [['edge', 'top'], ['event|TopHit|Application|status=true', 'call|onTopHit|0,1']],
             [['edge', 'bottom'], ['event|BottomHit|Application|status=true', 'call|onBottomHit|0,1']],
             // A second DragDrop listener throws: the runtime's other listeners still hear of it.
             [['drop', ...drop.map(hex)], [`event|DragDrop|Application|status=false files=${drop.join('|')}`, `call|onDragDrop|${drop.join('|')}`]],
