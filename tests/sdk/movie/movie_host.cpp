@@ -346,8 +346,8 @@ private:
             addForm(std::stoi(e[2]), unhex(e[3]), false);
         } else if (kind == "postevent" && e.size() == 3) {
             // What a plug-in's postEvent becomes (app/plugin_delivery_host.cpp).
-            form.callMovieFunction(std::wstring(vz::kDispatchEventFunction), unhex(e[2]),
-                                   std::wstring(vz::kEventFieldDelimiter));
+            vz::deliverToMovie(form, std::wstring(vz::kDispatchEventFunction), unhex(e[2]),
+                               std::wstring(vz::kEventFieldDelimiter));
         } else {
             return false;
         }

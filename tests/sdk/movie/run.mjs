@@ -196,15 +196,20 @@ async function playMovie(h, opts, variant, path, formId, formName) {
             [['menu', 'main', hex('&Save As...'), 'variable'], []], // only SetVariable: nothing reaches this movie
             [['call', hex('pelk.__balloonClick'), '-', '-'], ['event|BalloonClick|Menu.Tray|status=false']],
             [['call', hex('onMyBalloon'), '-', '-'], ['callback|onMyBalloon|1:']],
-            [['postevent', hex('Ping{}Extensions.Echo{}7{}n<{z}>1<{!z!}>list<{z}>["C:\\\\a","b"]')],
-                ['event|Ping|Extensions.Echo|status=false n=s:1 list=[s:C:\\a,s:b] instance=7']],
+            [['call', hex('onZipDone'), hex('C:\\out.zip|2'), hex('|')], ['callback|onZipDone|2:C:\\out.zip,2']],
+            // A plug-in's event takes the movie variable, like the runtime's own structured events.
+            [['postevent', hex('Done{}Extensions.Echo{}{}size<{z}>2')], []],
             [['formclose'], ['event|FormClose|Application|status=true', 'listener|close called', 'call|onFormClose|true']],
             [['appexit'], ['event|AppExit|Application|status=true', 'listener|exit called', 'call|onAppExit|true']],
         ];
         for (const [event, expected] of events) {
             const before = (await s.state()).logs.length;
             const lines = await host.send(`raise ${formId} ${event.join(' ')}`);
-            await s.deliver(split(lines, formId).deliveries);
+            const { deliveries } = split(lines, formId);
+            if (event[0] === 'postevent') {
+                check(name('a plug-in event is delivered, through the movie variable'), deliveries.map((d) => d.kind), ['variable']);
+            }
+            await s.deliver(deliveries);
             state = await s.state();
             check(name(`event ${event.slice(0, 2).join(' ')}`), logsFrom(state, before), expected);
         }

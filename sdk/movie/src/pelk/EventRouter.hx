@@ -14,8 +14,9 @@ typedef EventRoute = {
 	maps the arguments to the event's fields. Every handler call, known or not, is also given to
 	pelk.Runtime's listeners as PelkEvent.CALL.
 
-	The structured events of plug-in modules arrive through the callback pelk.__dispatchEvent with
-	the event's type, object, instance id and field list.
+	The runtime's structured events (pelk.__dispatchEvent, the plug-ins' events among them) travel
+	through a movie variable, which movies of version 9 and later never see: the events here are
+	built from the handler calls.
 
 	Listeners run inside the runtime's call, so a listener may call the runtime again (re-arm its
 	timer, close its form); a listener that throws does not keep the others from their event, and
@@ -24,8 +25,6 @@ typedef EventRoute = {
 @:build(pelk.macro.ScriptApi.eventRoutes())
 class EventRouter {
 	static inline var CALL_SEPARATOR = "!}}v{}!";
-	static inline var ENTRY_SEPARATOR = "<{!z!}>";
-	static inline var KEY_SEPARATOR = "<{z}>";
 
 	static var table:Array<EventRoute> = null;
 
@@ -42,30 +41,6 @@ class EventRouter {
 			dispatch(route.module, new PelkEvent(type, route.module.substr(5), fields, handler, parts), errors);
 		}
 		dispatch("pelk", new PelkEvent(PelkEvent.CALL, null, {}, handler, parts), errors);
-		passOn(errors);
-	}
-
-	/** The callback pelk.__dispatchEvent: type, object below pelk, instance id, field list. **/
-	public static function structuredEvent(type:Dynamic, object:Dynamic, instanceId:Dynamic, fieldText:Dynamic):Void {
-		if (type == null || object == null)
-			return;
-		var fields:Dynamic = {};
-		if (fieldText != null && fieldText != "")
-			for (entry in Std.string(fieldText).split(ENTRY_SEPARATOR)) {
-				var pair = entry.split(KEY_SEPARATOR);
-				var value:Dynamic = pair.length > 1 ? pair[1] : null;
-				// A value that begins with "[" is an array, written for the bridge movie's reader.
-				if (value != null && (value : String).charAt(0) == "[") {
-					var list = ResultNotation.parse(value, true);
-					if (list != null)
-						value = list;
-				}
-				Reflect.setField(fields, pair[0], value);
-			}
-		var errors:Array<Dynamic> = [];
-		var name = Std.string(object);
-		dispatch("pelk." + name,
-			new PelkEvent(Std.string(type), name, fields, null, null, instanceId == null ? "" : Std.string(instanceId)), errors);
 		passOn(errors);
 	}
 

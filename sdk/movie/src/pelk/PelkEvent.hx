@@ -19,7 +19,7 @@ class PelkEvent extends Event {
 	/** A click on a balloon tip shown without a click function of the movie's own, on MenuTray. **/
 	public static var BALLOON_CLICK(default, never):String = "BalloonClick";
 
-	/** The handler function the runtime called ("onFormResize"); null for a plug-in's event. **/
+	/** The handler function the runtime called ("onFormResize"). **/
 	public var handler:String;
 
 	/** The handler call's arguments as texts. **/
@@ -28,11 +28,8 @@ class PelkEvent extends Event {
 	/** The event's fields by name: texts, and arrays for list fields (files). **/
 	public var fields:Dynamic;
 
-	/** The script object that raised the event ("Application", "Menu.Main", "Extensions.Zip"). **/
+	/** The script object that raised the event ("Application", "Application.Timer", "Menu.Main"). **/
 	public var object:String;
-
-	/** The instance id of a plug-in event; empty for the runtime's own. **/
-	public var instanceId:String;
 
 	public var formName:String;
 	public var clientWidth:Int = 0;
@@ -49,13 +46,12 @@ class PelkEvent extends Event {
 	/** The chosen menu item's name: its caption without "&" and with ( ) , " . { } and spaces as "_". **/
 	public var item:String;
 
-	public function new(type:String, object:String, fields:Dynamic, ?handler:String, ?args:Array<String>, ?instanceId:String) {
+	public function new(type:String, object:String, fields:Dynamic, ?handler:String, ?args:Array<String>) {
 		super(type);
 		this.object = object;
 		this.fields = fields == null ? {} : fields;
 		this.handler = handler;
 		this.args = args == null ? [] : args;
-		this.instanceId = instanceId == null ? "" : instanceId;
 		formName = text("formname");
 		clientWidth = number("clientWidth");
 		clientHeight = number("clientHeight");
@@ -77,7 +73,7 @@ class PelkEvent extends Event {
 	}
 
 	override public function clone():Event {
-		return new PelkEvent(type, object, fields, handler, args, instanceId);
+		return new PelkEvent(type, object, fields, handler, args);
 	}
 
 	override public function toString():String {

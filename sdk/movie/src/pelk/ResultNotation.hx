@@ -7,15 +7,14 @@ package pelk;
 	milliseconds between "#" signs, an XML document between "<*>" and "</*>". White space and
 	comments between values are skipped; text after the first complete value is ignored.
 
-	With backslashEscapes a backslash escapes the next character (b f n r t, u and four hex
-	digits, anything else stands for itself): the notation of texts meant for the bridge movie,
-	whose backslashes the runtime doubles. Answers on the direct route keep single backslashes,
-	which are read as they are.
+	Backslashes are read as they are. The bridge movie reads them as escapes of the next character,
+	but for it the runtime doubles every backslash of an answer first, so a backslash written by a
+	method always reaches it as itself; answers on the direct route come with single backslashes.
 **/
 class ResultNotation {
 	/** Reads one value; null for a malformed text (see failed). **/
-	public static function parse(text:String, backslashEscapes:Bool = false):Dynamic {
-		var reader = new ResultNotation(text, backslashEscapes);
+	public static function parse(text:String):Dynamic {
+		var reader = new ResultNotation(text);
 		var value = reader.readValue();
 		return reader.failed ? null : value;
 	}
@@ -25,11 +24,9 @@ class ResultNotation {
 
 	var text:String;
 	var at:Int = 0;
-	var escapes:Bool;
 
-	public function new(text:String, backslashEscapes:Bool) {
+	public function new(text:String) {
 		this.text = text == null ? "" : text;
-		this.escapes = backslashEscapes;
 	}
 
 	/** The value at the reader's position. **/
@@ -95,34 +92,6 @@ class ResultNotation {
 			if (c == '"') {
 				at++;
 				return Wire.replace(out.toString(), "@q@", '"');
-			}
-			if (c == "\\" && escapes) {
-				at++;
-				if (at >= text.length)
-					return fail();
-				var e = current();
-				switch (e) {
-					case "b":
-						out.add("\x08");
-					case "f":
-						out.add("\x0C");
-					case "n":
-						out.add("\n");
-					case "r":
-						out.add("\r");
-					case "t":
-						out.add("\t");
-					case "u":
-						var hex = text.substr(at + 1, 4);
-						if (!~/^[0-9a-fA-F]{4}$/.match(hex))
-							return fail();
-						out.add(String.fromCharCode(Std.parseInt("0x" + hex)));
-						at += 4;
-					default:
-						out.add(e);
-				}
-				at++;
-				continue;
 			}
 			out.add(c);
 			at++;

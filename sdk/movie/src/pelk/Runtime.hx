@@ -20,9 +20,6 @@ class Runtime {
 	/** The callback through which the runtime delivers its handler calls. **/
 	public static var EVENT_CALLBACK(default, never):String = "PELKAS3EVENTCALLBACK";
 
-	/** The callback through which plug-in modules deliver their structured events. **/
-	public static var DISPATCH_CALLBACK(default, never):String = "pelk.__dispatchEvent";
-
 	/** The movie function a balloon tip calls when no other was named (MenuTray.showBalloon). **/
 	public static var BALLOON_CALLBACK(default, never):String = "pelk.__balloonClick";
 
@@ -55,7 +52,6 @@ class Runtime {
 			return false;
 		try {
 			ExternalInterface.addCallback(EVENT_CALLBACK, EventRouter.handlerCall);
-			ExternalInterface.addCallback(DISPATCH_CALLBACK, EventRouter.structuredEvent);
 			ExternalInterface.addCallback(BALLOON_CALLBACK, EventRouter.balloonClick);
 		} catch (e:Dynamic) {
 			return false;
@@ -126,6 +122,8 @@ class Runtime {
 	/**
 		Makes a movie function the runtime or a plug-in module calls by name (a balloon tip's
 		click function, a plug-in's postMovieCall): the handler receives its string arguments.
+		This is how a plug-in reaches a movie of version 9 and later: its postEvent goes through a
+		movie variable, which such a movie never sees.
 	**/
 	public static function addCallback(functionName:String, handler:Array<String>->Void):Bool {
 		if (!ExternalInterface.available)

@@ -85,7 +85,7 @@ class Wire {
 			return unquote(answer);
 		// An array keeps its inner double quotes; every other value arrives with them as "@q@".
 		var text = (answer.charAt(0) == "[" || answer.charAt(answer.length - 1) == "]") ? answer : replace(answer, "@q@", '"');
-		var reader = new ResultNotation(text, false);
+		var reader = new ResultNotation(text);
 		var value = reader.readValue();
 		return reader.failed ? null : value;
 	}

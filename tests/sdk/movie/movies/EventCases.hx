@@ -53,11 +53,12 @@ class EventCases {
 		MenuContext.addEventListener(PelkEvent.contextMenuClick("Copy"), report);
 		MenuTray.addEventListener(PelkEvent.trayMenuClick("Show window"), report);
 		MenuTray.addEventListener(PelkEvent.BALLOON_CLICK, report);
-		Extensions.module("Echo").addEventListener("Ping", report);
 
 		// Every handler call, also those the library has no event for.
 		Runtime.addEventListener(PelkEvent.CALL, function(e:PelkEvent) log("call|" + e.handler + "|" + e.args.join(",")));
-		Runtime.addCallback("onMyBalloon", function(args:Array<String>) log("callback|onMyBalloon|" + args.length + ":" + args.join(",")));
+		// Movie functions called by name: a balloon's click function, a plug-in's postMovieCall.
+		for (name in ["onMyBalloon", "onZipDone"])
+			Runtime.addCallback(name, function(args:Array<String>) log("callback|" + name + "|" + args.length + ":" + args.join(",")));
 	}
 
 	static function report(e:PelkEvent):Void {
@@ -74,11 +75,6 @@ class EventCases {
 			parts.push("item=" + e.item);
 		if (e.files != null)
 			parts.push("files=" + e.files.join("|"));
-		for (key in ["n", "list"])
-			if (e.field(key) != null)
-				parts.push(key + "=" + describe(e.field(key)));
-		if (e.instanceId != "")
-			parts.push("instance=" + e.instanceId);
 		log("event|" + e.type + "|" + e.object + "|" + parts.join(" "));
 	}
 }
