@@ -244,6 +244,20 @@ try {
             const [variant, path] = opts.movies[i].split('=');
             await playMovie(h, opts, variant, path, i % forms.length, forms[i % forms.length]);
         }
+        // Where no runtime answers (pelk.hasEI gives nothing): empty results, nothing thrown, and no
+        // request after the first.
+        const [, path] = opts.movies[0].split('=');
+        const s = await h.open({ movieUrl: h.addFile('offline.swf', fs.readFileSync(path)), flashVars: { offline: 'true' } });
+        try {
+            const state = await s.waitFor((st) => st.logs.some((l) => l.text.startsWith('ready|')), 'the movie without the runtime', 30000);
+            check('without the runtime: every check inside the movie passed',
+                state.logs.filter((l) => /^case\|.*\|FAIL/.test(l.text)).map((l) => l.text), []);
+            check('without the runtime: the movie reported no failures', state.logs.find((l) => l.text.startsWith('ready|')).text, 'ready|0');
+            check('without the runtime: only pelk.hasEI was asked', state.requests.map((r) => r.name), ['pelk.hasEI']);
+            check('without the runtime: the player reported no script errors', s.errors, []);
+        } finally {
+            await s.close();
+        }
     } finally {
         await h.stop();
     }
