@@ -24,6 +24,7 @@ if(VZ_WINDOWS)
     BUILD_BYPRODUCTS ${VZ_HOST_TOOLS_BINARY_DIR}/bin/vzswf
                      ${VZ_HOST_TOOLS_BINARY_DIR}/bin/as2c
                      ${VZ_HOST_TOOLS_BINARY_DIR}/generated/bridge_movie.swf
+                     ${VZ_HOST_TOOLS_BINARY_DIR}/generated/starter_movie.swf
     USES_TERMINAL_BUILD ON)
   add_custom_target(vz_host_tools DEPENDS vz_host_tools_build)
 else()

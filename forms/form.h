@@ -265,6 +265,8 @@ private:
     // Embedded in a parent whose client area is not the screen's size (a screen saver's preview).
     bool isPreview() const;
     bool onSize(WPARAM wParam);
+    void onDpiChanged(const RECT& suggested);
+    void fitFrameToDpi(HWND window, int clientWidth, int clientHeight, DWORD style, DWORD exStyle);
     void onSystemCommand(WPARAM command);
     void onPaint();
     void onClose();

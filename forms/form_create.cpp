@@ -2,6 +2,7 @@
 #include "forms/form.h"
 #include "forms/form_placement.h"
 #include "forms/movie_loader.h"
+#include "forms/window_dpi.h"
 #include "platform/colour.h"
 #include "platform/trace.h"
 
@@ -243,6 +244,9 @@ bool Form::createWindowed(HINSTANCE instance, int x, int y, int width, int heigh
         VZ_TRACE_LAST_ERROR(L"create the form window");
         return false;
     }
+    if (!embeddingParent_ && !fullScreen) {
+        fitFrameToDpi(window, width, height, style | WS_CLIPCHILDREN, exStyle);
+    }
     // An embedded or screen-saver form keeps the size it was given: the start state does not apply.
     const bool startState = (flags & kStyleVisible) && !embeddingParent_ && !screensaverScreen;
     if (startState && (flags & kStyleStartMaximized)) {
@@ -283,6 +287,19 @@ bool Form::createWindowed(HINSTANCE instance, int x, int y, int width, int heigh
                    playerWidth_, playerHeight_, TRUE);
     }
     return true;
+}
+
+void Form::fitFrameToDpi(HWND window, int clientWidth, int clientHeight, DWORD style, DWORD exStyle) {
+    // The client size is the record's in pixels. The frame was measured for the system's DPI; a
+    // per-monitor aware application's window on a monitor of another DPI has a frame of that DPI.
+    const UINT dpi = windowDpi(window);
+    if (dpi == systemDpi()) {
+        return;
+    }
+    RECT r{0, 0, clientWidth, clientHeight};
+    adjustWindowRectForDpi(r, style, exStyle, dpi);
+    SetWindowPos(window, nullptr, 0, 0, r.right - r.left, r.bottom - r.top,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 bool Form::createTransparent(HINSTANCE instance, int x, int y, int width, int height, const FormSettings&,

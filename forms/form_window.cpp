@@ -100,6 +100,9 @@ LRESULT Form::onMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
             return 1;
         }
         break;
+    case WM_DPICHANGED:
+        onDpiChanged(*reinterpret_cast<const RECT*>(lParam));
+        return 0;
     case WM_SETFOCUS:
         raiseFormChangeFocus(true);
         traceWithId(L"setfocus main form %d\n", id_);
@@ -265,6 +268,14 @@ bool Form::onSize(WPARAM kind) {
     // The corrected size of a size-limited window comes with a new WM_SIZE, which raises this.
     raiseFormResize();
     return false;
+}
+
+void Form::onDpiChanged(const RECT& suggested) {
+    // Only a per-monitor aware application gets this, when the form reaches a monitor of another
+    // DPI: the form takes the rectangle Windows suggests (its size scaled by the DPIs' ratio,
+    // under the cursor when dragged), and its size handling places the player and status bar.
+    SetWindowPos(formWindow_.get(), nullptr, suggested.left, suggested.top, suggested.right - suggested.left,
+                 suggested.bottom - suggested.top, SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 void Form::placePlayer() {

@@ -232,4 +232,27 @@ std::optional<std::vector<std::uint16_t>> iconGroupIds(ByteView group) {
     return ids;
 }
 
+ByteBuffer iconFileBytes(const std::vector<IconImage>& images) {
+    ByteBuffer out;
+    putU16(out, 0);
+    putU16(out, 1);
+    putU16(out, static_cast<std::uint16_t>(images.size()));
+    std::uint32_t offset = static_cast<std::uint32_t>(kHeaderSize + 16 * images.size());
+    for (const IconImage& image : images) {
+        out.push_back(image.width);
+        out.push_back(image.height);
+        out.push_back(image.colorCount);
+        out.push_back(0);
+        putU16(out, image.planes);
+        putU16(out, image.bitCount);
+        putU32(out, static_cast<std::uint32_t>(image.data.size()));
+        putU32(out, offset);
+        offset += static_cast<std::uint32_t>(image.data.size());
+    }
+    for (const IconImage& image : images) {
+        out.insert(out.end(), image.data.begin(), image.data.end());
+    }
+    return out;
+}
+
 } // namespace vz::vzpack

@@ -38,4 +38,29 @@ ByteBuffer iconGroupResource(const std::vector<IconImage>& images, const std::ve
 // The RT_ICON ids a group icon resource names, in order; nullopt when it is malformed.
 std::optional<std::vector<std::uint16_t>> iconGroupIds(ByteView group);
 
+// The images a group icon resource lists, with their directory entries; `imageOf` gives the
+// RT_ICON data of an id (nullptr when there is none). nullopt when the group is malformed or
+// names an image that is missing.
+template <typename ImageOf>
+std::optional<std::vector<IconImage>> iconGroupImages(ByteView group, ImageOf&& imageOf) {
+    const auto ids = iconGroupIds(group);
+    if (!ids) {
+        return std::nullopt;
+    }
+    std::vector<IconImage> images;
+    for (std::size_t i = 0; i < ids->size(); ++i) {
+        const std::size_t entry = 6 + 14 * i;
+        const ByteBuffer* data = imageOf((*ids)[i]);
+        if (data == nullptr) {
+            return std::nullopt;
+        }
+        images.push_back(IconImage{group[entry], group[entry + 1], group[entry + 2],
+                                   *readU16(group, entry + 4), *readU16(group, entry + 6), *data});
+    }
+    return images;
+}
+
+// An .ico file holding the images, in order.
+ByteBuffer iconFileBytes(const std::vector<IconImage>& images);
+
 } // namespace vz::vzpack

@@ -6,11 +6,14 @@
 #include "container/scramble.h"
 #include "platform/read_file.h"
 #include "platform/text_conversion.h"
+#include "tools/vzpack/nearest_name.h"
+#include "tools/vzpack/windows_names.h"
 
 #define TOML_EXCEPTIONS 0
 #define TOML_HEADER_ONLY 1
 #include <toml++/toml.h>
 
+#include <algorithm>
 #include <limits>
 #include <set>
 #include <utility>
@@ -24,6 +27,7 @@ struct Context {
     std::string file;
     std::filesystem::path dir;
     std::vector<ProjectError>& errors;
+    std::map<std::string, std::int64_t>& keyLines;
 
     void error(std::int64_t line, std::string key, std::string what) {
         errors.push_back(ProjectError{file, line, std::move(key), std::move(what)});
@@ -47,7 +51,11 @@ public:
 
     const toml::node* node(const std::string& key) {
         known_.insert(key);
-        return table_.get(key);
+        const toml::node* n = table_.get(key);
+        if (n != nullptr) {
+            ctx_.keyLines.emplace(prefix_ + key, lineOf(*n));
+        }
+        return n;
     }
 
     void error(const toml::node* n, const std::string& key, std::string what) {
@@ -215,13 +223,20 @@ public:
         return n->as_array();
     }
 
-    // Every key not asked for is a mistake (most likely a misspelt key).
+    // Every key not asked for is a mistake, most likely a misspelt key: the nearest known one
+    // is named.
     void finish() {
+        const std::vector<std::string> known(known_.begin(), known_.end());
         for (const auto& [k, v] : table_) {
-            if (known_.count(std::string(k.str())) == 0) {
-                ctx_.error(static_cast<std::int64_t>(k.source().begin.line), prefix_ + std::string(k.str()),
-                           "unknown key");
+            const std::string name(k.str());
+            if (known_.count(name) != 0) {
+                continue;
             }
+            std::string what = "unknown key '" + name + "'";
+            if (const auto nearest = nearestName(name, known)) {
+                what += " (did you mean '" + *nearest + "'?)";
+            }
+            ctx_.error(static_cast<std::int64_t>(k.source().begin.line), prefix_ + name, std::move(what));
         }
     }
 
@@ -342,6 +357,96 @@ std::optional<VersionKeys> readVersionKeys(TableReader& parent) {
     return keys;
 }
 
+// An extra file of the installer: a path relative to the project folder that stays inside it,
+// installed under the same relative path.
+std::optional<InstallerFile> readInstallerFile(TableReader& r, const toml::node* n, const std::string& key) {
+    if (!n->is_string() || (**n->as_string()).empty()) {
+        r.error(n, key, "expected a file name");
+        return std::nullopt;
+    }
+    const std::string& name = **n->as_string();
+    const std::filesystem::path relative = pathFromUtf8(name).lexically_normal();
+    if (relative.is_absolute() || relative.has_root_name() || relative.has_root_directory()) {
+        r.error(n, key, "'" + name + "' must be relative to the project folder");
+        return std::nullopt;
+    }
+    std::string target;
+    for (const auto& part : relative) {
+        const std::string text = pathToUtf8(part);
+        if (text == "..") {
+            r.error(n, key, "'" + name + "' must stay inside the project folder");
+            return std::nullopt;
+        }
+        const auto wide = utf8ToWide(text);
+        const auto problem =
+            wide ? windowsNameProblem(*wide) : std::optional<std::string>("it is not valid UTF-8");
+        if (problem) {
+            r.error(n, key, "'" + name + "' cannot be installed on Windows: " + *problem);
+            return std::nullopt;
+        }
+        target += (target.empty() ? "" : "/") + text;
+    }
+    const std::filesystem::path source = r.ctx().dir / relative;
+    std::error_code ec;
+    if (std::filesystem::is_directory(source, ec)) {
+        r.error(n, key, "'" + name + "' is a folder; name each file");
+        return std::nullopt;
+    }
+    if (!std::filesystem::is_regular_file(source, ec)) {
+        r.error(n, key, "file '" + name + "' not found");
+        return std::nullopt;
+    }
+    return InstallerFile{source, target, r.prefix() + key};
+}
+
+// The [installer] table. The product name and what derives from it are checked when an
+// installer is made; here each key's type and the files.
+InstallerKeys readInstaller(TableReader& parent, std::int32_t runMode) {
+    InstallerKeys keys;
+    const toml::table* t = parent.subtable("installer");
+    if (t == nullptr) {
+        return keys;
+    }
+    TableReader r(parent.ctx(), *t, "installer.");
+    if (auto id = r.text("id")) {
+        if (id->empty() || id->size() > 255 || id->find(L'\\') != std::wstring::npos) {
+            r.error(r.node("id"), "id",
+                    "expected 1 to 255 characters without '\\' (it names a registry key)");
+        } else {
+            keys.id = std::move(*id);
+        }
+    }
+    set(keys.publisher, r.text("publisher"));
+    set(keys.desktopShortcut, r.boolean("desktop-shortcut"));
+    set(keys.startMenu, r.boolean("start-menu"));
+    set(keys.setAsScreensaver, r.boolean("set-as-screensaver"));
+    if (keys.setAsScreensaver && runMode != 1) {
+        r.error(r.node("set-as-screensaver"), "set-as-screensaver",
+                "only a screen saver (run-mode = \"screensaver\") can be set as the screen saver");
+        keys.setAsScreensaver = false;
+    }
+    if (const toml::array* files = r.array("files")) {
+        for (std::size_t i = 0; i < files->size(); ++i) {
+            const std::string key = "files[" + std::to_string(i + 1) + "]";
+            auto file = readInstallerFile(r, files->get(i), key);
+            if (!file) {
+                continue;
+            }
+            const auto wide = utf8ToWide(file->target).value_or(std::wstring());
+            const auto same = std::find_if(keys.files.begin(), keys.files.end(), [&](const InstallerFile& f) {
+                return sameWindowsName(utf8ToWide(f.target).value_or(std::wstring()), wide);
+            });
+            if (same != keys.files.end()) {
+                r.error(files->get(i), key, "'" + file->target + "' is listed twice");
+                continue;
+            }
+            keys.files.push_back(std::move(*file));
+        }
+    }
+    r.finish();
+    return keys;
+}
+
 container::FormRecord readForm(Context& ctx, const toml::table& t, std::size_t index) {
     using container::FormRecord;
     TableReader r(ctx, t, "form[" + std::to_string(index) + "].");
@@ -441,14 +546,22 @@ container::FormRecord readForm(Context& ctx, const toml::table& t, std::size_t i
 
 } // namespace
 
+ProjectError LoadedProject::errorAt(const std::string& key, std::string what) const {
+    const auto line = keyLines.find(key);
+    return ProjectError{file, line == keyLines.end() ? 0 : line->second, key, std::move(what)};
+}
+
 std::string ProjectError::text() const {
-    return file + ":" + std::to_string(line) + ": " + key + ": " + what;
+    // A key the file does not set (its default is what is wrong) has no line to name.
+    const std::string where = line > 0 ? file + ":" + std::to_string(line) : file;
+    return where + ": " + key + ": " + what;
 }
 
 LoadedProject loadProject(const std::filesystem::path& projectFile,
                           std::optional<std::int32_t> settingsVersion, std::vector<ProjectError>& errors) {
     LoadedProject project;
-    Context ctx{pathToUtf8(projectFile), projectFile.parent_path(), errors};
+    Context ctx{pathToUtf8(projectFile), projectFile.parent_path(), errors, project.keyLines};
+    project.file = ctx.file;
     const auto bytes = readWholeFile(projectFile);
     if (!bytes) {
         ctx.error(0, "(file)", "cannot read the project file");
@@ -491,6 +604,13 @@ LoadedProject loadProject(const std::filesystem::path& projectFile,
     }
     project.icon = readIcon(r);
     project.versionKeys = readVersionKeys(r);
+    if (const toml::node* n = r.node("dpi-awareness")) {
+        project.dpiAwareness = n->is_string() ? dpiAwarenessNamed(**n->as_string()) : std::nullopt;
+        if (!project.dpiAwareness) {
+            r.error(n, "dpi-awareness", "expected \"unaware\", \"system\" or \"per-monitor\"");
+        }
+    }
+    project.installer = readInstaller(r, s.runMode);
     if (auto icon = r.file("tray-icon-image")) {
         s.trayIconImage =
             packOrFail(r, "tray-icon-image", *icon, container::addendOf(container::BlockKind::TrayIcon));

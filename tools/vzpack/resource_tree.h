@@ -39,6 +39,7 @@ struct Resource {
 inline constexpr std::uint16_t kTypeIcon = 3;
 inline constexpr std::uint16_t kTypeGroupIcon = 14;
 inline constexpr std::uint16_t kTypeVersion = 16;
+inline constexpr std::uint16_t kTypeManifest = 24;
 
 // Every resource of the image, or nullopt with `error` saying what is wrong with the tree.
 // An image without a resource directory has none.

@@ -18,6 +18,11 @@ bool isVersion(const Resource& r) {
     return !r.type.named && r.type.id == kTypeVersion && !r.name.named && r.name.id == kVersionResourceId;
 }
 
+bool isManifest(const Resource& r) {
+    return !r.type.named && r.type.id == kTypeManifest && !r.name.named &&
+           r.name.id == kApplicationManifestId;
+}
+
 bool isIcon(const Resource& r) {
     return !r.type.named && r.type.id == kTypeIcon && !r.name.named;
 }
@@ -67,11 +72,13 @@ bool replaceIcon(std::vector<Resource>& resources, const std::vector<IconImage>&
     return true;
 }
 
-void replaceVersion(std::vector<Resource>& resources, const ByteBuffer& version) {
-    const std::uint16_t language = languageOf(resources, isVersion);
-    std::erase_if(resources, isVersion);
-    resources.push_back(
-        Resource{ResourceKey::of(kTypeVersion), ResourceKey::of(kVersionResourceId), language, 0, version});
+// Every language of the resource gives way to one, in the language of the first there was.
+template <typename Match>
+void replaceOne(std::vector<Resource>& resources, Match match, std::uint16_t type, std::uint16_t id,
+                const ByteBuffer& data) {
+    const std::uint16_t language = languageOf(resources, match);
+    std::erase_if(resources, match);
+    resources.push_back(Resource{ResourceKey::of(type), ResourceKey::of(id), language, 0, data});
 }
 
 // Sections that nothing addresses but the data directory of base relocations and the debugger.
@@ -109,7 +116,10 @@ std::optional<ByteBuffer> applyResourceEdits(ByteView runtime, const ResourceEdi
         return fail("it has no icon ids left for the new images");
     }
     if (edits.version) {
-        replaceVersion(*resources, *edits.version);
+        replaceOne(*resources, isVersion, kTypeVersion, kVersionResourceId, *edits.version);
+    }
+    if (edits.manifest) {
+        replaceOne(*resources, isManifest, kTypeManifest, kApplicationManifestId, *edits.manifest);
     }
 
     const std::uint32_t treeRva = image->directories[kDirResources].rva;

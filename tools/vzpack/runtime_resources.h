@@ -1,4 +1,4 @@
-// The application's own icon and version information, written into the packer's copy of the
+// The application's own icon, version information and manifest, written into the packer's copy of the
 // runtime before the container is appended.
 //
 // The runtime is our own build, so the packer relies on its layout: the resources fill a section
@@ -22,12 +22,15 @@ namespace vz::vzpack {
 // The icon group the runtime's windows take their icon from.
 inline constexpr std::uint16_t kApplicationIconGroup = 107;
 inline constexpr std::uint16_t kVersionResourceId = 1;
+// The manifest the loader reads when it creates the process.
+inline constexpr std::uint16_t kApplicationManifestId = 1;
 // Language of resources the runtime does not have yet: US English, like the rest of ours.
 inline constexpr std::uint16_t kDefaultResourceLanguage = 0x0409;
 
 struct ResourceEdits {
     std::optional<std::vector<IconImage>> icon; // replaces icon group 107 and its images
     std::optional<ByteBuffer> version;          // replaces the version information
+    std::optional<ByteBuffer> manifest;         // replaces the application manifest
 };
 
 // The runtime with the edits made, or nullopt with `error` saying why it cannot be edited.

@@ -3,10 +3,12 @@
 
 #include "container/container_writer.h"
 #include "container/project_settings.h"
+#include "tools/vzpack/app_manifest.h"
 #include "tools/vzpack/icon_file.h"
 #include "tools/vzpack/version_info.h"
 
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -37,11 +39,38 @@ struct VersionKeys {
     std::wstring originalFilename;
 };
 
+// An extra file the installer puts beside the application.
+struct InstallerFile {
+    std::filesystem::path source; // the file, found from the project's folder
+    std::string target;           // its place under the install folder, '/' between folders
+    std::string key;              // "installer.files[N]", for mistakes found later
+};
+
+// The [installer] table; defaults as the table is documented. Empty texts take their defaults
+// when the installer is made (the product name, the company).
+struct InstallerKeys {
+    std::wstring id;
+    std::wstring publisher;
+    bool desktopShortcut = false;
+    bool startMenu = true;
+    bool setAsScreensaver = false;
+    std::vector<InstallerFile> files;
+};
+
 struct LoadedProject {
+    std::string file; // the project file, as named
     container::ProjectSettings settings;
     container::ValueStorage valueStorage = container::ValueStorage::Enciphered;
     std::optional<std::vector<IconImage>> icon; // the application icon's images
     std::optional<VersionKeys> versionKeys;     // present when the project has [version-info]
+    std::optional<DpiAwareness> dpiAwareness;   // present when the project sets dpi-awareness
+    InstallerKeys installer;                    // [installer], or its defaults
+    // The line of every key the file sets ("title", "version-info.product-name"), so that later
+    // checks can name where a value came from.
+    std::map<std::string, std::int64_t> keyLines;
+
+    // A mistake about a key of this project, with the key's line when the file sets it.
+    ProjectError errorAt(const std::string& key, std::string what) const;
 };
 
 // The version information of a project with [version-info]: the keys given, and for the others

@@ -89,6 +89,7 @@ inline std::vector<Resource> defaultResources() {
         {ResourceKey::of(kTypeGroupIcon), ResourceKey::of(200), en, 0, group({2, 3})},
         {ResourceKey::of(5), ResourceKey::of(150), en, 0, pattern(64, 0x55)},
         {bin, ResourceKey::of(135), en, 0, pattern(3000, 0x66)},
+        {ResourceKey::of(kTypeManifest), ResourceKey::of(1), en, 0, pattern(300, 0x88)},
         {ResourceKey::of(kTypeVersion), ResourceKey::of(1), en, 0, pattern(92, 0x77)},
     };
 }

@@ -1,6 +1,8 @@
 // The packer's resource editing: icon files, version numbers and the version resource, and the
 // rewrite of a runtime's resource section with everything after it moved intact.
+#include "platform/read_file.h"
 #include "tests/tools/vzpack/pe_fixture.h"
+#include "tools/vzpack/app_manifest.h"
 #include "tools/vzpack/icon_file.h"
 #include "tools/vzpack/pe_image.h"
 #include "tools/vzpack/resource_tree.h"
@@ -252,6 +254,47 @@ TEST(VersionInfo, ResourceReadsBackAsATree) {
     EXPECT_EQ(translation.value, (ByteBuffer{0x09, 0x04, 0xB0, 0x04}));
 }
 
+// ---- the application manifest
+
+// Catches a choice that writes another choice's awareness or loses a common part (visual styles,
+// no elevation, a supported Windows), a misread name, and the runtime's own manifest drifting
+// from the one vzpack writes for "unaware".
+TEST(AppManifest, EachChoiceAndTheRuntimesOwn) {
+    struct Case {
+        const char* name;
+        DpiAwareness awareness;
+        const char* dpiAware;
+        const char* dpiAwareness;
+    };
+    const Case cases[] = {
+        {"unaware", DpiAwareness::Unaware, ">false</dpiAware>", ">unaware</dpiAwareness>"},
+        {"system", DpiAwareness::System, ">true</dpiAware>", ">system</dpiAwareness>"},
+        {"per-monitor", DpiAwareness::PerMonitor, ">true/pm</dpiAware>",
+         ">PerMonitorV2, PerMonitor</dpiAwareness>"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(dpiAwarenessNamed(c.name), c.awareness);
+        EXPECT_STREQ(dpiAwarenessName(c.awareness), c.name);
+        const std::string text = applicationManifest(c.awareness);
+        for (const char* part :
+             {c.dpiAware, c.dpiAwareness, "name=\"Microsoft.Windows.Common-Controls\" version=\"6.0.0.0\"",
+              "publicKeyToken=\"6595b64144ccf1df\"",
+              "<requestedExecutionLevel level=\"asInvoker\" uiAccess=\"false\"/>",
+              "{35138b9a-5d96-4fbd-8e2d-a2440225f93a}", "{4a2f28e3-53b9-4441-ba9c-d69d4a4a6e38}",
+              "{1f676c76-80e1-4239-95bb-83d0f6d0da78}", "{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}"}) {
+            EXPECT_NE(text.find(part), std::string::npos) << part;
+        }
+        EXPECT_EQ(std::count(text.begin(), text.end(), '<') - std::count(text.begin(), text.end(), '>'), 0);
+    }
+    for (const char* name : {"Unaware", "permonitor", "per-monitor-v2", ""}) {
+        EXPECT_FALSE(dpiAwarenessNamed(name).has_value()) << name;
+    }
+    const auto own = readWholeFile(VZ_RUNTIME_MANIFEST);
+    ASSERT_TRUE(own.has_value()) << VZ_RUNTIME_MANIFEST;
+    EXPECT_EQ(std::string(own->begin(), own->end()), applicationManifest(DpiAwareness::Unaware));
+}
+
 // ---- the runtime's resource section
 
 const Resource* find(const std::vector<Resource>& all, std::uint16_t type, std::uint16_t name) {
@@ -316,6 +359,28 @@ TEST(RuntimeResources, ReplacesIconAndVersionAndMovesWhatFollows) {
                        return r;
                    }()},
          test::threeImageIcon()},
+        // A runtime built without its manifest gets one; one in another language gives way.
+        {"no manifest yet",
+         PeOptions{true, true, true, false, true, "", false,
+                   [] {
+                       auto r = test::defaultResources();
+                       std::erase_if(
+                           r, [](const Resource& x) { return x.type == ResourceKey::of(kTypeManifest); });
+                       return r;
+                   }()},
+         test::threeImageIcon()},
+        {"manifest in another language",
+         PeOptions{false, false, false, false, true, "", false,
+                   [] {
+                       auto r = test::defaultResources();
+                       for (Resource& x : r) {
+                           if (x.type == ResourceKey::of(kTypeManifest)) {
+                               x.language = 0;
+                           }
+                       }
+                       return r;
+                   }()},
+         test::threeImageIcon()},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -331,6 +396,8 @@ TEST(RuntimeResources, ReplacesIconAndVersionAndMovesWhatFollows) {
         info.productVersion = info.fileVersion;
         info.strings = {{"ProductName", L"Fixture"}};
         edits.version = versionResource(info);
+        const std::string manifest = applicationManifest(DpiAwareness::PerMonitor);
+        edits.manifest = ByteBuffer(manifest.begin(), manifest.end());
         const auto edited = applyResourceEdits(runtime, edits, error);
         ASSERT_TRUE(edited.has_value()) << error;
 
@@ -365,6 +432,15 @@ TEST(RuntimeResources, ReplacesIconAndVersionAndMovesWhatFollows) {
         EXPECT_EQ(find(*resources, kTypeGroupIcon, 200)->data,
                   find(*oldResources, kTypeGroupIcon, 200)->data);
         EXPECT_EQ(find(*resources, kTypeVersion, 1)->data, *edits.version);
+        // One manifest, the new one, in the language of the old one (US English when new).
+        const Resource* oldManifest = find(*oldResources, kTypeManifest, 1);
+        const Resource* newManifest = find(*resources, kTypeManifest, 1);
+        ASSERT_NE(newManifest, nullptr);
+        EXPECT_EQ(newManifest->data, *edits.manifest);
+        EXPECT_EQ(newManifest->language, oldManifest ? oldManifest->language : 0x0409);
+        EXPECT_EQ(std::count_if(resources->begin(), resources->end(),
+                                [](const Resource& r) { return r.type == ResourceKey::of(kTypeManifest); }),
+                  1);
         EXPECT_EQ(find(*resources, 5, 150)->data, find(*oldResources, 5, 150)->data);
         const auto bin = std::find_if(resources->begin(), resources->end(), [](const Resource& r) {
             return r.type.named && r.type.name == u"BIN";
@@ -374,8 +450,9 @@ TEST(RuntimeResources, ReplacesIconAndVersionAndMovesWhatFollows) {
                                  return r.type.named;
                              })->data);
         // Image 1 went, the images came, group 107 was replaced and the version added when missing.
-        const std::size_t expectedCount =
-            oldResources->size() - 1 + ids->size() + (find(*oldResources, 16, 1) ? 0 : 1);
+        const std::size_t expectedCount = oldResources->size() - 1 + ids->size() +
+                                          (find(*oldResources, 16, 1) ? 0 : 1) +
+                                          (find(*oldResources, kTypeManifest, 1) ? 0 : 1);
         EXPECT_EQ(resources->size(), expectedCount);
 
         // Everything after the resources moved by whole alignment units, contents intact.
@@ -428,8 +505,8 @@ TEST(RuntimeResources, NewImagesTakeFreeIds) {
     const auto ids = iconGroupIds(find(*resources, kTypeGroupIcon, 107)->data);
     EXPECT_EQ(*ids, (std::vector<std::uint16_t>{1, 4, 5}));
     // Without an icon edit the icons stay as they were.
-    const auto versionOnly =
-        applyResourceEdits(makePe(o), ResourceEdits{std::nullopt, ByteBuffer{1, 2, 3, 4}}, error);
+    const auto versionOnly = applyResourceEdits(
+        makePe(o), ResourceEdits{std::nullopt, ByteBuffer{1, 2, 3, 4}, std::nullopt}, error);
     ASSERT_TRUE(versionOnly.has_value()) << error;
     const auto untouched = readResources(*versionOnly, *parsePeImage(*versionOnly, error), error);
     EXPECT_EQ(find(*untouched, kTypeGroupIcon, 107)->data, find(o.resources, kTypeGroupIcon, 107)->data);

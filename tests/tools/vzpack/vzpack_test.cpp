@@ -342,7 +342,7 @@ struct ErrorCase {
 TEST_F(VzpackTest, ProjectMistakesAreReportedWithLineAndKey) {
     const std::vector<ErrorCase> cases = {
         {"unknown key", "titel = \"x\"\n[[form]]\nmovie = \"main.swf\"\n",
-         "project.toml:1: titel: unknown key"},
+         "project.toml:1: titel: unknown key 'titel' (did you mean 'title'?)"},
         {"wrong type", "[[form]]\nmovie = \"main.swf\"\nalpha = \"high\"\n",
          "project.toml:3: form[1].alpha: expected an integer"},
         {"out of range", "[[form]]\nmovie = \"main.swf\"\nalpha = 256\n",
@@ -364,7 +364,7 @@ TEST_F(VzpackTest, ProjectMistakesAreReportedWithLineAndKey) {
          "project.toml:2: global-variables.n: expected a string"},
         {"unknown key in second form",
          "[[form]]\nmovie = \"main.swf\"\n[[form]]\nmovie = \"main.swf\"\nalhpa = 1\n",
-         "project.toml:5: form[2].alhpa: unknown key"},
+         "project.toml:5: form[2].alhpa: unknown key 'alhpa' (did you mean 'alpha'?)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -601,7 +601,7 @@ TEST_F(VzpackTest, IconAndVersionMistakesAreReported) {
         {"version too many parts", "[version-info]\nfile-version = \"1.2.3.4.5\"\n" + form,
          "more than 4 parts"},
         {"unknown version key", "[version-info]\ncopyrigth = \"x\"\n" + form,
-         "project.toml:2: version-info.copyrigth: unknown key"},
+         "project.toml:2: version-info.copyrigth: unknown key 'copyrigth' (did you mean 'copyright'?)"},
         {"version text too long", "[version-info]\ncomments = \"" + std::string(1025, 'x') + "\"\n" + form,
          "version-info.comments: longer than 1024 characters"},
         {"version info not a table", "version-info = \"1.0\"\n" + form, "version-info: expected a table"},
@@ -689,8 +689,10 @@ TEST_F(VzpackTest, RuntimesAndIconsThatCannotBeUsedAreRefused) {
     const std::string form = "[[form]]\nmovie = \"main.swf\"\n";
     const std::vector<Case> cases = {
         {"not a PE file", "icon = \"app.ico\"\n" + form, "runtime.exe",
-         "cannot set the icon and version information in the runtime"},
+         "cannot set the icon, version information and manifest in the runtime"},
         {"not a PE file (version only)", "[version-info]\n" + form, "runtime.exe",
+         "not a Windows executable"},
+        {"not a PE file (manifest only)", "dpi-awareness = \"system\"\n" + form, "runtime.exe",
          "not a Windows executable"},
         {"signed", "icon = \"app.ico\"\n" + form, "signed.exe", "it is signed already"},
         {"marker in the icon", "icon = \"marker.ico\"\n" + form, "fixture.exe",
