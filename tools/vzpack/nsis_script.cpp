@@ -68,6 +68,24 @@ std::string nsisString(std::string_view text) {
     return out + "\"";
 }
 
+std::string nsisCompileTimeString(std::string_view text) {
+    std::string body;
+    for (const char c : text) {
+        body.push_back(c == '\n' || c == '\r' ? ' ' : c);
+    }
+    for (const char quote : {'"', '\'', '`'}) {
+        if (body.find(quote) == std::string::npos) {
+            return quote + body + quote;
+        }
+    }
+    for (char& c : body) {
+        if (c == '`') {
+            c = '\'';
+        }
+    }
+    return '`' + body + '`';
+}
+
 std::string nsisScript(const InstallerPlan& plan) {
     const std::string key = nsisString("Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\" + plan.id);
     const std::string program = installPath(plan.programFile);
@@ -93,21 +111,24 @@ std::string nsisScript(const InstallerPlan& plan) {
     line("BrandingText " + nsisString(plan.productName));
     line("ShowInstDetails hide");
     line("ShowUninstDetails hide");
-    line("VIProductVersion " + nsisString(numbers(plan.version)));
-    line("VIFileVersion " + nsisString(numbers(plan.version)));
-    line("VIAddVersionKey /LANG=1033 ProductName " + nsisString(plan.productName));
-    line("VIAddVersionKey /LANG=1033 ProductVersion " + nsisString(plan.version.text));
-    line("VIAddVersionKey /LANG=1033 FileVersion " + nsisString(plan.version.text));
-    line("VIAddVersionKey /LANG=1033 FileDescription " + nsisString(plan.description));
+    line("VIProductVersion " + nsisCompileTimeString(numbers(plan.version)));
+    line("VIFileVersion " + nsisCompileTimeString(numbers(plan.version)));
+    auto versionKey = [&](const char* key, const std::string& value) {
+        line(std::string("VIAddVersionKey /LANG=1033 ") + key + " " + nsisCompileTimeString(value));
+    };
+    versionKey("ProductName", plan.productName);
+    versionKey("ProductVersion", plan.version.text);
+    versionKey("FileVersion", plan.version.text);
+    versionKey("FileDescription", plan.description);
     if (!plan.publisher.empty()) {
-        line("VIAddVersionKey /LANG=1033 CompanyName " + nsisString(plan.publisher));
+        versionKey("CompanyName", plan.publisher);
     }
     if (!plan.copyright.empty()) {
-        line("VIAddVersionKey /LANG=1033 LegalCopyright " + nsisString(plan.copyright));
+        versionKey("LegalCopyright", plan.copyright);
     }
     if (!plan.uninstallerFinalize.empty()) {
         // makensis fails when the command does.
-        line("!uninstfinalize " + nsisString(plan.uninstallerFinalize) + " = 0");
+        line("!uninstfinalize " + nsisCompileTimeString(plan.uninstallerFinalize) + " = 0");
     }
     line("!include LogicLib.nsh");
     line("!include WordFunc.nsh");
@@ -183,9 +204,9 @@ std::string nsisScript(const InstallerPlan& plan) {
         line("  ${If} $0 == \"\"");
         line("    StrCpy $0 " + program);
         line("  ${EndIf}");
+        line("  System::Call 'user32::SystemParametersInfoW(i 17, i 1, p 0, i 3)'");
         line("  WriteRegStr HKCU \"Control Panel\\Desktop\" \"SCRNSAVE.EXE\" $0");
         line("  WriteRegStr HKCU \"Control Panel\\Desktop\" \"ScreenSaveActive\" \"1\"");
-        line("  System::Call 'user32::SystemParametersInfoW(i 17, i 1, p 0, i 3)'");
     }
     line("  WriteRegStr HKCU \"${UNINSTALL_KEY}\" \"DisplayName\" " + nsisString(plan.productName));
     line("  WriteRegStr HKCU \"${UNINSTALL_KEY}\" \"DisplayVersion\" \"${VERSION}\"");
@@ -214,6 +235,13 @@ std::string nsisScript(const InstallerPlan& plan) {
         line("  ${OrIf} $0 == $1");
         line("    ReadRegStr $2 HKCU \"${UNINSTALL_KEY}\" \"PreviousScreenSaver\"");
         line("    ReadRegStr $3 HKCU \"${UNINSTALL_KEY}\" \"PreviousScreenSaveActive\"");
+        // The system is told first (it writes its own ScreenSaveActive), then the values are put
+        // back exactly as they were, absent ones removed.
+        line("    ${If} $3 == \"1\"");
+        line("      System::Call 'user32::SystemParametersInfoW(i 17, i 1, p 0, i 3)'");
+        line("    ${Else}");
+        line("      System::Call 'user32::SystemParametersInfoW(i 17, i 0, p 0, i 3)'");
+        line("    ${EndIf}");
         line("    ${If} $2 == \"\"");
         line("      DeleteRegValue HKCU \"Control Panel\\Desktop\" \"SCRNSAVE.EXE\"");
         line("    ${Else}");
@@ -224,7 +252,6 @@ std::string nsisScript(const InstallerPlan& plan) {
         line("    ${Else}");
         line("      WriteRegStr HKCU \"Control Panel\\Desktop\" \"ScreenSaveActive\" $3");
         line("    ${EndIf}");
-        line("    System::Call 'user32::SystemParametersInfoW(i 17, i 0, p 0, i 3)'");
         line("  ${EndIf}");
     }
     line("  Delete " + program);

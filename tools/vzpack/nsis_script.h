@@ -40,8 +40,14 @@ struct InstallerPlan {
 // The name of the uninstaller in the install folder.
 inline constexpr char kUninstallerName[] = "uninstall.exe";
 
-// A text as an NSIS string literal: in double quotes, with $, " and line ends escaped.
+// A text as an NSIS string literal for what the installer reads when it runs (names, registry
+// values, messages): in double quotes, with $, " and line ends escaped.
 std::string nsisString(std::string_view text);
+
+// A text as makensis itself takes it (version information, the command it runs): no escape is
+// read there, so the text goes between whichever of " ' ` it does not hold (a backtick it holds
+// with both others becomes '), line ends as blanks.
+std::string nsisCompileTimeString(std::string_view text);
 
 // The script (UTF-8, for makensis -INPUTCHARSET UTF8).
 std::string nsisScript(const InstallerPlan& plan);

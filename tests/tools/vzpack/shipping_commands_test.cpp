@@ -493,6 +493,14 @@ TEST(NsisScript, TextsAndTheEntry) {
     for (const auto& [text, expected] : strings) {
         EXPECT_EQ(nsisString(text), expected) << text;
     }
+    // What makensis reads itself is taken as it stands.
+    const std::map<std::string, std::string> compileTime = {
+        {"Sky & $Co's", "\"Sky & $Co's\""},   {"say \"hi\"", "'say \"hi\"'"},  {"\"a\" 'b'", "`\"a\" 'b'`"},
+        {"\"a\" 'b' `c`", "`\"a\" 'b' 'c'`"}, {"two\nlines", "\"two lines\""},
+    };
+    for (const auto& [text, expected] : compileTime) {
+        EXPECT_EQ(nsisCompileTimeString(text), expected) << text;
+    }
     const std::string script = nsisScript(samplePlan());
     for (const char* line :
          {"Name \"Sky & $$Co's\"", "InstallDir \"$LOCALAPPDATA\\Programs\\Sky & $$Co's\"",
@@ -501,6 +509,8 @@ TEST(NsisScript, TextsAndTheEntry) {
           "WriteRegStr HKCU \"${UNINSTALL_KEY}\" \"DisplayName\" \"Sky & $$Co's\"",
           "WriteRegStr HKCU \"${UNINSTALL_KEY}\" \"DisplayVersion\" \"${VERSION}\"",
           "!define VERSION \"2.5\"", "VIProductVersion \"2.5.0.0\"",
+          "VIAddVersionKey /LANG=1033 ProductName \"Sky & $Co's\"",
+          "VIAddVersionKey /LANG=1033 CompanyName 'Example \"Ltd\"'",
           "WriteRegStr HKCU \"${UNINSTALL_KEY}\" \"Publisher\" \"Example $\\\"Ltd$\\\"\"",
           "WriteRegStr HKCU \"${UNINSTALL_KEY}\" \"DisplayIcon\" \"$INSTDIR\\Sky & $$Co's.exe,0\"",
           "WriteRegStr HKCU \"${UNINSTALL_KEY}\" \"UninstallString\" '\"$INSTDIR\\uninstall.exe\"'",
@@ -517,8 +527,7 @@ TEST(NsisScript, TextsAndTheEntry) {
     saver.uninstallerFinalize = "\"/opt/vzpack\" sign --options-file sign.args \"%1\"";
     const std::string saverScript = nsisScript(saver);
     EXPECT_NE(
-        saverScript.find(
-            "!uninstfinalize \"$\\\"/opt/vzpack$\\\" sign --options-file sign.args $\\\"%1$\\\"\" = 0\n"),
+        saverScript.find("!uninstfinalize '\"/opt/vzpack\" sign --options-file sign.args \"%1\"' = 0\n"),
         std::string::npos)
         << saverScript;
     EXPECT_NE(saverScript.find("WriteRegStr HKCU \"Control Panel\\Desktop\" \"SCRNSAVE.EXE\" $0\n"),

@@ -12,6 +12,9 @@ the development runtime, whose debug sections follow the resources), then:
   player transcript and exit code from each;
 - registers the runtime's form window class over each packed file (class_icon_probe.exe under
   Wine): the class's icons are the project's 32 and 16 pixel images;
+- reads the application manifest of the runtimes and of packed files back with pefile: common
+  controls 6, asInvoker, Windows 7 to 11, and the DPI awareness the project chose (unaware by
+  default); a per-monitor aware application runs as the unaware one does;
 - refuses a signed runtime and a packed file as runtimes.
 
 usage: shipping_test.py --vzpack P --vzswf P --runtime EXE --dev-runtime EXE --probe EXE
@@ -25,6 +28,7 @@ import shutil
 import struct
 import subprocess
 import sys
+import xml.etree.ElementTree as ElementTree
 import zlib
 
 import pefile
@@ -157,6 +161,48 @@ def check_packed(path, runtime_path, expected_strings, expected_numbers):
           f"{name}: the sections after the resources moved intact")
 
 
+# ---- the application manifest
+
+SUPPORTED_OS = {
+    "{35138b9a-5d96-4fbd-8e2d-a2440225f93a}",  # Windows 7
+    "{4a2f28e3-53b9-4441-ba9c-d69d4a4a6e38}",  # Windows 8
+    "{1f676c76-80e1-4239-95bb-83d0f6d0da78}",  # Windows 8.1
+    "{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}",  # Windows 10 and 11
+}
+DPI_CHOICES = {"unaware": ("false", "unaware"), "system": ("true", "system"),
+               "per-monitor": ("true/pm", "PerMonitorV2, PerMonitor")}
+
+
+def check_manifest(path, dpi):
+    """The manifest (type 24, id 1) as Windows reads it: visual styles, no elevation, the supported
+    Windows versions and the DPI awareness `dpi`."""
+    name = path.name
+    found = resources(pefile.PE(str(path)))
+    manifests = {k: v for k, v in found.items() if k[0] == 24}
+    if not check(list(manifests) == [(24, 1, 0x409)], f"{name}: one manifest, id 1: {list(manifests)}"):
+        return
+    root = ElementTree.fromstring(manifests[(24, 1, 0x409)])
+    ns = {"a1": "urn:schemas-microsoft-com:asm.v1", "a3": "urn:schemas-microsoft-com:asm.v3",
+          "c": "urn:schemas-microsoft-com:compatibility.v1",
+          "w5": "http://schemas.microsoft.com/SMI/2005/WindowsSettings",
+          "w16": "http://schemas.microsoft.com/SMI/2016/WindowsSettings"}
+    check(root.tag == "{urn:schemas-microsoft-com:asm.v1}assembly" and root.get("manifestVersion") == "1.0",
+          f"{name}: an assembly manifest")
+    controls = root.find("a1:dependency/a1:dependentAssembly/a1:assemblyIdentity", ns)
+    check(controls is not None and controls.get("name") == "Microsoft.Windows.Common-Controls" and
+          controls.get("version") == "6.0.0.0" and controls.get("publicKeyToken") == "6595b64144ccf1df" and
+          controls.get("type") == "win32", f"{name}: common controls 6 (visual styles)")
+    level = root.find("a3:trustInfo/a3:security/a3:requestedPrivileges/a3:requestedExecutionLevel", ns)
+    check(level is not None and level.get("level") == "asInvoker" and level.get("uiAccess") == "false",
+          f"{name}: runs as the invoking user, no elevation")
+    systems = {e.get("Id") for e in root.findall("c:compatibility/c:application/c:supportedOS", ns)}
+    check(systems == SUPPORTED_OS, f"{name}: supported Windows 7 to 11: {systems}")
+    aware = root.find("a3:application/a3:windowsSettings/w5:dpiAware", ns)
+    awareness = root.find("a3:application/a3:windowsSettings/w16:dpiAwareness", ns)
+    got = (aware.text if aware is not None else None, awareness.text if awareness is not None else None)
+    check(got == DPI_CHOICES[dpi], f"{name}: DPI awareness {dpi}: {got}")
+
+
 def run(command, **kwargs):
     return subprocess.run(command, capture_output=True, text=True, errors="replace", **kwargs)
 
@@ -220,6 +266,20 @@ def main():
         if result.returncode == 0:
             check_packed(out, pathlib.Path(runtime), expected_strings, expected_numbers)
 
+    # The runtimes' own manifests, and the project's DPI choice written into the packed file's.
+    check_manifest(pathlib.Path(args.runtime), "unaware")
+    check_manifest(pathlib.Path(args.dev_runtime), "unaware")
+    check_manifest(packed["unsigned"], "unaware")
+    toml = (project / "project.toml").read_text(encoding="utf-8")
+    for dpi in ("system", "per-monitor"):
+        (project / f"{dpi}.toml").write_text(f'dpi-awareness = "{dpi}"\n' + toml, encoding="utf-8")
+        out = work / dpi / "ShipTest.exe"
+        out.parent.mkdir()
+        result = run([args.vzpack, "build", str(project / f"{dpi}.toml"), "-o", str(out), "--runtime", args.runtime])
+        if check(result.returncode == 0, f"pack with dpi-awareness {dpi}: {result.stderr.strip()}"):
+            check_manifest(out, dpi)
+            packed[dpi] = out
+
     # icoutils rebuilds an .ico from the group and its images: the same images come out.
     extracted = work / "extracted.ico"
     result = run(["wrestool", "-x", "--type=14", "--name=107", "-o", str(extracted), str(packed["unsigned"])])
@@ -261,7 +321,8 @@ def main():
     transcripts = {}
     running = work / "run" / "ShipTest.exe"
     running.parent.mkdir()
-    for label, exe in (("unsigned", packed["unsigned"]), ("signed", signed), ("dev", packed["dev"])):
+    for label, exe in (("unsigned", packed["unsigned"]), ("signed", signed), ("dev", packed["dev"]),
+                       ("per-monitor", packed.get("per-monitor", packed["unsigned"]))):
         shutil.copy2(exe, running)
         transcript = work / f"{label}.jsonl"
         env = dict(os.environ, VZ_PLAYER_TRANSCRIPT=windows_path(transcript))
@@ -280,6 +341,8 @@ def main():
               for e in transcripts["unsigned"]), "the unsigned application answers the movie's calls")
     check(transcripts["signed"] == transcripts["unsigned"], "the signed application's transcript is the unsigned one's")
     check(transcripts["dev"] == transcripts["unsigned"], "the development runtime's transcript is the shipped one's")
+    check(transcripts["per-monitor"] == transcripts["unsigned"],
+          "the per-monitor DPI-aware application's transcript is the unaware one's")
 
     # The runtime's window class takes the project's images: 32 pixels green, 16 pixels red.
     files = [packed["unsigned"], signed, packed["dev"], pathlib.Path(args.runtime)]
