@@ -1,7 +1,7 @@
 // Proof of the bridge movie, and of the script compiler, in Ruffle (a Flash player nobody here
 // wrote) inside headless Chromium.
 //
-//   node run.mjs bridge   --as2c AS2C --texts VZBRIDGE_TEXTS --movie BRIDGE.swf --work DIR
+//   node run.mjs bridge   --as2c AS2C --texts VZBRIDGE_TEXTS --movie BRIDGE.swf --work DIR [--starter STARTER.swf]
 //   node run.mjs programs --as2c AS2C --cases PROGRAMS.json --work DIR
 //   node run.mjs timing   --as2c AS2C --texts VZBRIDGE_TEXTS --movie BRIDGE.swf --work DIR [--runs N]
 //
@@ -271,9 +271,36 @@ async function bridgeSuite(opts) {
         check('no ExternalInterface: __hasEI is false', logValue(state, 'hasEI'), 'false');
         check('no ExternalInterface: synchronous calls give nothing', logValue(state, 'call.comma'), 'undefined');
         await sNo.close();
+
+        if (opts.starter) await starterCase(h, opts);
     } finally {
         await h.stop();
     }
+}
+
+// The starter project's movie (`vzpack new`), through the bridge as the runtime plays it: it asks
+// for the user's name, and a click on it ends the application with exit code 0.
+async function starterCase(h, opts) {
+    const answers = { ...handshake(opts), 'pelk.Application.getEnvVar': '"Ada"' };
+    const s = await startBridge(h, opts, { answers, project: fs.readFileSync(opts.starter) });
+    const req = (name, param = '') => ({ name, args: ['000000', param] });
+    const asked = (st) => st.requests.some((r) => r.name === 'pelk.Application.getEnvVar');
+    let state = await s.waitFor(asked, 'the starter movie to ask for the user name', 30000);
+    check('starter movie: asks for USERNAME',
+        state.requests.filter((r) => r.name === 'pelk.Application.getEnvVar').map((r) => ({ name: r.name, args: r.args })),
+        [req('pelk.Application.getEnvVar', '<{loam}>"USERNAME"')]);
+    const stage = await s.page.locator('#stage').boundingBox();
+    const quits = (st) => st.requests.some((r) => r.name === 'pelk.Application.exitWithCode');
+    for (let i = 0; i < 20 && !quits(state); i++) {
+        await s.page.mouse.click(stage.x + 275, stage.y + 200);
+        await new Promise((r) => setTimeout(r, 100));
+        state = await s.state();
+    }
+    check('starter movie: a click ends the application with exit code 0',
+        state.requests.filter((r) => r.name === 'pelk.Application.exitWithCode').slice(0, 1).map((r) => ({ name: r.name, args: r.args })),
+        [req('pelk.Application.exitWithCode', '<{loam}>"0"')]);
+    check('starter movie: the player reported no script errors', s.errors, []);
+    await s.close();
 }
 
 // Each program runs in its own player (one page); its trace lines are compared with the expected.

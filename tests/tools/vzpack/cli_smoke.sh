@@ -1,11 +1,13 @@
 #!/bin/sh
 # Runs the real vzpack executable: packs the demo project, inspects it (valid JSON, exit 0), and
-# checks the exit codes and one-line messages of a file without a container and a bad project.
-#   cli_smoke.sh VZPACK SOURCE_DIR WORK_DIR
+# checks the exit codes and one-line messages of a file without a container and a bad project;
+# the starter project's movie is the one its source compiles to.
+#   cli_smoke.sh VZPACK SOURCE_DIR WORK_DIR AS2C
 set -eu
 vzpack="$1"
 src="$2"
 work="$3"
+as2c="$4"
 rm -rf "$work"
 mkdir -p "$work"
 printf 'MZ stand-in runtime\n' >"$work/runtime.exe"
@@ -44,4 +46,8 @@ set -e
 [ "$code" -eq 2 ] || { echo "bad project: exit $code, expected 2"; exit 1; }
 grep -q "bad.toml:2: form\[1\].movie: file 'missing.swf' not found" "$work/bad.err"
 [ ! -e "$work/bad.exe" ] || { echo "bad project left an output file"; exit 1; }
+"$vzpack" new "$work/starter" >"$work/new.out"
+"$as2c" "$work/starter/main.as" --swf "$work/starter-compiled.swf"
+cmp "$work/starter/main.swf" "$work/starter-compiled.swf" || { echo "the starter movie is not its main.as compiled"; exit 1; }
+grep -q '^title = "starter"$' "$work/starter/project.toml" || { echo "the starter project is not named after its folder"; exit 1; }
 echo "vzpack cli smoke: ok"
