@@ -392,6 +392,11 @@ def main():
                   "--runtime", args.runtime])
     check(result.returncode == 0 and (work / "starter-setup.exe").exists(),
           f"the starter project's installer: {result.stdout}{result.stderr}")
+    if not failures:
+        # A prefix takes over a gigabyte; a failed run keeps its own for a look (the next run
+        # starts afresh either way).
+        run([str(wineserver), "-k"], env=dict(env, WINEPREFIX=str(prefix)), timeout=60)
+        shutil.rmtree(prefix, ignore_errors=True)
     return finish()
 
 
