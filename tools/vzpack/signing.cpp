@@ -53,9 +53,14 @@ std::vector<std::string> SigningKeys::osslsigncodeOptions() const {
 std::string SigningKeys::optionLines() const {
     std::string lines;
     for (const Option& option : kOptions) {
-        if (!(this->*option.field).empty()) {
-            lines += std::string(option.name) + "\n" + (this->*option.field) + "\n";
+        const std::string& value = this->*option.field;
+        if (value.empty()) {
+            continue;
         }
+        std::error_code ec;
+        const bool file = option.field != &SigningKeys::timestamp;
+        const std::filesystem::path absolute = file ? std::filesystem::absolute(pathFromUtf8(value), ec) : "";
+        lines += std::string(option.name) + "\n" + (file && !ec ? pathToUtf8(absolute) : value) + "\n";
     }
     return lines;
 }

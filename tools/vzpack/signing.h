@@ -21,7 +21,8 @@ struct SigningKeys {
     bool given() const { return !pkcs12.empty() || !certificate.empty() || !key.empty(); }
     // The options as osslsigncode takes them (without -in and -out).
     std::vector<std::string> osslsigncodeOptions() const;
-    // The options as vzpack takes them, one a line, for `vzpack sign --options-file`.
+    // The options as vzpack takes them, one a line, for `vzpack sign --options-file`; the files
+    // as absolute paths, since that vzpack runs in another folder.
     std::string optionLines() const;
 };
 

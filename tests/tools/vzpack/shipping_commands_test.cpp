@@ -758,6 +758,11 @@ TEST(Signing, KeysAreCheckedFirst) {
     EXPECT_EQ(pem.osslsigncodeOptions(),
               (std::vector<std::string>{"-certs", "cert.pem", "-key", "key.pem", "-readpass", "pass.txt",
                                         "-h", "sha256", "-t", "http://ts.example"}));
+    // For `vzpack sign` started elsewhere (by makensis, in its work folder): files made absolute.
+    const std::string lines = pem.optionLines();
+    EXPECT_EQ(lines, "--sign-cert\n" + pathToUtf8(fs::absolute("cert.pem")) + "\n--sign-key\n" +
+                         pathToUtf8(fs::absolute("key.pem")) + "\n--sign-pass-file\n" +
+                         pathToUtf8(fs::absolute("pass.txt")) + "\n--sign-timestamp\nhttp://ts.example\n");
     const SigningKeys pkcs12{"a.p12", "", "", "", ""};
     EXPECT_EQ(pkcs12.osslsigncodeOptions(), (std::vector<std::string>{"-pkcs12", "a.p12", "-h", "sha256"}));
     std::ostringstream err;
