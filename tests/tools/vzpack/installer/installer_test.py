@@ -209,11 +209,12 @@ def main():
     check(result.returncode == 0, f"openssl makes a certificate: {result.stderr}")
 
     setups = {}
-    for label, folder, signing in (("v1", v1, []), ("v2", v2, ["--sign-cert", str(cert), "--sign-key", str(key)]),
+    # The keys named as a user names them, from the folder vzpack runs in.
+    for label, folder, signing in (("v1", v1, []), ("v2", v2, ["--sign-cert", "cert.pem", "--sign-key", "key.pem"]),
                                    ("saver", saver, [])):
         setup = work / f"{label}-setup.exe"
-        result = run([args.vzpack, "installer", str(folder / "project.toml"), "-o", str(setup), "--runtime",
-                      args.runtime] + signing)
+        result = run([os.path.abspath(args.vzpack), "installer", str(folder / "project.toml"), "-o", str(setup),
+                      "--runtime", os.path.abspath(args.runtime)] + signing, cwd=str(work))
         check(result.returncode == 0 and setup.exists(), f"vzpack installer ({label}): {result.stdout}{result.stderr}")
         setups[label] = setup
     if failures:
