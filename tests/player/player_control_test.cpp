@@ -817,8 +817,12 @@ TEST_F(PlayerControlTest, UrlsLeftToTheControlComeFromTheNetwork) {
     const std::wstring movieUrl = server.url("/movies/net.swf");
     const std::wstring goneUrl = server.url("/movies/gone.swf");
     const std::wstring missingUrl = server.url("/missing.swf");
-    // Port 9 (discard) on the loopback: nothing listens there in a test run.
-    const std::wstring deadUrl = L"http://127.0.0.1:9/movie.swf";
+    // A port that a server of ours held and let go: nothing listens there now.
+    std::wstring deadUrl;
+    {
+        vz::test::LoopbackHttpServer gone({});
+        deadUrl = gone.url("/movie.swf");
+    }
     const std::wstring ftpUrl = L"ftp://127.0.0.1/movie.swf";
     ComPtr<IOleObject> object = createControl();
     ASSERT_TRUE(object);
