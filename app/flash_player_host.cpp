@@ -116,7 +116,7 @@ private:
         auto slot = std::make_unique<Slot>();
         Slot* raw = slot.get();
         raw->id = host_->addResourceRequestHandler(
-            [raw](const std::wstring& url) { return raw->handler ? raw->handler(url) : ComPtr<IStream>(); },
+            [raw](const std::wstring& url) { return raw->handler ? raw->handler(url) : ResourceAnswer(); },
             raw);
         HWND window = host_->createPlayerWindow(exStyle, style, x, y, width, height, formWindow,
                                                 GetModuleHandleW(nullptr), raw);

@@ -227,14 +227,14 @@ void FlashHost::removeResourceRequestHandler(ResourceHandlerId id) noexcept {
     handlers_.erase(id);
 }
 
-ComPtr<IStream> FlashHost::requestResource(const void* context, const std::wstring& url) const {
+ResourceAnswer FlashHost::requestResource(const void* context, const std::wstring& url) const {
     // The most recent registration for the form wins.
     for (auto it = handlers_.rbegin(); it != handlers_.rend(); ++it) {
         if (it->second.first == context) {
             return it->second.second(url);
         }
     }
-    return nullptr;
+    return {};
 }
 
 void FlashHost::forget(PlayerSite* site) noexcept {

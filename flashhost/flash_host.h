@@ -19,6 +19,7 @@
 #include "platform/byte_source.h"
 #include "platform/com_ptr.h"
 #include "platform/flash_call_notification.h"
+#include "platform/resource_answer.h"
 #include "platform/win_handles.h"
 
 #include <windows.h>
@@ -46,9 +47,9 @@ constexpr DWORD kPlayerTransparentStyle = 0x0001;
 // The longest answer CallFunction hands back; longer answers are cut.
 constexpr std::size_t kCallFunctionAnswerLimit = 1023;
 
-// Answers one URL the control asks for: a readable stream positioned at its start, or null for
-// failure.
-using ResourceRequestHandler = std::function<ComPtr<IStream>(const std::wstring& url)>;
+// Answers one URL the control asks for: a readable stream (the host rewinds it), a null stream for
+// "not found", or ResourceAnswer::notMine() for a URL the control is to load itself.
+using ResourceRequestHandler = std::function<ResourceAnswer(const std::wstring& url)>;
 using ResourceHandlerId = std::uintptr_t;
 
 class PlayerSite;
@@ -131,7 +132,7 @@ public:
 private:
     friend class PlayerSite;
     FlashHost() = default;
-    ComPtr<IStream> requestResource(const void* context, const std::wstring& url) const;
+    ResourceAnswer requestResource(const void* context, const std::wstring& url) const;
     void forget(PlayerSite* site) noexcept;
 
     std::unique_ptr<MemoryModule> image_;

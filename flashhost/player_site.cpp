@@ -26,6 +26,8 @@ namespace {
 // IID_IBindHost, which is also the service id SID_SBindHost.
 const IID kBindHostId = {0xfc4801a1, 0x2ba9, 0x11cf, {0xa2, 0x29, 0x00, 0xaa, 0x00, 0x3d, 0x73, 0x52}};
 constexpr HRESULT kResourceNotFound = static_cast<HRESULT>(0x800C0005L); // INET_E_RESOURCE_NOT_FOUND
+// INET_E_USE_DEFAULT_PROTOCOLHANDLER: the URL is not the host's to serve; the control loads it.
+constexpr HRESULT kUseDefaultHandler = static_cast<HRESULT>(0x800C0011L);
 
 constexpr DISPID kFlashCallEvent = 0xC5;
 
@@ -191,20 +193,20 @@ void PlayerSite::onFlashCall(const wchar_t* request) {
 
 // --- resources ---------------------------------------------------------------------------
 
-ComPtr<IStream> PlayerSite::resolve(const std::wstring& url) const {
-    ComPtr<IStream> stream;
+ResourceAnswer PlayerSite::resolve(const std::wstring& url) const {
+    ResourceAnswer answer;
     if (!memoryUrl_.empty() && url == memoryUrl_) {
         if (memoryMovie_) {
-            memoryMovie_->Clone(stream.put());
+            memoryMovie_->Clone(answer.stream.put());
         }
     } else if (host_) {
-        stream = host_->requestResource(context_, url);
+        answer = host_->requestResource(context_, url);
     }
-    if (stream) {
+    if (answer.stream) {
         LARGE_INTEGER start{};
-        stream->Seek(start, STREAM_SEEK_SET, nullptr);
+        answer.stream->Seek(start, STREAM_SEEK_SET, nullptr);
     }
-    return stream;
+    return answer;
 }
 
 STDMETHODIMP PlayerSite::CreateMoniker(LPOLESTR name, IBindCtx*, IMoniker** out, DWORD) {
@@ -229,16 +231,16 @@ STDMETHODIMP PlayerSite::MonikerBindToStorage(IMoniker* moniker, IBindCtx*, IBin
     if (url.empty()) {
         return E_INVALIDARG;
     }
-    ComPtr<IStream> stream;
+    ResourceAnswer answer;
     try {
-        stream = resolve(url);
+        answer = resolve(url);
     } catch (...) {
-        stream.reset(); // a handler that throws counts as a failed request
+        answer = ResourceAnswer(); // a handler that throws counts as a failed request
     }
-    if (!stream) {
-        return kResourceNotFound;
+    if (answer.stream) {
+        return answer.stream->QueryInterface(iid, out);
     }
-    return stream->QueryInterface(iid, out);
+    return answer.leftToControl ? kUseDefaultHandler : kResourceNotFound;
 }
 
 STDMETHODIMP PlayerSite::QueryService(REFGUID service, REFIID iid, void** out) {

@@ -164,7 +164,7 @@ private:
     void onFlashCall(const wchar_t* request);
     void render() noexcept;
     void updateRects() noexcept;
-    ComPtr<IStream> resolve(const std::wstring& url) const;
+    ResourceAnswer resolve(const std::wstring& url) const;
 
     std::atomic<ULONG> refs_{1};
     FlashHost* host_;

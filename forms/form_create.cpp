@@ -118,7 +118,7 @@ bool Form::createFromSettings(HINSTANCE instance, FormSettings settings, const s
 
         const std::wstring workingDirectory = services_.workingDirectory();
         player_.setResourceHandler(playerWindow_, [workingDirectory](const std::wstring& url) {
-            return openResourceStream(url, workingDirectory);
+            return answerResourceRequest(url, workingDirectory);
         });
 
         MovieLoadRequest request;

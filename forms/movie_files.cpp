@@ -32,6 +32,70 @@ std::optional<std::vector<std::uint8_t>> stampBridgeMovie(std::span<const std::u
     return stamped;
 }
 
+namespace {
+
+wchar_t lowerAscii(wchar_t c) {
+    return c >= L'A' && c <= L'Z' ? static_cast<wchar_t>(c - L'A' + L'a') : c;
+}
+
+bool isAsciiLetter(wchar_t c) {
+    return (c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z');
+}
+
+// The scheme of a URL in lower case ("http" of "HTTP://a/b"); empty for a plain path. A single
+// letter before the colon is a drive ("C:\x"), not a scheme.
+std::wstring schemeOf(const std::wstring& url) {
+    const std::size_t colon = url.find(L':');
+    if (colon == std::wstring::npos || colon < 2 || !isAsciiLetter(url[0])) {
+        return {};
+    }
+    std::wstring scheme;
+    for (std::size_t i = 0; i < colon; ++i) {
+        const wchar_t c = url[i];
+        if (!isAsciiLetter(c) && !(c >= L'0' && c <= L'9') && c != L'+' && c != L'-' && c != L'.') {
+            return {};
+        }
+        scheme += lowerAscii(c);
+    }
+    return scheme;
+}
+
+// The host of a "scheme://[user@]host[:port]/..." URL in lower case.
+std::wstring hostOf(const std::wstring& url, std::size_t schemeLength) {
+    std::size_t start = schemeLength + 1;
+    if (url.compare(start, 2, L"//") != 0) {
+        return {};
+    }
+    start += 2;
+    const std::size_t end = std::min(url.find_first_of(L"/\\?#", start), url.size());
+    const std::size_t at = url.rfind(L'@', end - 1);
+    if (at != std::wstring::npos && at >= start) {
+        start = at + 1;
+    }
+    std::wstring host;
+    for (std::size_t i = start; i < end && url[i] != L':'; ++i) {
+        host += lowerAscii(url[i]);
+    }
+    return host;
+}
+
+} // namespace
+
+ResourceRoute resourceRoute(const std::wstring& url) {
+    const std::wstring localPrefix = kLocalHostPrefix;
+    if (url.compare(0, localPrefix.size(), localPrefix) == 0) {
+        return ResourceRoute::LocalFile;
+    }
+    const std::wstring scheme = schemeOf(url);
+    if (scheme.empty() || scheme == L"file") {
+        return ResourceRoute::LocalFile;
+    }
+    if ((scheme == L"http" || scheme == L"https") && hostOf(url, scheme.size()) == kLocalHostWord) {
+        return ResourceRoute::ReservedHost;
+    }
+    return ResourceRoute::PlayerLoads;
+}
+
 std::wstring resolveResourcePath(const std::wstring& url, const std::wstring& workingDirectory) {
     std::wstring path = url;
     const std::wstring localPrefix = kLocalHostPrefix;

@@ -14,6 +14,8 @@ namespace vz {
 // reserved by the runtime and never looked up on a network: "http://vzlocal/data/a.xml"
 // names "data/a.xml" under the working directory.
 inline constexpr wchar_t kLocalHostPrefix[] = L"http://vzlocal/";
+// The host word of that prefix, which no other spelling of a URL may send to a network either.
+inline constexpr wchar_t kLocalHostWord[] = L"vzlocal";
 
 // The placeholder the bridge movie carries where the form id goes.
 inline constexpr char kBridgeIdPlaceholder[] = "!}id}!";
@@ -28,6 +30,15 @@ std::wstring bridgeMovieFileName(std::int32_t formId);
 // fit in six digits.
 std::optional<std::vector<std::uint8_t>> stampBridgeMovie(std::span<const std::uint8_t> movie,
                                                           std::int32_t formId);
+
+// Who answers a resource request.
+enum class ResourceRoute {
+    LocalFile,    // the local host prefix, a file URL or a plain path: the runtime serves the file
+    ReservedHost, // another spelling of the reserved host (other case, a port): never served and
+                  // never passed on, so the word is never looked up on a network
+    PlayerLoads,  // any other URL with a scheme (http, https, ftp...): the player control loads it
+};
+ResourceRoute resourceRoute(const std::wstring& url);
 
 // The file a resource request names: the local host prefix and "file://" map into the working
 // directory, anything else is used as it is.

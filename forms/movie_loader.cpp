@@ -76,6 +76,18 @@ bool loadMovie(PlayerHost& player, HWND playerWindow, MovieLoadRequest request) 
                         : loadThroughBridge(player, playerWindow, request);
 }
 
+ResourceAnswer answerResourceRequest(const std::wstring& url, const std::wstring& workingDirectory) {
+    switch (resourceRoute(url)) {
+    case ResourceRoute::LocalFile:
+        return openResourceStream(url, workingDirectory);
+    case ResourceRoute::ReservedHost:
+        return {};
+    case ResourceRoute::PlayerLoads:
+        break;
+    }
+    return ResourceAnswer::notMine();
+}
+
 ComPtr<IStream> openResourceStream(const std::wstring& url, const std::wstring& workingDirectory) {
     const std::wstring path = resolveResourcePath(url, workingDirectory);
     UniqueFile file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,

@@ -42,8 +42,13 @@ std::optional<std::uint8_t> movieVersion(const SharedBytes& movie) noexcept;
 // Files already written stay until the temporary folder is removed.
 bool loadMovie(PlayerHost& player, HWND playerWindow, MovieLoadRequest request);
 
-// The resource request handler: maps the URL (see resolveResourcePath), reads the whole file
-// into a memory stream positioned at its start. Empty when the file cannot be opened or read.
+// The resource request handler. A URL of a local file (see resourceRoute) is mapped
+// (resolveResourcePath) and the whole file read into a memory stream positioned at its start;
+// "not found" when it cannot be opened or read. Another spelling of the reserved host is "not
+// found" too. Any other URL with a scheme is left to the player control (ResourceAnswer::notMine).
+ResourceAnswer answerResourceRequest(const std::wstring& url, const std::wstring& workingDirectory);
+
+// The local file a URL names (resolveResourcePath) as a memory stream; empty when it cannot be read.
 ComPtr<IStream> openResourceStream(const std::wstring& url, const std::wstring& workingDirectory);
 
 } // namespace vz

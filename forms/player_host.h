@@ -6,6 +6,7 @@
 
 #include "platform/byte_source.h"
 #include "platform/com_ptr.h"
+#include "platform/resource_answer.h"
 
 #include <objidl.h>
 #include <windows.h>
@@ -19,9 +20,10 @@
 
 namespace vz {
 
-// Answers a player's request for an external resource (a URL) with a readable stream, or an
-// empty pointer when the resource cannot be served.
-using PlayerResourceHandler = std::function<ComPtr<IStream>(const std::wstring& url)>;
+// Answers a player's request for an external resource (a URL): a readable stream, an empty one
+// when the resource cannot be served, or ResourceAnswer::notMine() for a URL the player control is
+// to load itself (one that is no resource of the runtime's, such as a network URL).
+using PlayerResourceHandler = std::function<ResourceAnswer(const std::wstring& url)>;
 
 class PlayerHost {
 public:

@@ -2,6 +2,7 @@
 // Portable: no Windows header, so the reader and writer build and are tested natively too.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -33,7 +34,14 @@ inline constexpr int32_t kTwipsPerPixel = 20;
 enum class Compression {
     None, // "FWS"
     Zlib, // "CWS": everything after the 8-byte header is one zlib stream
+    Lzma, // "ZWS": a compressed length and the LZMA properties follow the 8-byte header, then the
+          // LZMA data (no size field, no end marker needed: the header gives the length)
 };
+
+// A ZWS file's fixed part: the 8-byte header, the 32-bit compressed length (of the LZMA data after
+// the properties) and the five bytes of LZMA properties.
+inline constexpr std::size_t kLzmaPropertiesSize = 5;
+inline constexpr std::size_t kZwsHeaderSize = kFileHeaderSize + 4 + kLzmaPropertiesSize;
 
 // A rectangle in twips, as stored in the file (RECT record).
 struct Rect {

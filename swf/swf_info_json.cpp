@@ -20,9 +20,11 @@ std::string number(double value) {
 std::string movieInfoJson(const Movie& movie) {
     std::string out = "{\n";
     out += "  \"signature\": ";
-    out += movie.compression == Compression::Zlib ? "\"CWS\"" : "\"FWS\"";
+    out += movie.compression == Compression::Zlib   ? "\"CWS\""
+           : movie.compression == Compression::Lzma ? "\"ZWS\""
+                                                    : "\"FWS\"";
     out += ",\n  \"compressed\": ";
-    out += movie.compression == Compression::Zlib ? "true" : "false";
+    out += movie.compression == Compression::None ? "false" : "true";
     out += ",\n  \"version\": " + std::to_string(movie.version);
     out += ",\n  \"fileLength\": " + std::to_string(movie.declaredFileLength);
     out += ",\n  \"stage\": {\"xMin\": " + std::to_string(movie.stage.xMin) +

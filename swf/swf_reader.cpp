@@ -1,6 +1,7 @@
 #include "swf/swf_reader.h"
 
 #include "swf/swf_bits.h"
+#include "swf/swf_lzma.h"
 
 #include "platform/unique_resource.h"
 
@@ -35,10 +36,11 @@ std::string tagLabel(uint16_t code) {
 }
 
 // Inflates the body of a CWS file into `data` (which already holds the 8 header bytes) until it
-// holds exactly `declared` bytes. The buffer grows as output arrives, so a small file claiming a
-// huge size costs only what it really inflates to.
+// holds `declared` bytes. The buffer grows as output arrives, so a small file claiming a huge size
+// costs only what it really inflates to. On every outcome `data` ends holding exactly the bytes
+// produced. Strictly, the stream must end there; otherwise what follows is not read.
 std::optional<ReadError> inflateBody(std::span<const uint8_t> compressed, std::size_t declared,
-                                     std::vector<uint8_t>& data) {
+                                     std::vector<uint8_t>& data, bool strict) {
     if (compressed.size() > UINT_MAX) {
         return ReadError{ReadErrorCode::TooLarge, 0, "compressed body is too large"};
     }
@@ -51,6 +53,10 @@ std::optional<ReadError> inflateBody(std::span<const uint8_t> compressed, std::s
     ScopeExit end([&stream] { inflateEnd(&stream); });
 
     std::size_t produced = data.size();
+    const auto stop = [&](ReadErrorCode code, std::string message) {
+        data.resize(produced);
+        return ReadError{code, produced, std::move(message)};
+    };
     uint8_t probe = 0;
     bool probing = false;
     for (;;) {
@@ -62,6 +68,8 @@ std::optional<ReadError> inflateBody(std::span<const uint8_t> compressed, std::s
                 data.resize(grown);
                 stream.next_out = data.data() + produced;
                 stream.avail_out = static_cast<uInt>(grown - produced);
+            } else if (!strict) {
+                return std::nullopt; // everything the header announced is here
             } else {
                 // Everything the header announced is here: the stream must end without more output.
                 stream.next_out = &probe;
@@ -72,9 +80,9 @@ std::optional<ReadError> inflateBody(std::span<const uint8_t> compressed, std::s
         const int status = inflate(&stream, Z_NO_FLUSH);
         if (probing) {
             if (stream.avail_out == 0) {
-                return ReadError{ReadErrorCode::BadLength, declared,
-                                 "compressed data holds more than the " + std::to_string(declared) +
-                                     " bytes the header declares"};
+                return stop(ReadErrorCode::BadLength, "compressed data holds more than the " +
+                                                          std::to_string(declared) +
+                                                          " bytes the header declares");
             }
         } else {
             produced = data.size() - stream.avail_out;
@@ -87,21 +95,54 @@ std::optional<ReadError> inflateBody(std::span<const uint8_t> compressed, std::s
         }
         if (status == Z_BUF_ERROR) {
             // No progress with room to write: the input ran out before the stream ended.
-            return ReadError{ReadErrorCode::Truncated, produced, "compressed data ends early"};
+            return stop(ReadErrorCode::Truncated, "compressed data ends early");
         }
         if (status == Z_MEM_ERROR) {
-            return ReadError{ReadErrorCode::OutOfMemory, produced, "out of memory while inflating"};
+            return stop(ReadErrorCode::OutOfMemory, "out of memory while inflating");
         }
-        return ReadError{ReadErrorCode::BadCompressedData, produced,
-                         std::string("corrupt compressed data: ") + (stream.msg ? stream.msg : "zlib error")};
+        return stop(ReadErrorCode::BadCompressedData,
+                    std::string("corrupt compressed data: ") + (stream.msg ? stream.msg : "zlib error"));
     }
+    data.resize(produced);
     if (produced < declared) {
-        data.resize(produced);
         return ReadError{ReadErrorCode::Truncated, produced,
                          "compressed data holds " + std::to_string(produced) +
                              " bytes, the header declares " + std::to_string(declared)};
     }
     return std::nullopt;
+}
+
+// Decodes the LZMA data of a ZWS file (everything after its 17-byte header) into `data`, which
+// holds the 8 header bytes, until it holds `declared` bytes; `data` then holds what came out.
+std::optional<ReadError> decodeLzmaBody(std::span<const uint8_t> file, std::size_t declared,
+                                        std::vector<uint8_t>& data) {
+    const std::span<const uint8_t, kLzmaPropertiesSize> properties(
+        file.data() + kZwsHeaderSize - kLzmaPropertiesSize, kLzmaPropertiesSize);
+    switch (detail::lzmaDecode(properties, file.subspan(kZwsHeaderSize), declared - data.size(), data)) {
+    case detail::LzmaOutcome::Complete:
+        return std::nullopt;
+    case detail::LzmaOutcome::InputEnded:
+        return ReadError{ReadErrorCode::Truncated, data.size(),
+                         "compressed data holds " + std::to_string(data.size()) +
+                             " bytes, the header declares " + std::to_string(declared)};
+    case detail::LzmaOutcome::Corrupt:
+        return ReadError{ReadErrorCode::BadCompressedData, data.size(), "corrupt LZMA data"};
+    case detail::LzmaOutcome::BadProperties:
+        return ReadError{ReadErrorCode::BadCompressedData, kZwsHeaderSize - kLzmaPropertiesSize,
+                         "the LZMA properties name no valid model"};
+    case detail::LzmaOutcome::OutOfMemory:
+        break;
+    }
+    return ReadError{ReadErrorCode::OutOfMemory, data.size(), "out of memory while decoding"};
+}
+
+// What a tolerant read lets pass is noted; a strict one fails with it.
+bool tolerate(Movie& movie, const ReadOptions& options, ReadError problem) {
+    if (options.mode != ReadMode::Tolerant) {
+        return false;
+    }
+    movie.warnings.push_back(std::move(problem));
+    return true;
 }
 
 ReadResult parseBody(Movie movie, const ReadOptions& options) {
@@ -127,12 +168,26 @@ ReadResult parseBody(Movie movie, const ReadOptions& options) {
     pos += 4;
 
     uint32_t frame = 0;
+    const auto done = [&movie, &frame] {
+        movie.showFrameCount = frame;
+        return ReadResult{std::move(movie), ReadError{}};
+    };
+    // The tag list ends early: a tolerant read keeps the tags before `problem`.
+    const auto endsEarly = [&](ReadErrorCode code, std::size_t at, std::string message) {
+        ReadError problem{code, at, std::move(message)};
+        if (!tolerate(movie, options, problem)) {
+            ReadResult result;
+            result.error = std::move(problem);
+            return result;
+        }
+        return done();
+    };
     for (;;) {
         if (pos == size) {
-            return failure(ReadErrorCode::MissingEndTag, pos, "tag list ends without an End tag");
+            return endsEarly(ReadErrorCode::MissingEndTag, pos, "tag list ends without an End tag");
         }
         if (size - pos < 2) {
-            return failure(ReadErrorCode::Truncated, pos, "movie ends inside a tag header");
+            return endsEarly(ReadErrorCode::Truncated, pos, "movie ends inside a tag header");
         }
         if (movie.tags.size() >= options.maxTags) {
             return failure(ReadErrorCode::TooLarge, pos,
@@ -146,42 +201,43 @@ ReadResult parseBody(Movie movie, const ReadOptions& options) {
         std::size_t payload = pos + 2;
         if (length == 0x3f) {
             if (size - payload < 4) {
-                return failure(ReadErrorCode::Truncated, pos, "movie ends inside a long tag header");
+                return endsEarly(ReadErrorCode::Truncated, pos, "movie ends inside a long tag header");
             }
             length = readU32(&data[payload]);
             payload += 4;
             tag.longHeader = true;
         }
         if (length > size - payload) {
-            return failure(ReadErrorCode::Truncated, pos,
-                           tagLabel(tag.code) + " at offset " + std::to_string(pos) + " declares " +
-                               std::to_string(length) + " bytes, only " + std::to_string(size - payload) +
-                               " remain");
+            return endsEarly(ReadErrorCode::Truncated, pos,
+                             tagLabel(tag.code) + " at offset " + std::to_string(pos) + " declares " +
+                                 std::to_string(length) + " bytes, only " + std::to_string(size - payload) +
+                                 " remain");
         }
         tag.payloadOffset = payload;
         tag.payloadLength = length;
         movie.tags.push_back(tag);
         const uint8_t* body = data.data() + payload;
+        pos = payload + length;
 
+        const char* malformed = nullptr; // what is wrong with the tag's fixed fields
         switch (static_cast<TagCode>(tag.code)) {
         case TagCode::End:
-            movie.showFrameCount = frame;
-            return ReadResult{std::move(movie), ReadError{}};
+            return done();
         case TagCode::ShowFrame:
             ++frame;
             break;
         case TagCode::SetBackgroundColor:
             if (length < 3) {
-                return failure(ReadErrorCode::BadTag, pos, "SetBackgroundColor is shorter than 3 bytes");
-            }
-            if (!movie.background) {
+                malformed = "SetBackgroundColor is shorter than 3 bytes";
+            } else if (!movie.background) {
                 movie.background = Rgb{body[0], body[1], body[2]};
             }
             break;
         case TagCode::FrameLabel: {
             const auto* nul = static_cast<const uint8_t*>(std::memchr(body, 0, length));
             if (nul == nullptr) {
-                return failure(ReadErrorCode::BadTag, pos, "FrameLabel name is not terminated");
+                malformed = "FrameLabel name is not terminated";
+                break;
             }
             FrameLabelInfo label;
             label.name.assign(reinterpret_cast<const char*>(body), static_cast<std::size_t>(nul - body));
@@ -194,14 +250,19 @@ ReadResult parseBody(Movie movie, const ReadOptions& options) {
         case TagCode::DefineBinaryData:
             // Character id (2 bytes) and a reserved 32-bit field precede the data.
             if (length < 6) {
-                return failure(ReadErrorCode::BadTag, pos, "DefineBinaryData is shorter than 6 bytes");
+                malformed = "DefineBinaryData is shorter than 6 bytes";
+            } else {
+                movie.binaryData.push_back(BinaryDataInfo{readU16(body), payload + 6, length - 6});
             }
-            movie.binaryData.push_back(BinaryDataInfo{readU16(body), payload + 6, length - 6});
             break;
         default:
             break;
         }
-        pos = payload + length;
+        // Strictly a malformed tag fails the movie; tolerantly it adds nothing.
+        if (malformed &&
+            !tolerate(movie, options, ReadError{ReadErrorCode::BadTag, tag.headerOffset, malformed})) {
+            return failure(ReadErrorCode::BadTag, tag.headerOffset, malformed);
+        }
     }
 }
 
@@ -219,12 +280,14 @@ ReadResult readMovieImpl(std::span<const uint8_t> bytes, std::vector<uint8_t>* o
     } else if (bytes[0] == 'C' && bytes[1] == 'W' && bytes[2] == 'S') {
         movie.compression = Compression::Zlib;
     } else if (bytes[0] == 'Z' && bytes[1] == 'W' && bytes[2] == 'S') {
-        return failure(ReadErrorCode::UnsupportedFormat, 0, "LZMA-compressed (ZWS) movies are not supported");
+        movie.compression = Compression::Lzma;
     } else {
-        return failure(ReadErrorCode::NotSwf, 0, "not a SWF file (signature is not FWS or CWS)");
+        return failure(ReadErrorCode::NotSwf, 0, "not a SWF file (signature is not FWS, CWS or ZWS)");
     }
-    if (bytes.size() < kFileHeaderSize) {
-        return failure(ReadErrorCode::Truncated, bytes.size(), "file ends inside the 8-byte header");
+    const std::size_t headerSize = movie.compression == Compression::Lzma ? kZwsHeaderSize : kFileHeaderSize;
+    if (bytes.size() < headerSize) {
+        return failure(ReadErrorCode::Truncated, bytes.size(),
+                       "file ends inside the " + std::to_string(headerSize) + "-byte header");
     }
     movie.version = bytes[3];
     movie.declaredFileLength = readU32(&bytes[4]);
@@ -240,26 +303,46 @@ ReadResult readMovieImpl(std::span<const uint8_t> bytes, std::vector<uint8_t>* o
                            std::to_string(options.maxMovieBytes));
     }
 
+    std::optional<ReadError> bodyError;
     if (movie.compression == Compression::None) {
-        if (bytes.size() < declared) {
-            return failure(ReadErrorCode::Truncated, bytes.size(),
-                           "file has " + std::to_string(bytes.size()) + " bytes, the header declares " +
-                               std::to_string(declared));
-        }
         // Bytes after the declared length are not part of the movie and are ignored.
+        const std::size_t length = std::min(declared, bytes.size());
+        if (length < declared) {
+            bodyError = ReadError{ReadErrorCode::Truncated, bytes.size(),
+                                  "file has " + std::to_string(bytes.size()) +
+                                      " bytes, the header declares " + std::to_string(declared)};
+        }
+        if (bodyError && options.mode == ReadMode::Strict) {
+            return failure(bodyError->code, bodyError->offset, std::move(bodyError->message));
+        }
         if (owned) {
             movie.data = std::move(*owned);
-            movie.data.resize(declared);
+            movie.data.resize(length);
         } else {
-            movie.data.assign(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(declared));
+            movie.data.assign(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(length));
         }
     } else {
         movie.data.assign(bytes.begin(), bytes.begin() + kFileHeaderSize);
-        if (auto error = inflateBody(bytes.subspan(kFileHeaderSize), declared, movie.data)) {
-            return failure(error->code, error->offset, std::move(error->message));
+        bodyError = movie.compression == Compression::Zlib
+                        ? inflateBody(bytes.subspan(kFileHeaderSize), declared, movie.data,
+                                      options.mode == ReadMode::Strict)
+                        : decodeLzmaBody(bytes, declared, movie.data);
+        // Tolerantly, a compressed body that ends early or turns corrupt gives what came out before.
+        const bool partial = bodyError && (bodyError->code == ReadErrorCode::Truncated ||
+                                           bodyError->code == ReadErrorCode::BadCompressedData);
+        if (bodyError && (options.mode == ReadMode::Strict || !partial)) {
+            return failure(bodyError->code, bodyError->offset, std::move(bodyError->message));
         }
     }
-    return parseBody(std::move(movie), options);
+    if (bodyError) {
+        movie.warnings.push_back(*bodyError);
+    }
+    ReadResult result = parseBody(std::move(movie), options);
+    // A body cut too short for its stage, rate and count fails for the reason it was cut.
+    if (!result && bodyError && result.error.code == ReadErrorCode::Truncated) {
+        result.error = std::move(*bodyError);
+    }
+    return result;
 }
 
 } // namespace
@@ -340,8 +423,6 @@ std::string_view errorCodeName(ReadErrorCode code) {
         return "None";
     case ReadErrorCode::NotSwf:
         return "NotSwf";
-    case ReadErrorCode::UnsupportedFormat:
-        return "UnsupportedFormat";
     case ReadErrorCode::Truncated:
         return "Truncated";
     case ReadErrorCode::BadLength:

@@ -1,9 +1,12 @@
-// Reads a SWF movie from memory: header (FWS or zlib-compressed CWS), stage, frame rate and count,
-// the tag list, background colour, frame labels and DefineBinaryData payloads.
+// Reads a SWF movie from memory: header (FWS, zlib-compressed CWS or LZMA-compressed ZWS), stage,
+// frame rate and count, the tag list, background colour, frame labels and DefineBinaryData payloads.
 //
 // Every length in the file is checked against the bytes that are really there; a malformed,
 // truncated or oversized file gives a ReadError, never a crash, hang or unbounded allocation.
 // No exception leaves these functions (an allocation failure is reported as OutOfMemory).
+//
+// Two modes: the strict one refuses anything the format does not allow; the tolerant one reads a
+// movie the way a player plays it, taking what is there (see ReadMode).
 #pragma once
 
 #include "swf/swf_format.h"
@@ -20,12 +23,11 @@ namespace vz::swf {
 
 enum class ReadErrorCode {
     None,
-    NotSwf,            // signature is not FWS/CWS (or the file is shorter than the signature)
-    UnsupportedFormat, // a known but unsupported signature, such as LZMA-compressed "ZWS"
+    NotSwf,            // signature is not FWS/CWS/ZWS (or the file is shorter than the signature)
     Truncated,         // the data ends before what the header or a tag says is there
     BadLength,         // the header's file length is impossible or disagrees with the data
     TooLarge,          // the movie exceeds ReadOptions::maxMovieBytes
-    BadCompressedData, // the zlib stream of a CWS file is corrupt
+    BadCompressedData, // the zlib stream of a CWS file or the LZMA data of a ZWS file is corrupt
     BadTag,            // a tag's payload is malformed (too short for its fixed fields, unterminated text)
     MissingEndTag,     // the tag list runs out without an End tag
     OutOfMemory,
@@ -38,7 +40,19 @@ struct ReadError {
     std::string message;    // one line, for people
 };
 
+enum class ReadMode {
+    Strict,
+    // As a player plays a movie: the bytes that are there are the movie. A file (or a compressed
+    // body) shorter than its header says, corrupt compressed data after the part that decodes, a
+    // tag list without its End tag, a last tag (or tag header) that runs past the end, and tags
+    // whose fixed fields are malformed are let pass and listed in Movie::warnings; what the header
+    // declares still bounds what is read. A file without a complete header, stage rectangle, frame
+    // rate and frame count is still refused, and so is anything over the limits below.
+    Tolerant,
+};
+
 struct ReadOptions {
+    ReadMode mode = ReadMode::Strict;
     // Upper bound on the uncompressed movie (header included). A CWS file declares its
     // uncompressed size up front; anything above this is refused before inflating.
     std::size_t maxMovieBytes = 256u * 1024u * 1024u;
@@ -78,7 +92,11 @@ struct Movie {
     std::optional<Rgb> background; // first SetBackgroundColor tag
     std::vector<FrameLabelInfo> labels;
     std::vector<BinaryDataInfo> binaryData;
-    std::vector<TagInfo> tags; // in file order, End tag included
+    std::vector<TagInfo> tags; // in file order, End tag included (when the file has one)
+    // What a tolerant read let pass, in the order met (always empty after a strict read). A tag
+    // dropped for running past the end is not in `tags`; a malformed tag is, but adds no label,
+    // colour or binary data.
+    std::vector<ReadError> warnings;
     // The uncompressed movie, 8-byte header included (signature bytes as in the file).
     std::vector<uint8_t> data;
 

@@ -1,6 +1,7 @@
 #include "swf/swf_writer.h"
 
 #include "swf/swf_bits.h"
+#include "swf/swf_lzma.h"
 
 #include <zlib.h>
 
@@ -74,6 +75,30 @@ std::optional<std::vector<uint8_t>> compressBody(std::span<const uint8_t> body, 
     return out;
 }
 
+// Turns a whole uncompressed movie (header and body) into one with `compression`: the signature
+// is set, the version and length fields are kept, everything after them is compressed.
+bool compressInPlace(std::vector<uint8_t>& file, Compression compression, std::string& error) {
+    file[0] = compression == Compression::Zlib ? 'C' : compression == Compression::Lzma ? 'Z' : 'F';
+    if (compression == Compression::Zlib) {
+        auto body = compressBody(std::span<const uint8_t>(file).subspan(kFileHeaderSize), error);
+        if (!body) {
+            return false;
+        }
+        file.resize(kFileHeaderSize);
+        file.insert(file.end(), body->begin(), body->end());
+    } else if (compression == Compression::Lzma) {
+        auto body = detail::lzmaEncode(std::span<const uint8_t>(file).subspan(kFileHeaderSize), error);
+        if (!body) {
+            return false;
+        }
+        file.resize(kFileHeaderSize);
+        appendU32(file, static_cast<uint32_t>(body->data.size()));
+        file.insert(file.end(), std::begin(body->properties), std::end(body->properties));
+        file.insert(file.end(), body->data.begin(), body->data.end());
+    }
+    return true;
+}
+
 WriteResult writeMovieImpl(const MovieHeader& header, std::span<const Tag> tagList) {
     WriteResult result;
     if (!rectFits(header.stage)) {
@@ -100,14 +125,7 @@ WriteResult writeMovieImpl(const MovieHeader& header, std::span<const Tag> tagLi
     }
     const uint16_t frameCount = header.frameCount.value_or(static_cast<uint16_t>(showFrames));
 
-    std::vector<uint8_t> file = {static_cast<uint8_t>(header.compression == Compression::Zlib ? 'C' : 'F'),
-                                 'W',
-                                 'S',
-                                 header.version,
-                                 0,
-                                 0,
-                                 0,
-                                 0};
+    std::vector<uint8_t> file = {'F', 'W', 'S', header.version, 0, 0, 0, 0};
     const std::vector<uint8_t> rect = rectBytes(header.stage);
     file.insert(file.end(), rect.begin(), rect.end());
     appendU16(file, header.frameRateFixed88);
@@ -138,13 +156,8 @@ WriteResult writeMovieImpl(const MovieHeader& header, std::span<const Tag> tagLi
         file[4 + i] = static_cast<uint8_t>(length >> (8 * i));
     }
 
-    if (header.compression == Compression::Zlib) {
-        auto body = compressBody(std::span<const uint8_t>(file).subspan(kFileHeaderSize), result.error);
-        if (!body) {
-            return result;
-        }
-        file.resize(kFileHeaderSize);
-        file.insert(file.end(), body->begin(), body->end());
+    if (!compressInPlace(file, header.compression, result.error)) {
+        return result;
     }
     result.bytes = std::move(file);
     return result;
@@ -169,6 +182,25 @@ std::optional<uint16_t> frameRateToFixed(double fps) {
         return std::nullopt;
     }
     return static_cast<uint16_t>(fixed);
+}
+
+WriteResult compressMovie(std::span<const uint8_t> movie, Compression compression) noexcept {
+    try {
+        WriteResult result;
+        if (movie.size() < kFileHeaderSize) {
+            result.error = "a movie has at least its 8-byte header";
+            return result;
+        }
+        std::vector<uint8_t> file(movie.begin(), movie.end());
+        if (compressInPlace(file, compression, result.error)) {
+            result.bytes = std::move(file);
+        }
+        return result;
+    } catch (...) {
+        WriteResult result;
+        result.error = "out of memory while compressing the movie";
+        return result;
+    }
 }
 
 WriteResult writeMovie(const MovieHeader& header, std::span<const Tag> tagList) noexcept {

@@ -1,5 +1,6 @@
 // Builds SWF movies from a list of tags: the header (signature, version, file length, stage,
-// frame rate, frame count) and the tag stream, uncompressed (FWS) or zlib-compressed (CWS).
+// frame rate, frame count) and the tag stream, uncompressed (FWS), zlib-compressed (CWS) or
+// LZMA-compressed (ZWS).
 // The tag builders below produce the payloads of the tags this system writes; anything else goes
 // in as a raw tag. writeMovie reports every failure in its result; the builders only allocate.
 #pragma once
@@ -48,6 +49,12 @@ struct WriteResult {
 // one. Fails (with a message) for tag codes above 1023, a stage that does not fit a RECT, more
 // than 65535 ShowFrame tags without an explicit frame count, or a movie over 4 GiB.
 WriteResult writeMovie(const MovieHeader& header, std::span<const Tag> tags) noexcept;
+
+// The same movie with another compression: `movie` is a whole uncompressed movie (its 8-byte
+// header and body, whatever its signature says); the result keeps its version and length fields
+// and compresses everything after them. Nothing is parsed, so a damaged movie stays as damaged.
+// Fails (with a message) for fewer than 8 bytes or a body the compressor refuses.
+WriteResult compressMovie(std::span<const uint8_t> movie, Compression compression) noexcept;
 
 namespace tags {
 

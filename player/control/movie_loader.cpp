@@ -5,9 +5,14 @@
 
 #include "platform/com_ptr.h"
 #include "platform/win_handles.h"
+#include "player/control/http_fetch.h"
 
 #include <servprov.h>
 #include <urlmon.h>
+
+#include <cstdio>
+#include <cstring>
+#include <cwctype>
 
 namespace vz::player {
 
@@ -31,6 +36,24 @@ std::wstring stripFileScheme(std::wstring url) {
         }
     }
     return url;
+}
+
+// The scheme of a URL ("http" of "http://a/b"), or empty for a plain path. One letter before the
+// colon is a drive ("C:\movie.swf"), not a scheme.
+std::wstring schemeOf(const std::wstring& url) {
+    const size_t colon = url.find(L':');
+    if (colon == std::wstring::npos || colon < 2 || !std::iswalpha(url[0])) {
+        return {};
+    }
+    std::wstring scheme;
+    for (size_t i = 0; i < colon; ++i) {
+        const wchar_t c = url[i];
+        if (!std::iswalnum(c) && c != L'+' && c != L'-' && c != L'.') {
+            return {};
+        }
+        scheme += static_cast<wchar_t>(std::towlower(c));
+    }
+    return scheme;
 }
 
 bool isAbsolutePath(const std::wstring& p) {
@@ -64,33 +87,47 @@ std::optional<std::vector<uint8_t>> readStream(IStream* stream, std::wstring& er
     return bytes;
 }
 
-std::optional<std::vector<uint8_t>> fetchThroughBindHost(IOleClientSite* site, const std::wstring& url,
-                                                         std::wstring& error) {
+// What the container answered for a URL.
+enum class BindAnswer {
+    Served,  // the bytes came from the container
+    NotMine, // no bind host, or the container leaves the URL to the control
+    Failed,  // the container could not serve it: the load fails
+};
+
+BindAnswer fetchThroughBindHost(IOleClientSite* site, const std::wstring& url,
+                                std::optional<std::vector<uint8_t>>& bytes, std::wstring& error) {
     if (!site) {
-        return std::nullopt;
+        return BindAnswer::NotMine;
     }
     ComPtr<IServiceProvider> provider;
     if (FAILED(site->QueryInterface(IID_IServiceProvider, provider.putVoid())) || !provider) {
-        return std::nullopt;
+        return BindAnswer::NotMine;
     }
     ComPtr<IBindHost> bindHost;
     if (FAILED(provider->QueryService(SID_SBindHost, IID_IBindHost, bindHost.putVoid())) || !bindHost) {
-        return std::nullopt;
+        return BindAnswer::NotMine;
     }
     ComPtr<IMoniker> moniker;
     Bstr urlText(url);
     if (FAILED(bindHost->CreateMoniker(urlText.get(), nullptr, moniker.put(), 0)) || !moniker) {
-        error = L"bind host refused the URL";
-        return std::nullopt;
+        error = L"the container refused the URL";
+        return BindAnswer::Failed;
     }
     ComPtr<IStream> stream;
-    if (FAILED(
-            bindHost->MonikerBindToStorage(moniker.get(), nullptr, nullptr, IID_IStream, stream.putVoid())) ||
-        !stream) {
-        error = L"bind host could not open the URL";
-        return std::nullopt;
+    const HRESULT bound =
+        bindHost->MonikerBindToStorage(moniker.get(), nullptr, nullptr, IID_IStream, stream.putVoid());
+    if (bound == INET_E_USE_DEFAULT_PROTOCOLHANDLER) {
+        return BindAnswer::NotMine;
     }
-    return readStream(stream.get(), error);
+    if (FAILED(bound) || !stream) {
+        char code[16];
+        std::snprintf(code, sizeof code, "0x%08lX", static_cast<unsigned long>(bound));
+        error =
+            L"the container could not serve the URL (" + std::wstring(code, code + std::strlen(code)) + L")";
+        return BindAnswer::Failed;
+    }
+    bytes = readStream(stream.get(), error);
+    return bytes ? BindAnswer::Served : BindAnswer::Failed;
 }
 
 std::optional<std::vector<uint8_t>> readFile(const std::wstring& path, std::wstring& error) {
@@ -136,20 +173,36 @@ std::wstring resolveFilePath(const std::wstring& url, const std::wstring& base) 
 
 FetchResult fetchUrl(IOleClientSite* site, const std::wstring& url, const std::wstring& base) {
     FetchResult result;
-    std::wstring bindError;
-    if (auto bytes = fetchThroughBindHost(site, url, bindError)) {
-        result.bytes = std::move(bytes);
+    switch (fetchThroughBindHost(site, url, result.bytes, result.error)) {
+    case BindAnswer::Served:
         result.source = L"bindhost";
         return result;
+    case BindAnswer::Failed:
+        result.source = L"bindhost";
+        return result;
+    case BindAnswer::NotMine:
+        break;
     }
-    const std::wstring path = resolveFilePath(url, base);
-    std::wstring fileError;
-    result.bytes = readFile(path, fileError);
+    const std::wstring scheme = schemeOf(url);
+    if (scheme == L"http" || scheme == L"https") {
+        result.source = L"network";
+        result.bytes = httpGet(url, kMaxMovieBytes, result.error);
+        return result;
+    }
     result.source = L"file";
-    if (!result.bytes) {
-        result.error = bindError.empty() ? fileError : bindError + L"; " + fileError;
+    if (!scheme.empty() && scheme != L"file") {
+        result.error = L"the control loads no " + scheme + L" URLs";
+        return result;
     }
+    result.bytes = readFile(resolveFilePath(url, base), result.error);
     return result;
+}
+
+swf::ReadResult readMovieAsPlayed(std::vector<uint8_t>&& bytes) noexcept {
+    swf::ReadOptions options;
+    options.mode = swf::ReadMode::Tolerant;
+    options.maxMovieBytes = kMaxMovieBytes;
+    return swf::readMovie(std::move(bytes), options);
 }
 
 } // namespace vz::player

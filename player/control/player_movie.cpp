@@ -5,6 +5,7 @@
 #include "player/control/player_control.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 
 namespace vz::player {
@@ -53,6 +54,13 @@ std::string urlDecode(const std::wstring& text) {
     return bytes;
 }
 
+// The shortest decimal text that reads back as `value` ("550", "659.75").
+std::string jsonNumber(double value) {
+    char text[32];
+    const auto [end, ec] = std::to_chars(text, text + sizeof text, value);
+    return ec == std::errc() ? std::string(text, end) : std::string("null");
+}
+
 } // namespace
 
 // ---- transcript ----
@@ -83,7 +91,7 @@ bool PlayerControl::loadMovie(const std::wstring& url, std::wstring& error) {
                 .str());
         return false;
     }
-    swf::ReadResult read = swf::readMovie(std::move(*fetched.bytes));
+    swf::ReadResult read = readMovieAsPlayed(std::move(*fetched.bytes));
     if (!read) {
         error = toWide(read.error.message);
         log(JsonLine()
@@ -101,17 +109,26 @@ bool PlayerControl::loadMovie(const std::wstring& url, std::wstring& error) {
     readyState_ = 4;
     char rate[32];
     std::snprintf(rate, sizeof rate, "%.2f", movie_->frameRate());
-    log(JsonLine()
-            .field("ev", "load")
-            .field("url", toUtf8(url))
-            .field("source", toUtf8(fetched.source))
-            .field("ok", true)
-            .field("version", static_cast<int>(movie_->version))
-            .field("width", static_cast<int64_t>(movie_->widthPixels()))
-            .field("height", static_cast<int64_t>(movie_->heightPixels()))
-            .raw("fps", rate)
-            .field("frames", totalFrames())
-            .str());
+    // The stage and the frame count as the movie's header has them (a stage of 659.75 pixels, a
+    // count of 0), and what reading it let pass.
+    JsonLine loaded;
+    loaded.field("ev", "load")
+        .field("url", toUtf8(url))
+        .field("source", toUtf8(fetched.source))
+        .field("ok", true)
+        .field("version", static_cast<int>(movie_->version))
+        .raw("width", jsonNumber(movie_->widthPixels()))
+        .raw("height", jsonNumber(movie_->heightPixels()))
+        .raw("fps", rate)
+        .field("frames", static_cast<int>(movie_->frameCount));
+    if (!movie_->warnings.empty()) {
+        std::vector<std::string> warnings;
+        for (const swf::ReadError& warning : movie_->warnings) {
+            warnings.push_back(warning.message);
+        }
+        loaded.field("warnings", warnings);
+    }
+    log(loaded.str());
 
     Script script;
     if (auto blob = movie_->findBinaryData(kScriptCharacterId)) {
@@ -143,7 +160,7 @@ bool PlayerControl::loadLevel(long level, const std::wstring& url, std::wstring&
         error = fetched.error;
         return false;
     }
-    swf::ReadResult read = swf::readMovie(std::move(*fetched.bytes));
+    swf::ReadResult read = readMovieAsPlayed(std::move(*fetched.bytes));
     if (!read) {
         error = toWide(read.error.message);
         return false;

@@ -1,4 +1,6 @@
 // The real runtime executable, started with projects and driven from outside through Win32.
+#include "container/scramble.h"
+#include "tests/support/real_movies.h"
 #include "tests/support/runtime_process.h"
 #include "tests/support/test_project.h"
 
@@ -126,6 +128,78 @@ TEST_F(RuntimeProcessTest, OlderMovieIsWrittenIntoTheTemporaryFolder) {
                   swf.end());
         EXPECT_EQ(closeMainForm(process, main), 0u);
     }
+}
+
+// A bitmap file of `width` x 1 pixels, run-length encoded with 8 bits: black, then white.
+Bytes runLengthMask(std::uint8_t width, std::uint8_t black) {
+    const std::uint8_t codes[] = {black, 0, static_cast<std::uint8_t>(width - black), 1, 0, 1};
+    Bytes file = {'B', 'M'};
+    const auto put32 = [&file](std::uint32_t v) {
+        for (int i = 0; i < 4; ++i) {
+            file.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+        }
+    };
+    const std::uint32_t offset = 14 + 40 + 8;
+    put32(offset + sizeof codes);
+    put32(0);
+    put32(offset);
+    put32(40);
+    put32(width);
+    put32(1);
+    put32(1 | (8 << 16)); // one plane, 8 bits a pixel
+    put32(1);             // BI_RLE8
+    put32(sizeof codes);
+    put32(0);
+    put32(0);
+    put32(2); // two colours: black, white
+    put32(0);
+    put32(0x000000);
+    put32(0xFFFFFF);
+    file.insert(file.end(), std::begin(codes), std::end(codes));
+    return file;
+}
+
+// Catches an application that fails to start (exit -1) because a movie that a real player plays
+// is refused, or a shaped form's mask as image editors write it: the main form's scripted movie
+// is LZMA-compressed and has no End tag; the other forms play a movie made by Haxe, LZMA-
+// compressed, with its last tag cut, and shorter than its header says; one of them is shaped by
+// a run-length encoded mask. The main movie's exit code says every form was made.
+TEST_F(RuntimeProcessTest, RealWorldMoviesAndMasksStartTheApplication) {
+    const Bytes haxe = haxeMovieUncompressed();
+    ASSERT_FALSE(haxe.empty()) << "the Haxe fixture cannot be read";
+    MovieRecipe main;
+    main.version = 13;
+    main.lzma = true;
+    main.endTag = false;
+    main.script = "wait 300\nquit 9\n";
+    container::ProjectSettings settings = testProject();
+    settings.forms[0].movie = container::scrambleMovie(makeMovie(main));
+    const auto form = [&](const wchar_t* name, Damage damage, swf::Compression compression) {
+        container::FormRecord record = testFormRecord();
+        record.name = name;
+        record.title = name;
+        record.movie =
+            container::scrambleMovie(*swf::compressMovie(damaged(haxe, damage), compression).bytes);
+        return record;
+    };
+    settings.forms.push_back(form(L"lzma", Damage::None, swf::Compression::Lzma));
+    settings.forms.push_back(form(L"cut", Damage::LastTagPastEnd, swf::Compression::None));
+    container::FormRecord shaped = form(L"short", Damage::ShorterThanHeader, swf::Compression::Zlib);
+    shaped.windowType = 2;
+    shaped.width = 40;
+    shaped.height = 1;
+    shaped.maskImage =
+        *container::packImage(runLengthMask(40, 10), container::addendOf(container::BlockKind::Movie));
+    settings.forms.push_back(shaped);
+
+    RuntimeProcess process(packedApp(settings));
+    EXPECT_EQ(process.waitForExit(60000), 9u);
+    const Transcript log = process.transcript();
+    int loaded = 0;
+    for (const TranscriptLine& line : log.events("load")) {
+        loaded += line["ok"] == "true" ? 1 : 0;
+    }
+    EXPECT_EQ(loaded, 4) << log.text();
 }
 
 // Catches a failed start-up (a form whose movie has no version byte) that leaves its folder.

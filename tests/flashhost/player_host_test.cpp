@@ -4,6 +4,7 @@
 // answer reaches the movie, resources come from the form's handler, malformed movies are
 // refused, the stage is on screen, and unloading leaves nothing behind.
 #include "player_fixture.h"
+#include "tests/support/loopback_http_server.h"
 
 #include <gtest/gtest.h>
 
@@ -353,7 +354,34 @@ TEST_P(PlayerHost, ResourcesComeFromTheFormsHandler) {
     host->removeResourceRequestHandler(other);
 }
 
+// Catches: a URL the form's handler leaves to the control answered "not found" (the control
+// then never loads it, as a real player could not load network content), or "not mine" turned
+// into anything but the standard "use the default handler" code: the control loads such a URL
+// itself, here from a server on the loopback, while "not found" stays final.
+TEST_P(PlayerHost, UrlsTheHandlerLeavesToTheControlAreLoadedByIt) {
+    MovieRecipe recipe = hostMovie();
+    recipe.frames = 6;
+    vz::test::LoopbackHttpServer server({{"/net.swf", {200, makeMovie(recipe)}}});
+    ASSERT_NE(server.port(), 0);
+    const std::wstring networkUrl = server.url("/net.swf");
+    std::vector<std::wstring> asked;
+    handlerId = host->addResourceRequestHandler(
+        [&](const std::wstring& url) -> vz::ResourceAnswer {
+            asked.push_back(url);
+            return url == networkUrl ? vz::ResourceAnswer::notMine() : vz::ResourceAnswer();
+        },
+        &kContext);
+    EXPECT_TRUE(FlashHost::putMovie(player, networkUrl));
+    EXPECT_EQ(FlashHost::totalFrames(player), 6);
+    EXPECT_EQ(server.requests(), std::vector<std::string>{"/net.swf"});
+    EXPECT_FALSE(FlashHost::putMovie(player, server.url("/other.swf")));
+    EXPECT_EQ(server.requests(), std::vector<std::string>{"/net.swf"}); // not found: nothing fetched
+    EXPECT_EQ(asked, (std::vector<std::wstring>{networkUrl, server.url("/other.swf")}));
+}
+
 // Catches: malformed or truncated movie bytes crashing the player or being reported as loaded.
+// (Movies the player plays although damaged, such as a file shorter than its header says, are the
+// control's test's business.)
 TEST_P(PlayerHost, MalformedMoviesAreRefused) {
     const auto good = makeMovie(hostMovie());
     ASSERT_FALSE(good.empty());
@@ -363,9 +391,9 @@ TEST_P(PlayerHost, MalformedMoviesAreRefused) {
     };
     std::vector<unsigned char> badZlib = good;
     badZlib[0] = 'C'; // claims compression, but the body is not zlib
-    std::vector<unsigned char> longer = good;
-    longer[4] = 0xFF; // header length far beyond the data
-    longer[5] = 0xFF;
+    std::vector<unsigned char> tiny = good;
+    tiny[4] = 9; // header length below that of any movie
+    tiny[5] = 0;
     const Case cases[] = {
         {"one byte", {'F'}},
         {"signature only", {'F', 'W', 'S'}},
@@ -373,7 +401,7 @@ TEST_P(PlayerHost, MalformedMoviesAreRefused) {
         {"half a movie", std::vector<unsigned char>(good.begin(), good.begin() + good.size() / 2)},
         {"not a movie", std::vector<unsigned char>(64, 0x5A)},
         {"bad zlib", badZlib},
-        {"length beyond data", longer},
+        {"length below any movie", tiny},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

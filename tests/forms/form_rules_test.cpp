@@ -106,5 +106,45 @@ TEST(MovieFilesTest, ResourceRequestPaths) {
     }
 }
 
+// Catches network URLs answered as missing files (a real player could then load nothing from the
+// network), local files passed on to the player (which would then read past the runtime's rules),
+// or the reserved host word sent to a network under another spelling.
+TEST(MovieFilesTest, ResourceRoutes) {
+    const std::wstring local = kLocalHostPrefix;
+    struct Case {
+        std::wstring url;
+        ResourceRoute route;
+    };
+    const Case cases[] = {
+        {local + L"data/a.xml", ResourceRoute::LocalFile},
+        {L"file:///data/a.xml", ResourceRoute::LocalFile},
+        {L"FILE://a.xml", ResourceRoute::LocalFile},
+        {L"C:\\x\\movie.swf", ResourceRoute::LocalFile},
+        {L"c:/x/movie.swf", ResourceRoute::LocalFile},
+        {L"\\\\server\\share\\movie.swf", ResourceRoute::LocalFile},
+        {L"data/a.xml", ResourceRoute::LocalFile},
+        {L"~swd1.dat", ResourceRoute::LocalFile},
+        {L"movie.swf?x=http://a", ResourceRoute::LocalFile},
+        {L"", ResourceRoute::LocalFile},
+        {L"http://example.com/a.swf", ResourceRoute::PlayerLoads},
+        {L"https://example.com:8443/a.swf?q=1", ResourceRoute::PlayerLoads},
+        {L"HTTPS://Example.com/a.swf", ResourceRoute::PlayerLoads},
+        {L"http://vzlocal2/a.xml", ResourceRoute::PlayerLoads},
+        {L"http://127.0.0.1:8080/a.swf", ResourceRoute::PlayerLoads},
+        {L"ftp://example.com/a.swf", ResourceRoute::PlayerLoads},
+        {L"rtmp://media.example.com/live", ResourceRoute::PlayerLoads},
+        {L"HTTP://vzlocal/a.xml", ResourceRoute::ReservedHost},
+        {L"http://VZLOCAL/a.xml", ResourceRoute::ReservedHost},
+        {L"http://vzlocal:80/a.xml", ResourceRoute::ReservedHost},
+        {L"https://vzlocal/a.xml", ResourceRoute::ReservedHost},
+        {L"http://user@vzlocal/a.xml", ResourceRoute::ReservedHost},
+        {L"http://vzlocal", ResourceRoute::ReservedHost},
+        {L"http://vzlocal?x", ResourceRoute::ReservedHost},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(resourceRoute(c.url), c.route) << std::string(c.url.begin(), c.url.end());
+    }
+}
+
 } // namespace
 } // namespace vz

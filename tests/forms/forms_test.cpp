@@ -700,8 +700,10 @@ TEST_F(FormTest, FlashVarsGoToThePlayerBeforeTheMovie) {
     EXPECT_EQ(std::count(player.calls.begin(), player.calls.end(), L"flashVars"), 0);
 }
 
-// Catches the resource handler serving a missing file, or losing bytes across its 1 MiB chunks.
-TEST_F(FormTest, ResourceHandlerServesWholeFilesFromTheWorkingDirectory) {
+// Catches the resource handler serving a missing file, losing bytes across its 1 MiB chunks,
+// answering a network URL "not found" (a real player could then load nothing from the network)
+// instead of leaving it to the player, or passing a local file or the reserved host on.
+TEST_F(FormTest, ResourceHandlerAnswersEachKindOfUrl) {
     services.cwd = temp.wstring();
     make(1, basicSettings());
     ASSERT_TRUE(player.handler);
@@ -714,15 +716,41 @@ TEST_F(FormTest, ResourceHandlerServesWholeFilesFromTheWorkingDirectory) {
         std::ofstream out(temp / L"data" / L"big.bin", std::ios::binary);
         out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     }
-    ComPtr<IStream> stream = player.handler(std::wstring(kLocalHostPrefix) + L"data/big.bin");
-    ASSERT_TRUE(stream);
+    const ResourceAnswer served = player.handler(std::wstring(kLocalHostPrefix) + L"data/big.bin");
+    ASSERT_TRUE(served.stream);
+    EXPECT_FALSE(served.leftToControl);
     std::vector<std::uint8_t> read(bytes.size() + 10);
     ULONG got = 0;
-    stream->Read(read.data(), static_cast<ULONG>(read.size()), &got);
+    served.stream->Read(read.data(), static_cast<ULONG>(read.size()), &got);
     read.resize(got);
     EXPECT_EQ(read, bytes);
-    EXPECT_FALSE(player.handler(L"file:///data/missing.bin"));
-    EXPECT_TRUE(player.handler(L"file://\\data\\big.bin"));
+
+    enum class Answer { Served, NotFound, LeftToControl };
+    struct Case {
+        std::wstring url;
+        Answer answer;
+    };
+    const std::wstring absolute = (temp / L"data" / L"big.bin").wstring();
+    const Case cases[] = {
+        {L"file://\\data\\big.bin", Answer::Served},
+        {absolute, Answer::Served},
+        {L"file:///data/missing.bin", Answer::NotFound},
+        {std::wstring(kLocalHostPrefix) + L"missing.bin", Answer::NotFound},
+        {L"http://VZLOCAL/data/big.bin", Answer::NotFound}, // the reserved host never goes out
+        {L"http://vzlocal:80/data/big.bin", Answer::NotFound},
+        {L"http://example.com/movie.swf", Answer::LeftToControl},
+        {L"https://example.com/movie.swf", Answer::LeftToControl},
+        {L"ftp://example.com/movie.swf", Answer::LeftToControl},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.url.begin(), c.url.end()));
+        const ResourceAnswer answer = player.handler(c.url);
+        EXPECT_EQ(answer.stream          ? Answer::Served
+                  : answer.leftToControl ? Answer::LeftToControl
+                                         : Answer::NotFound,
+                  c.answer);
+        EXPECT_FALSE(answer.stream && answer.leftToControl);
+    }
 }
 
 // --- splash and display modes ---

@@ -1,6 +1,7 @@
-// Shaped forms and the splash screen over the bitmap formats the system reads: a form is made
-// with each kind of mask and its window region checked pixel by pixel; bitmaps that would make
-// the system read past their bytes are refused.
+// Shaped forms and the splash screen over the bitmap formats the runtime reads: a form is made
+// with each kind of mask and its window region checked pixel by pixel, converted formats against
+// the same mask stored with 24 bits; bitmaps that would make the system read past their bytes,
+// or are malformed, are refused.
 #include "bmp_builder.h"
 #include "forms/splash_screen.h"
 #include "platform/win_handles.h"
@@ -71,6 +72,90 @@ std::vector<std::uint8_t> bitFieldsMask(std::uint32_t headerSize, bool topDown) 
     return buildBmp(s);
 }
 
+// A 24-bit mask, and the same mask as the formats the reader converts: 16 bits (5-5-5, and 5-6-5
+// bit fields), run-length encoded 8 and 4 bits, a core header with 24 and 1 bits. The kept pixels
+// are a dim colour (one step above black in 5 bits) so that a conversion that loses it shows.
+constexpr std::uint32_t kKept = 0x081008;
+
+enum class Stored { Rgb24, Rgb555, BitFields565, Rle8, Rle4, Core24, Core1 };
+
+std::vector<std::uint8_t> storedMask(Stored format) {
+    BmpRecipe s;
+    s.width = kWidth;
+    s.height = kHeight;
+    std::vector<std::uint8_t> rows;
+    std::vector<std::vector<std::uint8_t>> indexRows(kHeight, std::vector<std::uint8_t>(kWidth));
+    for (int x = 0; x < kWidth; ++x) {
+        for (auto& row : indexRows) {
+            row[static_cast<std::size_t>(x)] = isCutColumn(x) ? 0 : 1;
+        }
+    }
+    const auto pad = [&rows] {
+        while (rows.size() % 4 != 0) {
+            rows.push_back(0);
+        }
+    };
+    switch (format) {
+    case Stored::Rgb24:
+    case Stored::Core24:
+        s.bitsPerPixel = 24;
+        s.headerSize = format == Stored::Core24 ? 12 : 40;
+        for (int y = 0; y < kHeight; ++y) {
+            for (int x = 0; x < kWidth; ++x) {
+                const std::uint32_t c = isCutColumn(x) ? 0 : kKept;
+                rows.push_back(static_cast<std::uint8_t>(c));
+                rows.push_back(static_cast<std::uint8_t>(c >> 8));
+                rows.push_back(static_cast<std::uint8_t>(c >> 16));
+            }
+            pad();
+        }
+        break;
+    case Stored::Rgb555:
+    case Stored::BitFields565:
+        s.bitsPerPixel = 16;
+        if (format == Stored::BitFields565) {
+            s.compression = 3;
+            s.masks = {0xF800, 0x07E0, 0x001F};
+        }
+        for (int y = 0; y < kHeight; ++y) {
+            for (int x = 0; x < kWidth; ++x) {
+                // kKept: red 8 >> 3 = 1, green 16 >> 3 = 2 (16 >> 2 = 4 in 6 bits), blue 1.
+                const std::uint16_t v = isCutColumn(x) ? 0
+                                        : format == Stored::Rgb555
+                                            ? static_cast<std::uint16_t>((1 << 10) | (2 << 5) | 1)
+                                            : static_cast<std::uint16_t>((1 << 11) | (4 << 5) | 1);
+                rows.push_back(static_cast<std::uint8_t>(v));
+                rows.push_back(static_cast<std::uint8_t>(v >> 8));
+            }
+            pad();
+        }
+        break;
+    case Stored::Rle8:
+    case Stored::Rle4:
+        s.bitsPerPixel = format == Stored::Rle8 ? 8 : 4;
+        s.compression = format == Stored::Rle8 ? 1 : 2;
+        s.palette = {0x000000, kKept};
+        s.colourUsed = 2;
+        rows = test::encodeRunLength(indexRows, format == Stored::Rle4);
+        break;
+    case Stored::Core1:
+        s.bitsPerPixel = 1;
+        s.headerSize = 12;
+        s.palette = {0x000000, kKept};
+        for (const auto& row : indexRows) {
+            std::uint8_t bits = 0;
+            for (int x = 0; x < kWidth; ++x) {
+                bits = static_cast<std::uint8_t>(bits | (row[static_cast<std::size_t>(x)] << (7 - x)));
+            }
+            rows.push_back(bits);
+            pad();
+        }
+        break;
+    }
+    s.pixels = rows;
+    return buildBmp(s);
+}
+
 class MaskFormatTest : public test::FormWindowFixture {
 protected:
     // A shaped form with the mask; null when its creation failed.
@@ -129,6 +214,31 @@ TEST_F(MaskFormatTest, EachFormatCutsItsBlackColumns) {
     }
 }
 
+// Catches a shaped form that fails to start with a mask stored as common image editors write it
+// (16 bits, run-length encoded, a core header), or whose region differs from that of the same mask
+// stored with 24 bits.
+TEST_F(MaskFormatTest, ConvertedMasksCutTheRegionOfThe24BitMask) {
+    Form* reference = makeShaped(storedMask(Stored::Rgb24));
+    ASSERT_NE(reference, nullptr);
+    const std::vector<std::string> expected = regionPicture(reference->getWindow());
+    ASSERT_EQ(expected, std::vector<std::string>(kHeight, "###...##"));
+    struct Case {
+        const char* what;
+        Stored format;
+    };
+    const Case cases[] = {
+        {"16 bits, 5-5-5", Stored::Rgb555},         {"16 bits, 5-6-5 bit fields", Stored::BitFields565},
+        {"8-bit run-length encoded", Stored::Rle8}, {"4-bit run-length encoded", Stored::Rle4},
+        {"core header, 24 bits", Stored::Core24},   {"core header, 1 bit", Stored::Core1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Form* form = makeShaped(storedMask(c.format));
+        ASSERT_NE(form, nullptr) << "the form was not created";
+        EXPECT_EQ(regionPicture(form->getWindow()), expected);
+    }
+}
+
 // Catches a shaped form created (and the system reading past the image) from a mask whose colour
 // table, pixels or format the reader refuses; the form fails as a mask that is no bitmap does.
 TEST_F(MaskFormatTest, UnreadableMasksFailTheForm) {
@@ -136,13 +246,22 @@ TEST_F(MaskFormatTest, UnreadableMasksFailTheForm) {
     eightBit.width = 4;
     eightBit.height = 1;
     eightBit.bitsPerPixel = 8; // 58 bytes: no room for its 256 colours
-    BmpRecipe rle = eightBit;
+    BmpRecipe rle = eightBit;  // run-length encoded, but its colour table is missing too
     rle.compression = 1;
+    BmpRecipe runPastRow;
+    runPastRow.width = kWidth;
+    runPastRow.height = kHeight;
+    runPastRow.bitsPerPixel = 8;
+    runPastRow.compression = 1;
+    runPastRow.palette = {0x000000, 0xFFFFFF};
+    runPastRow.colourUsed = 2;
+    runPastRow.pixels = std::vector<std::uint8_t>{kWidth + 1, 1, 0, 1};
     BmpRecipe shortPixels;
     shortPixels.width = kWidth;
     shortPixels.height = kHeight;
     shortPixels.pixels = std::vector<std::uint8_t>(10);
-    const std::vector<std::uint8_t> cases[] = {buildBmp(eightBit), buildBmp(rle), buildBmp(shortPixels),
+    const std::vector<std::uint8_t> cases[] = {buildBmp(eightBit), buildBmp(rle), buildBmp(runPastRow),
+                                               buildBmp(shortPixels),
                                                std::vector<std::uint8_t>{'B', 'M', 1, 2}};
     for (const auto& mask : cases) {
         EXPECT_EQ(makeShaped(mask), nullptr) << "mask of " << mask.size() << " bytes";

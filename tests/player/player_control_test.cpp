@@ -1,9 +1,12 @@
 // The control DLL hosted by a minimal container under Wine: creation through the class factory,
 // windowed and windowless activation, every operation through late binding (checked in the
-// transcript), variables, CallFunction, scripted calls through FlashCall/SetReturnValue,
-// refusal of malformed movies and the drawn pixels.
+// transcript), variables, CallFunction, scripted calls through FlashCall/SetReturnValue, the
+// movies it plays and refuses, where it fetches them from, and the drawn pixels.
 #include "platform/win_handles.h"
+#include "player/control/http_fetch.h"
 #include "tests/player/test_container.h"
+#include "tests/support/loopback_http_server.h"
+#include "tests/support/real_movies.h"
 
 #include <gtest/gtest.h>
 
@@ -39,8 +42,13 @@ protected:
     // Container activation order: misc status, site, init, properties, rects, activation, advise.
     void start(const MovieRecipe& recipe, bool transparent = false,
                const std::wstring& fileName = L"movie.swf") {
+        startWith(makeMovie(recipe), transparent, fileName);
+    }
+
+    void startWith(const std::vector<uint8_t>& movie, bool transparent = false,
+                   const std::wstring& fileName = L"movie.swf") {
         moviePath_ = tempPath(fileName);
-        ASSERT_TRUE(writeFileBytes(moviePath_, makeMovie(recipe)));
+        ASSERT_TRUE(writeFileBytes(moviePath_, movie));
         object_ = createControl();
         ASSERT_TRUE(object_);
         DWORD misc = 0;
@@ -558,9 +566,9 @@ TEST_F(PlayerControlTest, UnloadFromInsideAScriptedCall) {
     EXPECT_EQ(getLong(dispatch_.get(), L"ReadyState"), 4);
 }
 
-// Catches a crash or a half-loaded state on bad movie bytes: each must be refused, leave
+// Catches a crash or a half-loaded state on bytes no player can play: each must be refused, leave
 // ReadyState at 0 and let a good movie load afterwards.
-TEST_F(PlayerControlTest, MalformedMoviesAreRefused) {
+TEST_F(PlayerControlTest, UnplayableMoviesAreRefused) {
     MovieRecipe recipe;
     recipe.script = "trace hi\n";
     std::vector<uint8_t> good = makeMovie(recipe);
@@ -571,10 +579,9 @@ TEST_F(PlayerControlTest, MalformedMoviesAreRefused) {
         {},
         {'X', 'Y', 'Z', 10, 0, 0, 0, 0},
         {'F', 'W', 'S'},
-        std::vector<uint8_t>(good.begin(), good.begin() + 8),
-        std::vector<uint8_t>(good.begin(), good.begin() + 20),
-        std::vector<uint8_t>(good.begin(), good.end() - 3),
-        std::vector<uint8_t>(goodCompressed.begin(), goodCompressed.begin() + 14),
+        std::vector<uint8_t>(good.begin(), good.begin() + 8),  // no stage
+        std::vector<uint8_t>(good.begin(), good.begin() + 12), // the stage cut
+        std::vector<uint8_t>(goodCompressed.begin(), goodCompressed.begin() + 9),
     };
     std::vector<uint8_t> corrupt = goodCompressed;
     for (size_t i = 8; i < corrupt.size(); ++i) {
@@ -605,6 +612,87 @@ TEST_F(PlayerControlTest, MalformedMoviesAreRefused) {
     EXPECT_EQ(getLong(d.get(), L"ReadyState"), 4);
     EXPECT_TRUE(transcriptHas("\"ev\":\"load\""));
     object->Close(OLECLOSE_NOSAVE);
+}
+
+// Catches movies a real player plays refused by the control (the application would then fail to
+// start): a movie made by Haxe and a scripted one, LZMA-compressed, without an End tag, with a
+// last tag past the end, shorter than its header says. Each loads, its script (when whole) runs,
+// and the load event says what was let pass.
+TEST_F(PlayerControlTest, MoviesAreReadAsAPlayerPlaysThem) {
+    using vz::test::Damage;
+    const std::vector<uint8_t> haxe = vz::test::haxeMovieUncompressed();
+    ASSERT_FALSE(haxe.empty()) << "the Haxe fixture cannot be read";
+    MovieRecipe recipe;
+    recipe.version = 13;
+    recipe.script = "trace scripted movie played\n";
+    recipe.frames = 2;
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> bytes;
+        const char* warning; // the start of the load event's warnings, or null for none
+        bool scripted;
+    };
+    const auto make = [](const std::vector<uint8_t>& fws, Damage damage, vz::swf::Compression compression) {
+        return vz::swf::compressMovie(vz::test::damaged(fws, damage), compression)
+            .bytes.value_or(std::vector<uint8_t>());
+    };
+    const std::vector<uint8_t> scripted = makeMovie(recipe);
+    const Case cases[] = {
+        {"Haxe, LZMA", make(haxe, Damage::None, vz::swf::Compression::Lzma), nullptr, false},
+        {"Haxe, LZMA, no End tag", make(haxe, Damage::NoEndTag, vz::swf::Compression::Lzma),
+         "\"warnings\":[\"tag list ends without an End tag\"]", false},
+        {"Haxe, last tag past the end", make(haxe, Damage::LastTagPastEnd, vz::swf::Compression::None),
+         "\"warnings\":[\"DoABC at offset", false},
+        {"Haxe, zlib, shorter than its header says",
+         make(haxe, Damage::ShorterThanHeader, vz::swf::Compression::Zlib),
+         "\"warnings\":[\"compressed data holds", false},
+        {"scripted, LZMA, no End tag", make(scripted, Damage::NoEndTag, vz::swf::Compression::Lzma),
+         "\"warnings\":[\"tag list ends", true},
+        {"scripted, shorter than its header says",
+         [&] {
+             std::vector<uint8_t> cut = scripted;
+             cut.resize(cut.size() - 3); // inside the last ShowFrame and End
+             return cut;
+         }(),
+         "\"warnings\":[\"file has", true},
+    };
+    int index = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_FALSE(c.bytes.empty());
+        stop();
+        ::DeleteFileW(transcript_.c_str());
+        startWith(c.bytes, false, L"played" + std::to_wstring(index++) + L".swf");
+        EXPECT_EQ(getLong(dispatch_.get(), L"ReadyState"), 4);
+        EXPECT_TRUE(transcriptHas("\"ok\":true,\"version\":13"));
+        if (c.warning) {
+            EXPECT_TRUE(transcriptHas(c.warning));
+        } else {
+            EXPECT_FALSE(transcriptHas("\"warnings\""));
+        }
+        EXPECT_TRUE(waitForTranscript("\"ev\":\"frame\",\"frame\":1"));
+        if (c.scripted) {
+            // The script's tag is whole in both damaged forms: it runs once the movie starts.
+            EXPECT_TRUE(waitForTranscript("\"text\":\"scripted movie played\""));
+        }
+    }
+}
+
+// Catches the load event rounding the stage to whole pixels or raising a header frame count of 0
+// to 1: the transcript gives both as the movie has them.
+TEST_F(PlayerControlTest, LoadEventGivesTheStageAndFrameCountAsStored) {
+    vz::swf::MovieHeader header;
+    header.version = 10;
+    header.stage = vz::swf::Rect{0, 13195, 0, 8000}; // 659.75 x 400 pixels
+    header.frameCount = 0;
+    const std::vector<vz::swf::Tag> list = {vz::swf::tags::showFrame()};
+    moviePath_ = tempPath(L"fraction.swf");
+    ASSERT_TRUE(writeFileBytes(moviePath_, *vz::swf::writeMovie(header, list).bytes));
+    object_ = createControl();
+    ASSERT_TRUE(object_);
+    ASSERT_EQ(object_.as(dispatch_), S_OK);
+    ASSERT_EQ(put(dispatch_.get(), L"Movie", Variant::fromString(moviePath_)), S_OK);
+    EXPECT_TRUE(transcriptHas("\"version\":10,\"width\":659.75,\"height\":400,\"fps\":24.00,\"frames\":0"));
 }
 
 // Catches a windowless draw that loses the alpha channel or the movie's background: the stage
@@ -666,7 +754,8 @@ TEST_F(PlayerControlTest, TransparentDrawHasPerPixelAlpha) {
 }
 
 // Catches a control that reads files itself although its container serves the URL (movies held
-// in memory could then never play), or that gives up when the bind host cannot serve a URL.
+// in memory could then never play), that reads a file the container answered "not found" for
+// (past the container's rules), or that gives up on a URL the container leaves to it.
 TEST_F(PlayerControlTest, MoviesComeFromTheBindHostFirst) {
     MovieRecipe recipe;
     recipe.script = "trace from memory\n";
@@ -678,6 +767,7 @@ TEST_F(PlayerControlTest, MoviesComeFromTheBindHostFirst) {
     site->offerBindHost = true;
     site->served[L"vzmem://form0/movie.swf"] = bytes;
     site->served[L"vzmem://form0/broken.swf"] = std::vector<uint8_t>(bytes.begin(), bytes.begin() + 12);
+    site->declined.insert(L"beside.swf");
     ASSERT_EQ(object->SetClientSite(site), S_OK);
     ComPtr<IDispatch> d;
     ASSERT_EQ(object.as(d), S_OK);
@@ -686,18 +776,92 @@ TEST_F(PlayerControlTest, MoviesComeFromTheBindHostFirst) {
     EXPECT_TRUE(transcriptHas("\"url\":\"vzmem://form0/movie.swf\",\"source\":\"bindhost\",\"ok\":true"));
     EXPECT_EQ(put(d.get(), L"Movie", Variant::fromString(L"vzmem://form0/broken.swf")), DISP_E_EXCEPTION);
     EXPECT_EQ(getLong(d.get(), L"ReadyState"), 0);
-    // Not served: the control falls back to the file, relative to Base.
     const std::wstring file = tempPath(L"beside.swf");
     ASSERT_TRUE(writeFileBytes(file, bytes));
+    ASSERT_TRUE(writeFileBytes(tempPath(L"refused.swf"), bytes));
     const std::wstring folder = file.substr(0, file.find_last_of(L'\\'));
     ASSERT_EQ(put(d.get(), L"Base", Variant::fromString(folder)), S_OK);
+    // Left to the control: the file, relative to Base.
     EXPECT_EQ(invoke(d.get(), L"LoadMovie", DISPATCH_METHOD,
                      {Variant::fromLong(0), Variant::fromString(L"beside.swf")}),
               S_OK);
     EXPECT_TRUE(transcriptHas("\"url\":\"beside.swf\",\"source\":\"file\",\"ok\":true"));
     EXPECT_EQ(getText(d.get(), L"Movie"), L"beside.swf");
-    EXPECT_EQ(site->requestedUrls, (std::vector<std::wstring>{L"vzmem://form0/movie.swf",
-                                                              L"vzmem://form0/broken.swf", L"beside.swf"}));
+    // "Not found" is the container's last word, although the file is there beside Base.
+    EXPECT_EQ(invoke(d.get(), L"LoadMovie", DISPATCH_METHOD,
+                     {Variant::fromLong(0), Variant::fromString(L"refused.swf")}),
+              DISP_E_EXCEPTION);
+    EXPECT_TRUE(
+        transcriptHas("\"url\":\"refused.swf\",\"ok\":false,\"error\":\"the container could not serve "
+                      "the URL (0x800C0005)\""));
+    EXPECT_EQ(site->requestedUrls,
+              (std::vector<std::wstring>{L"vzmem://form0/movie.swf", L"vzmem://form0/broken.swf",
+                                         L"beside.swf", L"refused.swf"}));
+    object->Close(OLECLOSE_NOSAVE);
+    object->SetClientSite(nullptr);
+    site->Release();
+}
+
+// Catches network URLs the container leaves to the control failing to load (a real player loads
+// them itself), an HTTP error or a dead address reported as a loaded movie or hanging, and other
+// schemes fetched as files: the control loads http URLs over the network, into level 0 and into
+// other levels.
+TEST_F(PlayerControlTest, UrlsLeftToTheControlComeFromTheNetwork) {
+    MovieRecipe recipe;
+    recipe.version = 13;
+    recipe.lzma = true;
+    recipe.frames = 4;
+    vz::test::LoopbackHttpServer server(
+        {{"/movies/net.swf", {200, makeMovie(recipe)}}, {"/movies/gone.swf", {410, {}}}});
+    ASSERT_NE(server.port(), 0);
+    const std::wstring movieUrl = server.url("/movies/net.swf");
+    const std::wstring goneUrl = server.url("/movies/gone.swf");
+    const std::wstring missingUrl = server.url("/missing.swf");
+    // A port that a server of ours held and let go: nothing listens there now.
+    std::wstring deadUrl;
+    {
+        vz::test::LoopbackHttpServer gone({});
+        deadUrl = gone.url("/movie.swf");
+    }
+    const std::wstring ftpUrl = L"ftp://127.0.0.1/movie.swf";
+    ComPtr<IOleObject> object = createControl();
+    ASSERT_TRUE(object);
+    Site* site = new Site(host_, false);
+    site->offerBindHost = true;
+    for (const std::wstring& url : {movieUrl, goneUrl, missingUrl, deadUrl, ftpUrl}) {
+        site->declined.insert(url);
+    }
+    ASSERT_EQ(object->SetClientSite(site), S_OK);
+    ComPtr<IDispatch> d;
+    ASSERT_EQ(object.as(d), S_OK);
+
+    EXPECT_EQ(put(d.get(), L"Movie", Variant::fromString(movieUrl)), S_OK);
+    EXPECT_EQ(getLong(d.get(), L"ReadyState"), 4);
+    EXPECT_EQ(getLong(d.get(), L"TotalFrames"), 4);
+    EXPECT_TRUE(transcriptHas("\"source\":\"network\",\"ok\":true,\"version\":13"));
+    EXPECT_EQ(
+        invoke(d.get(), L"LoadMovie", DISPATCH_METHOD, {Variant::fromLong(2), Variant::fromString(movieUrl)}),
+        S_OK);
+    struct Refusal {
+        std::wstring url;
+        const char* error;
+    };
+    const Refusal refusals[] = {
+        {goneUrl, "\"error\":\"the server answered HTTP status 410\""},
+        {missingUrl, "\"error\":\"the server answered HTTP status 404\""},
+        {deadUrl, "\"error\":\"the request failed"},
+        {ftpUrl, "\"error\":\"the control loads no ftp URLs\""},
+    };
+    for (const Refusal& r : refusals) {
+        SCOPED_TRACE(std::string(r.url.begin(), r.url.end()));
+        const ULONGLONG started = ::GetTickCount64();
+        EXPECT_EQ(put(d.get(), L"Movie", Variant::fromString(r.url)), DISP_E_EXCEPTION);
+        EXPECT_LT(::GetTickCount64() - started, 4u * vz::player::kHttpStepTimeoutMs);
+        EXPECT_EQ(getLong(d.get(), L"ReadyState"), 0);
+        EXPECT_TRUE(transcriptHas(r.error));
+    }
+    EXPECT_EQ(server.requests(), (std::vector<std::string>{"/movies/net.swf", "/movies/net.swf",
+                                                           "/movies/gone.swf", "/missing.swf"}));
     object->Close(OLECLOSE_NOSAVE);
     object->SetClientSite(nullptr);
     site->Release();

@@ -106,6 +106,9 @@ HRESULT STDMETHODCALLTYPE Site::MonikerBindToStorage(IMoniker* moniker, IBindCtx
     }
     const std::wstring url = name->second;
     monikers.erase(name);
+    if (declined.count(url)) {
+        return INET_E_USE_DEFAULT_PROTOCOLHANDLER;
+    }
     auto it = served.find(url);
     if (it == served.end()) {
         return INET_E_RESOURCE_NOT_FOUND;

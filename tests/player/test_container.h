@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -136,6 +137,9 @@ public:
     RECT rect{0, 0, 200, 150};
     bool offerBindHost = false;
     std::map<std::wstring, std::vector<uint8_t>> served;
+    // URLs the bind host leaves to the control (INET_E_USE_DEFAULT_PROTOCOLHANDLER); any other
+    // URL not served is "not found".
+    std::set<std::wstring> declined;
     std::vector<std::wstring> requestedUrls;
     std::map<IMoniker*, std::wstring> monikers;
     int activations = 0;

@@ -1,6 +1,7 @@
 // Small SWF movies for tests, written by the SWF library's own writer: a stage, a background, frames
 // with optional labels, a script for the stand-in player (DefineBinaryData character 1, see
-// docs/player-script.md) and bulk data standing in for a movie's media. Portable.
+// docs/player-script.md) and bulk data standing in for a movie's media; FWS, CWS or ZWS, with or
+// without its End tag. Portable.
 #pragma once
 
 #include "swf/swf_writer.h"
@@ -23,14 +24,23 @@ struct MovieRecipe {
     std::string script;                              // empty: no script
     std::vector<std::uint8_t> media; // DefineBinaryData character 2 (empty: none): what makes a movie large
     bool compressed = false;         // CWS instead of FWS
+    bool lzma = false;               // ZWS instead of FWS (wins over `compressed`)
+    bool endTag = true;              // false: the tag list ends without its End tag
 };
+
+// Writes `length` into the header's file length field (bytes 4 to 7).
+inline void setDeclaredLength(std::vector<std::uint8_t>& movie, std::uint32_t length) {
+    for (int i = 0; i < 4 && 4 + i < static_cast<int>(movie.size()); ++i) {
+        movie[4 + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(length >> (8 * i));
+    }
+}
 
 // The movie's bytes; empty only when the recipe cannot be written (a label with a zero byte, a
 // stage too large for the format).
 inline std::vector<std::uint8_t> makeMovie(const MovieRecipe& recipe) {
     swf::MovieHeader header;
     header.version = recipe.version;
-    header.compression = recipe.compressed ? swf::Compression::Zlib : swf::Compression::None;
+    header.compression = swf::Compression::None;
     header.stage = swf::stageFromPixels(recipe.width, recipe.height);
     header.frameRateFixed88 = swf::frameRateToFixed(recipe.fps).value_or(30 * 256);
     std::vector<swf::Tag> tags;
@@ -55,7 +65,21 @@ inline std::vector<std::uint8_t> makeMovie(const MovieRecipe& recipe) {
         tags.push_back(swf::tags::showFrame());
     }
     swf::WriteResult written = swf::writeMovie(header, tags);
-    return written.bytes.value_or(std::vector<std::uint8_t>());
+    if (!written) {
+        return {};
+    }
+    std::vector<std::uint8_t> movie = std::move(*written.bytes);
+    if (!recipe.endTag) {
+        movie.resize(movie.size() - 2); // the writer ends every movie with a 2-byte End tag
+        setDeclaredLength(movie, static_cast<std::uint32_t>(movie.size()));
+    }
+    const swf::Compression compression = recipe.lzma         ? swf::Compression::Lzma
+                                         : recipe.compressed ? swf::Compression::Zlib
+                                                             : swf::Compression::None;
+    if (compression == swf::Compression::None) {
+        return movie;
+    }
+    return swf::compressMovie(movie, compression).bytes.value_or(std::vector<std::uint8_t>());
 }
 
 } // namespace vz::test

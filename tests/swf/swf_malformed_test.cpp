@@ -18,7 +18,7 @@
 namespace vz::swf {
 namespace {
 
-// A small movie with every tag kind the reader interprets, in both signatures.
+// A small movie with every tag kind the reader interprets, in any of the three signatures.
 std::vector<uint8_t> sampleMovie(Compression compression) {
     MovieHeader header;
     header.version = 10;
@@ -50,10 +50,12 @@ void expectConsistent(const Movie& movie) {
     }
 }
 
+constexpr Compression kAllCompressions[] = {Compression::None, Compression::Zlib, Compression::Lzma};
+
 // Catches a reader that accepts, or reads past the end of, a file cut short anywhere: every
-// proper prefix of an FWS and a CWS movie is refused.
+// proper prefix of an FWS, a CWS and a ZWS movie is refused.
 TEST(SwfTruncation, EveryPrefixIsRefused) {
-    for (const Compression compression : {Compression::None, Compression::Zlib}) {
+    for (const Compression compression : kAllCompressions) {
         const std::vector<uint8_t> full = sampleMovie(compression);
         ASSERT_TRUE(readMovie(full));
         for (std::size_t n = 0; n < full.size(); ++n) {
@@ -81,7 +83,7 @@ TEST(SwfTruncation, EveryPrefixWithMatchingHeaderLengthIsRefused) {
 // Catches a reader that crashes or returns inconsistent indices on corrupted bytes: every byte is
 // replaced by a few values; the result may be either, but an accepted movie must be consistent.
 TEST(SwfCorruption, EveryByteCorruptedNeverCrashes) {
-    for (const Compression compression : {Compression::None, Compression::Zlib}) {
+    for (const Compression compression : kAllCompressions) {
         const std::vector<uint8_t> full = sampleMovie(compression);
         for (std::size_t i = 0; i < full.size(); ++i) {
             for (const uint8_t value : {uint8_t{0x00}, uint8_t{0xff}, static_cast<uint8_t>(full[i] ^ 0x3f)}) {
@@ -153,14 +155,27 @@ TEST(SwfMalformed, TableOfBadFiles) {
     setU32(cwsLongBody, 4, 17); // stream holds more than declared
     std::vector<uint8_t> cwsGarbage = {'C',  'W',  'S',  10,   100,  0,    0,   0,
                                        0x78, 0x9c, 0xff, 0xff, 0xff, 0xff, 0xff};
+    // The first properties byte packs lc, lp and pb as (pb * 5 + lp) * 9 + lc: 225 and above name
+    // no model.
+    std::vector<uint8_t> zwsBadProperties =
+        *compressMovie(sampleMovie(Compression::None), Compression::Lzma).bytes;
+    zwsBadProperties[12] = 225;
+    // LZMA data must begin with a zero byte.
+    std::vector<uint8_t> zwsGarbage = *compressMovie(sampleMovie(Compression::None), Compression::Lzma).bytes;
+    zwsGarbage[kZwsHeaderSize] = 0xff;
 
     const std::vector<MalformedCase> cases = {
         {"empty", {}, ReadErrorCode::NotSwf},
         {"two_bytes", {'F', 'W'}, ReadErrorCode::Truncated},
         {"wrong_signature", fws(concat({kMinimalHeader, kEnd})), ReadErrorCode::None}, // patched below
-        {"lzma",
-         {'Z', 'W', 'S', 13, 100, 0, 0, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9},
-         ReadErrorCode::UnsupportedFormat},
+        {"zws_without_lzma_data",
+         {'Z', 'W', 'S', 13, 100, 0, 0, 0, 0, 0, 0, 0, 0x5d, 0, 0, 1, 0},
+         ReadErrorCode::Truncated},
+        {"zws_header_cut",
+         {'Z', 'W', 'S', 13, 100, 0, 0, 0, 0, 0, 0, 0, 0x5d, 0, 0, 1},
+         ReadErrorCode::Truncated},
+        {"zws_impossible_properties", zwsBadProperties, ReadErrorCode::BadCompressedData},
+        {"zws_corrupt_data", zwsGarbage, ReadErrorCode::BadCompressedData},
         {"header_only", {'F', 'W', 'S', 10, 8, 0, 0}, ReadErrorCode::Truncated},
         {"declares_more_than_present", declaresTooMuch, ReadErrorCode::Truncated},
         {"declares_less_than_a_movie", declaresTooLittle, ReadErrorCode::BadLength},
@@ -246,7 +261,7 @@ TEST(SwfMalformed, HandMadeTagsAreInterpreted) {
 // Catches the size limits being ignored: a movie over maxMovieBytes or maxTags is refused
 // before it costs memory, in both signatures.
 TEST(SwfLimits, OptionsBoundTheMovie) {
-    for (const Compression compression : {Compression::None, Compression::Zlib}) {
+    for (const Compression compression : kAllCompressions) {
         const std::vector<uint8_t> movie = sampleMovie(compression);
         ReadOptions small;
         small.maxMovieBytes = 64;
@@ -260,18 +275,36 @@ TEST(SwfLimits, OptionsBoundTheMovie) {
     }
 }
 
-// Catches a compression bomb being inflated without bound: 20 MiB of zeros in a few dozen KiB is
-// refused by the limit without allocating the whole declared size.
+// Catches a compression bomb being decoded without bound: 20 MiB of zeros in a few dozen KiB is
+// refused by the limit without allocating the whole declared size, with zlib and with LZMA.
 TEST(SwfLimits, CompressionBombIsRefusedByTheLimit) {
-    MovieHeader header;
-    header.compression = Compression::Zlib;
-    const std::vector<Tag> list = {tags::defineBinaryData(1, std::vector<uint8_t>(20u * 1024 * 1024, 0))};
-    const std::vector<uint8_t> bomb = *writeMovie(header, list).bytes;
-    ASSERT_LT(bomb.size(), 100u * 1024);
-    ReadOptions options;
-    options.maxMovieBytes = 1024 * 1024;
-    EXPECT_EQ(readMovie(bomb, options).error.code, ReadErrorCode::TooLarge);
-    EXPECT_TRUE(readMovie(bomb)); // within the default limit it is a valid movie
+    for (const Compression compression : {Compression::Zlib, Compression::Lzma}) {
+        MovieHeader header;
+        header.compression = compression;
+        const std::vector<Tag> list = {tags::defineBinaryData(1, std::vector<uint8_t>(20u * 1024 * 1024, 0))};
+        const std::vector<uint8_t> bomb = *writeMovie(header, list).bytes;
+        ASSERT_LT(bomb.size(), 100u * 1024);
+        ReadOptions options;
+        options.maxMovieBytes = 1024 * 1024;
+        EXPECT_EQ(readMovie(bomb, options).error.code, ReadErrorCode::TooLarge);
+        EXPECT_TRUE(readMovie(bomb)); // within the default limit it is a valid movie
+    }
+}
+
+// Catches a decoder that sizes its output by the header instead of by what the data holds: a ZWS
+// file of a few dozen bytes that declares the largest allowed movie is refused as truncated, the
+// tolerant reading keeping the little it decodes.
+TEST(SwfLimits, SmallLzmaFileClaimingTheLimitCostsWhatItHolds) {
+    std::vector<uint8_t> movie = *compressMovie(sampleMovie(Compression::None), Compression::Lzma).bytes;
+    setU32(movie, 4, static_cast<uint32_t>(ReadOptions{}.maxMovieBytes));
+    const ReadResult strict = readMovie(movie);
+    EXPECT_EQ(strict.error.code, ReadErrorCode::Truncated) << strict.error.message;
+    ReadOptions tolerant;
+    tolerant.mode = ReadMode::Tolerant;
+    const ReadResult read = readMovie(movie, tolerant);
+    ASSERT_TRUE(read) << read.error.message;
+    EXPECT_EQ(read.movie->data.size(), sampleMovie(Compression::None).size());
+    EXPECT_LT(read.movie->data.capacity(), 1024u * 1024u);
 }
 
 // Catches the reader that takes its buffer copying an uncompressed movie instead of keeping the
@@ -291,6 +324,7 @@ TEST(SwfOwnedBuffer, TakingTheBufferReadsLikeAView) {
         {"uncompressed", sampleMovie(Compression::None), true},
         {"uncompressed with bytes after its length", padded, true},
         {"compressed", sampleMovie(Compression::Zlib), false},
+        {"LZMA-compressed", sampleMovie(Compression::Lzma), false},
         {"truncated", truncated, false},
         {"not a movie", {'G', 'I', 'F', '8', '9', 'a', 0, 0, 0, 0, 0, 0}, false},
     };

@@ -74,8 +74,9 @@ TEST_P(RoundTrip, HeaderLabelsAndFramesSurvive) {
 
     const std::vector<uint8_t> bytes = mustWrite(header, list);
     ASSERT_GE(bytes.size(), 8u);
-    EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 3),
-              c.compression == Compression::Zlib ? "CWS" : "FWS");
+    EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 3), c.compression == Compression::Zlib   ? "CWS"
+                                                             : c.compression == Compression::Lzma ? "ZWS"
+                                                                                                  : "FWS");
     const Movie movie = mustRead(bytes);
     EXPECT_EQ(movie.compression, c.compression);
     EXPECT_EQ(movie.version, c.version);
@@ -116,6 +117,8 @@ INSTANTIATE_TEST_SUITE_P(
                       5},
         RoundTripCase{"v10_large_stage", 10, 65535, 65535, 255.5, Compression::None, {}, 3},
         RoundTripCase{"v32_utf8_label", 32, 1920, 1080, 60, Compression::Zlib, {{2, "\xc3\xa9t\xc3\xa9"}}, 3},
+        RoundTripCase{"v13_lzma", 13, 640, 480, 30, Compression::Lzma, {{0, "intro"}, {1, "main"}}, 2},
+        RoundTripCase{"v40_lzma_large_stage", 40, 65535, 65535, 24, Compression::Lzma, {}, 70},
         RoundTripCase{"v255_slow_rate", 255, 320, 240, 0.25, Compression::None, {{9, "x"}}, 10}),
     [](const testing::TestParamInfo<RoundTripCase>& info) { return std::string(info.param.name); });
 
@@ -146,6 +149,51 @@ TEST(SwfWriterBytes, CompressedHeaderDeclaresUncompressedLength) {
     EXPECT_EQ(std::memcmp(&cws[4], &fws[4], 4), 0);
     EXPECT_EQ(fws[4] | (fws[5] << 8), static_cast<int>(fws.size()));
     EXPECT_EQ(mustRead(cws).data.size(), fws.size());
+}
+
+// Catches a ZWS layout other than the players': "ZWS", version, the uncompressed length of the
+// whole file, the length of the LZMA data after the properties, five bytes of LZMA properties
+// (lc 3, lp 0, pb 2 at the encoder's normal level: 0x5D), then the data, with no 8-byte size field.
+TEST(SwfWriterBytes, LzmaHeaderIsThePlayersLayout) {
+    MovieHeader header;
+    header.version = 13;
+    header.compression = Compression::Lzma;
+    std::vector<Tag> list = {tags::defineBinaryData(1, std::vector<uint8_t>(5000, 'a')), tags::showFrame()};
+    const std::vector<uint8_t> zws = mustWrite(header, list);
+    header.compression = Compression::None;
+    const std::vector<uint8_t> fws = mustWrite(header, list);
+    ASSERT_GT(zws.size(), kZwsHeaderSize);
+    EXPECT_EQ(std::string(zws.begin(), zws.begin() + 3), "ZWS");
+    EXPECT_EQ(zws[3], 13);
+    EXPECT_EQ(std::memcmp(&zws[4], &fws[4], 4), 0); // the whole uncompressed file, header included
+    const uint32_t compressedLength = zws[8] | (zws[9] << 8) | (zws[10] << 16) | (uint32_t{zws[11]} << 24);
+    EXPECT_EQ(compressedLength, zws.size() - kZwsHeaderSize);
+    EXPECT_EQ(zws[12], 0x5D);
+    EXPECT_LT(zws.size(), fws.size() / 10);
+    const Movie movie = mustRead(zws);
+    EXPECT_EQ(movie.compression, Compression::Lzma);
+    EXPECT_TRUE(std::equal(movie.data.begin() + 3, movie.data.end(), fws.begin() + 3, fws.end()));
+}
+
+// Catches compressMovie parsing (and so mending or refusing) what it is given, or losing the
+// header's fields: a movie without its End tag keeps its bytes in every compression.
+TEST(SwfWriterBytes, CompressMovieKeepsTheBytesAsTheyAre) {
+    std::vector<uint8_t> fws = mustWrite(MovieHeader{}, {tags::showFrame()});
+    fws.resize(fws.size() - 2); // no End tag; the length field still counts it
+    for (const Compression compression : {Compression::None, Compression::Zlib, Compression::Lzma}) {
+        SCOPED_TRACE(static_cast<int>(compression));
+        const WriteResult written = compressMovie(fws, compression);
+        ASSERT_TRUE(written) << written.error;
+        ReadOptions tolerant;
+        tolerant.mode = ReadMode::Tolerant;
+        const ReadResult read = readMovie(*written.bytes, tolerant);
+        ASSERT_TRUE(read) << read.error.message;
+        EXPECT_EQ(read.movie->compression, compression);
+        EXPECT_TRUE(
+            std::equal(read.movie->data.begin() + 3, read.movie->data.end(), fws.begin() + 3, fws.end()));
+        EXPECT_EQ(read.movie->declaredFileLength, fws.size() + 2);
+    }
+    EXPECT_FALSE(compressMovie(std::vector<uint8_t>{'F', 'W', 'S', 10}, Compression::Lzma));
 }
 
 // Catches tag headers in the wrong form: short below 63 bytes, long (0x3f + 32-bit length) from 63

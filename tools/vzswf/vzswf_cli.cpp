@@ -21,8 +21,9 @@ namespace {
 
 constexpr std::string_view kUsage =
     "usage: vzswf -o OUT.swf [--version N] [--size WxH] [--fps F] [--frames N] [--background RRGGBB]\n"
-    "             [--label FRAME:NAME ...] [--compress] [--script FILE] [--binary-id N]\n"
-    "       vzswf info FILE.swf\n";
+    "             [--label FRAME:NAME ...] [--compress | --lzma] [--script FILE] [--binary-id N]\n"
+    "       vzswf info FILE.swf\n"
+    "       vzswf convert FILE.swf -o OUT.swf [--compress | --lzma]\n";
 
 // A script embedded in a movie is a text the player reads whole; anything this large is a mistake.
 constexpr std::size_t kMaxScriptBytes = 64u * 1024u * 1024u;
@@ -70,6 +71,28 @@ std::optional<double> parseDecimal(std::string_view text) {
     return value;
 }
 
+// `--compress` (CWS) or `--lzma` (ZWS): a flag without a value, one of the two at most.
+Compression parseCompressionFlag(const std::string& name, const std::optional<std::string>& inlineValue,
+                                 Compression before) {
+    if (inlineValue) {
+        throw UsageError{name + " takes no value"};
+    }
+    if (before != Compression::None) {
+        throw UsageError{"--compress and --lzma exclude each other"};
+    }
+    return name == "--lzma" ? Compression::Lzma : Compression::Zlib;
+}
+
+// Players read CWS movies from version 6 on and ZWS movies from version 13 on.
+void checkCompressionVersion(Compression compression, unsigned version) {
+    if (compression == Compression::Zlib && version < 6) {
+        throw UsageError{"--compress needs --version 6 or later (older players cannot read CWS movies)"};
+    }
+    if (compression == Compression::Lzma && version < 13) {
+        throw UsageError{"--lzma needs --version 13 or later (older players cannot read ZWS movies)"};
+    }
+}
+
 struct LabelOption {
     uint32_t frame = 0;
     std::string name;
@@ -84,7 +107,7 @@ struct WriteOptions {
     std::optional<uint32_t> frames;
     Rgb background{0xff, 0xff, 0xff};
     std::vector<LabelOption> labels;
-    bool compress = false;
+    Compression compression = Compression::None;
     std::optional<std::string> script;
     std::optional<uint16_t> binaryId;
 };
@@ -176,11 +199,8 @@ WriteOptions parseWriteOptions(std::span<const std::string> args) {
                                  text + "'"};
             }
             options.labels.push_back(LabelOption{*frame, text.substr(colon + 1)});
-        } else if (name == "--compress") {
-            if (inlineValue) {
-                throw UsageError{"--compress takes no value"};
-            }
-            options.compress = true;
+        } else if (name == "--compress" || name == "--lzma") {
+            options.compression = parseCompressionFlag(name, inlineValue, options.compression);
         } else if (name == "--script") {
             options.script = value();
         } else if (name == "--binary-id") {
@@ -201,9 +221,7 @@ WriteOptions parseWriteOptions(std::span<const std::string> args) {
     if (options.binaryId && !options.script) {
         throw UsageError{"--binary-id needs --script"};
     }
-    if (options.compress && options.version < 6) {
-        throw UsageError{"--compress needs --version 6 or later (older players cannot read CWS movies)"};
-    }
+    checkCompressionVersion(options.compression, options.version);
     std::set<std::string> names;
     uint32_t lastLabelled = 0;
     for (const LabelOption& label : options.labels) {
@@ -274,7 +292,7 @@ int runWrite(std::span<const std::string> args, std::ostream& err) {
     }
     MovieHeader header;
     header.version = options.version;
-    header.compression = options.compress ? Compression::Zlib : Compression::None;
+    header.compression = options.compression;
     header.stage = stageFromPixels(options.width, options.height);
     header.frameRateFixed88 = options.frameRateFixed88;
     header.frameCount = static_cast<uint16_t>(*options.frames);
@@ -305,6 +323,49 @@ int runInfo(std::span<const std::string> args, std::ostream& out, std::ostream& 
     return kExitOk;
 }
 
+// vzswf convert FILE.swf -o OUT.swf [--compress | --lzma]: the same movie, read strictly, written
+// again uncompressed or with the compression asked for.
+int runConvert(std::span<const std::string> args, std::ostream& err) {
+    std::optional<std::string> input;
+    std::string output;
+    Compression compression = Compression::None;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        if (arg == "-o" || arg == "--output") {
+            if (i + 1 >= args.size() || !output.empty()) {
+                throw UsageError{"convert needs one -o OUT.swf"};
+            }
+            output = args[++i];
+        } else if (arg == "--compress" || arg == "--lzma") {
+            compression = parseCompressionFlag(arg, std::nullopt, compression);
+        } else if (arg.rfind("-", 0) == 0 || input) {
+            throw UsageError{"unknown argument '" + arg + "'"};
+        } else {
+            input = arg;
+        }
+    }
+    if (!input || output.empty()) {
+        throw UsageError{"convert takes FILE.swf and -o OUT.swf"};
+    }
+    const ReadResult read = readMovieFile(pathFromUtf8(*input));
+    if (!read) {
+        err << "vzswf: " << *input << ": " << read.error.message << "\n";
+        return kExitFailure;
+    }
+    checkCompressionVersion(compression, read.movie->version);
+    const WriteResult movie = compressMovie(read.movie->data, compression);
+    if (!movie) {
+        err << "vzswf: " << movie.error << "\n";
+        return kExitFailure;
+    }
+    std::string error;
+    if (!writeFileAtomically(pathFromUtf8(output), *movie.bytes, error)) {
+        err << "vzswf: " << (error.empty() ? "cannot write " + output : error) << "\n";
+        return kExitFailure;
+    }
+    return kExitOk;
+}
+
 } // namespace
 
 int runVzswf(std::span<const std::string> args, std::ostream& out, std::ostream& err) noexcept {
@@ -319,6 +380,9 @@ int runVzswf(std::span<const std::string> args, std::ostream& out, std::ostream&
         }
         if (args[0] == "info") {
             return runInfo(args.subspan(1), out, err);
+        }
+        if (args[0] == "convert") {
+            return runConvert(args.subspan(1), err);
         }
         return runWrite(args, err);
     } catch (const UsageError& error) {

@@ -1,7 +1,8 @@
 // The `vzswf` command line, as a function so tests can run it in-process.
 //   vzswf -o OUT.swf [--version N] [--size WxH] [--fps F] [--frames N] [--background RRGGBB]
-//         [--label FRAME:NAME ...] [--compress] [--script FILE] [--binary-id N]
+//         [--label FRAME:NAME ...] [--compress | --lzma] [--script FILE] [--binary-id N]
 //   vzswf info FILE.swf
+//   vzswf convert FILE.swf -o OUT.swf [--compress | --lzma]
 // Exit codes: 0 success, 1 a file could not be read, parsed or written, 2 bad arguments.
 #pragma once
 

@@ -93,9 +93,9 @@ TEST_F(VzswfCli, OptionsAndScriptReachTheMovie) {
     };
     for (const Case& c :
          {Case{{}, 1, Compression::None}, Case{{"--binary-id", "42", "--compress"}, 42, Compression::Zlib},
-          Case{{"--binary-id=7"}, 7, Compression::None}}) {
+          Case{{"--binary-id=7"}, 7, Compression::None}, Case{{"--lzma"}, 1, Compression::Lzma}}) {
         std::vector<std::string> args = {
-            "-o",      path("m.swf"), "--version", "9",       "--size",       "320x200",
+            "-o",      path("m.swf"), "--version", "13",      "--size",       "320x200",
             "--fps",   "12.5",        "--frames",  "4",       "--background", "#00ff80",
             "--label", "0:intro",     "--label",   "3:outro", "--script",     path("script.txt")};
         args.insert(args.end(), c.extra.begin(), c.extra.end());
@@ -104,7 +104,7 @@ TEST_F(VzswfCli, OptionsAndScriptReachTheMovie) {
         ASSERT_TRUE(read) << read.error.message;
         const Movie& m = *read.movie;
         EXPECT_EQ(m.compression, c.compression);
-        EXPECT_EQ(m.version, 9);
+        EXPECT_EQ(m.version, 13);
         EXPECT_EQ(m.widthPixels(), 320);
         EXPECT_EQ(m.heightPixels(), 200);
         EXPECT_EQ(m.frameRate(), 12.5);
@@ -175,6 +175,14 @@ TEST_F(VzswfCli, BadArgumentsExitTwoAndWriteNothing) {
         {"-o", out, "--script", path("old.swf"), "--binary-id", "0"},
         {"-o", out, "--compress", "--version", "5"},
         {"-o", out, "--compress=yes"},
+        {"-o", out, "--lzma", "--version", "12"},
+        {"-o", out, "--lzma=yes", "--version", "13"},
+        {"-o", out, "--lzma", "--compress", "--version", "13"},
+        {"convert"},
+        {"convert", path("old.swf")},
+        {"convert", "-o", out},
+        {"convert", path("a.swf"), path("b.swf"), "-o", out},
+        {"convert", path("a.swf"), "-o", out, "--bogus"},
         {"-o", out, "--version", "9", "--version", "10"},
         {"info"},
         {"info", "a.swf", "b.swf"},
@@ -236,6 +244,41 @@ TEST_F(VzswfCli, InfoPrintsTheParsedMovie) {
     EXPECT_TRUE(out_.empty());
     EXPECT_NE(err_.find("bad.swf"), std::string::npos);
     EXPECT_EQ(run({"info", path("missing.swf")}), kExitFailure);
+}
+
+// Catches convert changing the movie it converts (anything but the compression), writing a movie
+// a player of its version cannot read, or writing anything for a file it cannot read.
+TEST_F(VzswfCli, ConvertChangesOnlyTheCompression) {
+    ASSERT_EQ(run({"-o", path("a.swf"), "--version", "13", "--compress", "--label", "2:end"}), kExitOk)
+        << err_;
+    const ReadResult original = readMovieFile(path("a.swf"));
+    ASSERT_TRUE(original);
+    for (const auto& [flag, compression] : {std::pair<std::string, Compression>{"--lzma", Compression::Lzma},
+                                            {"", Compression::None},
+                                            {"--compress", Compression::Zlib}}) {
+        SCOPED_TRACE(flag);
+        std::vector<std::string> args = {"convert", path("a.swf"), "-o", path("b.swf")};
+        if (!flag.empty()) {
+            args.push_back(flag);
+        }
+        ASSERT_EQ(run(args), kExitOk) << err_;
+        const ReadResult converted = readMovieFile(path("b.swf"));
+        ASSERT_TRUE(converted) << converted.error.message;
+        EXPECT_EQ(converted.movie->compression, compression);
+        EXPECT_TRUE(std::equal(converted.movie->data.begin() + 3, converted.movie->data.end(),
+                               original.movie->data.begin() + 3, original.movie->data.end()));
+        ASSERT_EQ(run({"info", path("b.swf")}), kExitOk);
+        EXPECT_NE(out_.find(compression == Compression::Lzma   ? "\"signature\": \"ZWS\""
+                            : compression == Compression::Zlib ? "\"signature\": \"CWS\""
+                                                               : "\"signature\": \"FWS\""),
+                  std::string::npos)
+            << out_;
+    }
+    ASSERT_EQ(run({"-o", path("old.swf"), "--version", "8"}), kExitOk);
+    EXPECT_EQ(run({"convert", path("old.swf"), "-o", path("c.swf"), "--lzma"}), kExitUsage);
+    writeFile("bad.swf", "FWS\x0a\xff\xff\x00\x00");
+    EXPECT_EQ(run({"convert", path("bad.swf"), "-o", path("c.swf")}), kExitFailure);
+    EXPECT_FALSE(fs::exists(dir_ / "c.swf"));
 }
 
 // Catches info JSON that writes a label's control characters or invalid UTF-8 bytes raw (which
