@@ -146,11 +146,13 @@ public:
     void tick() override {
         ++ticks;
         if (block.load()) {
+            blocked = true;
             Sleep(INFINITE);
         }
     }
     std::atomic<int> ticks{0};
     std::atomic<bool> block{false};
+    std::atomic<bool> blocked{false};
 };
 
 TEST(CommandThread, StopsItsOwnThreadOnlyAndTerminatesABlockedTick) {
@@ -174,7 +176,11 @@ TEST(CommandThread, StopsItsOwnThreadOnlyAndTerminatesABlockedTick) {
     EXPECT_GT(second.ticks.load(), before) << "stopping one command thread stopped the other";
 
     second.block = true;
-    Sleep(100);
+    // The stop must meet a tick that is really blocked, however late the loaded machine runs it.
+    for (int waited = 0; !second.blocked.load() && waited < 10000; waited += 10) {
+        Sleep(10);
+    }
+    ASSERT_TRUE(second.blocked.load()) << "the command thread never ran a tick after 10 s";
     EXPECT_FALSE(secondThread.stop(300)) << "a blocked tick is terminated after the wait";
     EXPECT_FALSE(secondThread.running());
     EXPECT_TRUE(secondThread.stop()) << "nothing left to stop";
