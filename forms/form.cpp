@@ -5,6 +5,7 @@
 
 #include "bridge/movie_delivery.h"
 #include "platform/text_conversion.h"
+#include "platform/trace.h"
 
 #include <commctrl.h>
 #include <shellapi.h>
@@ -136,16 +137,19 @@ private:
 
 void Form::callMovieFunction(const std::wstring& functionName, const std::wstring& arguments,
                              const std::wstring& delimiter) {
+    const PlayerCallScope call(*this);
     PlayerChannel channel(player_, playerWindow_);
     vz::callMovieFunction(channel, movieRouteOf(*this), functionName, arguments, delimiter);
 }
 
 bool Form::invokeMovieCallback(const std::wstring& invokeText) {
+    const PlayerCallScope call(*this);
     PlayerChannel channel(player_, playerWindow_);
     return vz::invokeMovieCallback(channel, invokeText);
 }
 
 void Form::setCallFunctionVariable(const std::wstring& functionName, const std::wstring& joinedArguments) {
+    const PlayerCallScope call(*this);
     PlayerChannel channel(player_, playerWindow_);
     vz::setCallFunctionVariable(channel, functionName, joinedArguments);
 }
@@ -175,11 +179,15 @@ void Form::enableDropFiles() {
     DragAcceptFiles(formWindow_.get(), TRUE);
 }
 
+// Going to a frame, loading a movie and reading or writing a variable may run the movie's code,
+// which may call back into the runtime: each is a call into the player.
 void Form::gotoFrame(const std::wstring& frame) {
+    const PlayerCallScope call(*this);
     player_.gotoFrame(playerWindow_, decimalToInt(frame));
 }
 
 void Form::gotoLabel(const std::wstring& label) {
+    const PlayerCallScope call(*this);
     player_.gotoLabel(playerWindow_, L"/", label);
 }
 
@@ -375,10 +383,12 @@ void Form::setBgColor(const std::wstring& color) {
 }
 
 void Form::setMovieVariable(const std::wstring& name, const std::wstring& value) {
+    const PlayerCallScope call(*this);
     player_.setVariable(playerWindow_, name, value);
 }
 
 bool Form::trySetMovieVariable(const std::wstring& name, const std::wstring& value) {
+    const PlayerCallScope call(*this);
     return player_.setVariable(playerWindow_, name, value);
 }
 
@@ -390,11 +400,13 @@ bool Form::setAlignMode(std::int32_t mode) {
 }
 
 std::wstring Form::getMovieVariable(const std::wstring& name) {
+    const PlayerCallScope call(*this);
     std::optional<std::wstring> value = player_.getVariable(playerWindow_, name);
     return value ? std::move(*value) : std::wstring();
 }
 
 bool Form::loadMovieIntoLevel(std::int32_t level, const std::wstring& url) {
+    const PlayerCallScope call(*this);
     return player_.loadMovie(playerWindow_, level, url);
 }
 
@@ -521,13 +533,40 @@ void Form::close() {
         return;
     }
     ShowWindow(formWindow_.get(), SW_HIDE);
+    services_.removeFormFromRegistry(id_);
+    if (playerCalls_ > 0) {
+        // A call into the player is still on the stack (this close came from a modal loop or a
+        // box opened inside it): the player goes once that call has returned.
+        closePending_ = true;
+        return;
+    }
+    releasePlayer();
+}
+
+void Form::releasePlayer() {
+    closePending_ = false;
     if (playerWindow_) {
         player_.stop(playerWindow_);
         unsubclassPlayer();
         player_.destroyPlayer(playerWindow_);
         playerWindow_ = nullptr;
     }
-    services_.removeFormFromRegistry(id_);
+}
+
+void Form::postFinishClose() {
+    // Not from here: the last call may have returned into the player's own code (the script call
+    // it fired is answered from inside its event). The message loop runs the rest after it.
+    if (!formWindow_ || !PostMessageW(formWindow_.get(), kFinishCloseMessage, 0, 0)) {
+        // Nothing left to finish it: the form's destruction at clean-up releases the player.
+        traceText(L"a deferred form close could not be posted\n");
+    }
+}
+
+void Form::finishClose() {
+    // A call that began after the post holds the player again; its end posts anew.
+    if (closePending_ && playerCalls_ == 0) {
+        releasePlayer();
+    }
 }
 
 // --- mouse buttons and dragging: form_drag.cpp ---

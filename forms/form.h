@@ -54,6 +54,9 @@ inline constexpr int kApplicationIconResource = 107;
 // Private message the fade thread posts to apply an opacity on the user-interface thread:
 // wParam = opacity, lParam = 1 to hide the form first (end of a fade-out).
 inline constexpr UINT kFadeStepMessage = WM_APP + 0x2E1;
+// Private message that finishes a close which had to wait for the calls into the form's player
+// to return (posted, so it runs from a message loop once they have).
+inline constexpr UINT kFinishCloseMessage = WM_APP + 0x2E2;
 
 // Registers the form window class (PELKLOAM3WINDOW) for `instance`; false when it fails and
 // the class does not exist already.
@@ -255,6 +258,29 @@ public:
                                  const std::wstring& joinedArguments) override;
 
 private:
+    // A call into the form's player or out of it (a script call being answered, a delivery, the
+    // player's own window procedure) for the life of the scope. While one is on the stack the
+    // player, its site and its window stay: a close that comes meanwhile (from a modal loop or a
+    // message box opened inside the call) is finished once the last of them has returned.
+    class PlayerCallScope {
+    public:
+        explicit PlayerCallScope(Form& form) noexcept : form_(form) { ++form_.playerCalls_; }
+        ~PlayerCallScope() {
+            if (--form_.playerCalls_ == 0 && form_.closePending_) {
+                form_.postFinishClose();
+            }
+        }
+        PlayerCallScope(const PlayerCallScope&) = delete;
+        PlayerCallScope& operator=(const PlayerCallScope&) = delete;
+
+    private:
+        Form& form_;
+    };
+    // form.cpp: the part of a close that destroys the player (stop, unsubclass, destroy).
+    void releasePlayer();
+    void postFinishClose();
+    void finishClose();
+
     // form_window.cpp
     // Escape and Alt+F4, as both window procedures treat them; true when the message is consumed
     // (its result is then 0).
@@ -363,6 +389,9 @@ private:
     std::vector<RECT> monitors_;
     int currentMonitor_ = 0;
     std::wstring flashVars_;
+    // Calls into or out of the player on the stack, and a close waiting for them (PlayerCallScope).
+    int playerCalls_ = 0;
+    bool closePending_ = false;
     MenuBar menuBar_;
     // Dragging (form_drag.cpp): armed by startDrag or a drag-mode press, active from a press to
     // its release. The start values are in screen coordinates.

@@ -160,6 +160,9 @@ LRESULT Form::onMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
     case WM_DROPFILES:
         raiseDragDrop(reinterpret_cast<HDROP>(wParam));
         return 0;
+    case kFinishCloseMessage:
+        finishClose();
+        return 0;
     case kFadeStepMessage:
         if (lParam == 1) {
             hide();
@@ -356,12 +359,14 @@ void Form::onNotify(const NMHDR* header, LRESULT& result, bool& handled) {
         return;
     }
     const auto* notice = reinterpret_cast<const FlashCallNotification*>(header);
+    // The player is inside its call until the answer is back: it must outlive what the call does.
+    const PlayerCallScope call(*this);
     // The request stays the player's: it lives until this message returns.
     const std::wstring_view request =
         notice->request ? std::wstring_view(notice->request) : std::wstring_view();
     std::optional<std::wstring> answer = services_.handleFlashCall(*this, request);
     if (!answer || !playerWindow_) {
-        // No answer for this request (or the call closed the form): the player sees no result.
+        // No answer for this request: the player sees no result.
         return;
     }
     player_.setReturnValue(playerWindow_, *answer);
@@ -412,6 +417,8 @@ void Form::applyScreensaverRules(UINT message) {
 }
 
 LRESULT Form::onPlayerMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    // The message may come from the player's own code, and it goes on to the player's procedure.
+    const PlayerCallScope call(*this);
     // In screensaver mode key presses and mouse input may end the screen saver, before the
     // ordinary handling of the same message.
     if (services_.screensaverMode()) {

@@ -14,6 +14,7 @@
 
 #include <commctrl.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -538,6 +539,110 @@ TEST_F(FormTest, CloseOfAFormRemovesItsPlayerAndRegistration) {
     EXPECT_EQ(form->playerWindow(), nullptr);
     ASSERT_EQ(services.removed.size(), 1u);
     EXPECT_EQ(services.removed[0], 4);
+}
+
+// State of the close-inside-a-call test's timer: the form to close from inside the modal loop,
+// and the modal form that the timer then hides to end the loop.
+struct CloseProbe {
+    Form* target;
+    HWND modal;
+};
+CloseProbe closeProbe{};
+
+void CALLBACK closeTargetThenEndModal(HWND, UINT, UINT_PTR id, DWORD) {
+    KillTimer(nullptr, id);
+    FormInterface& target = *closeProbe.target;
+    target.close();
+    ShowWindow(closeProbe.modal, SW_HIDE);
+}
+
+// Catches a player (and its site and window) destroyed while a call into it or out of it is still
+// on the stack: from the script call being answered, from a delivery into the movie, from a modal
+// loop run inside a call, and when a later call holds the player as the deferred close comes due.
+// Also catches a deferred close that never completes or leaves the form reachable.
+TEST_F(FormTest, CloseInsideAPlayerCallWaitsForTheCallToReturn) {
+    enum class From { ScriptCall, Delivery, ModalLoopInsideACall, LaterCallHoldsThePlayer };
+    const struct {
+        const char* what;
+        From from;
+    } cases[] = {
+        {"the script call being answered", From::ScriptCall},
+        {"a delivery into the movie", From::Delivery},
+        {"a modal loop inside a script call", From::ModalLoopInsideACall},
+        {"a later call while the close is due", From::LaterCallHoldsThePlayer},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        forms.clear();
+        player.calls.clear();
+        services.removed.clear();
+        Form* form = make(3, basicSettings());
+        FormInterface& slots = *form;
+        const HWND playerWindow = form->playerWindow();
+        FlashCallNotification notice{{playerWindow, 0, kFlashCallNotifyCode}, L"<invoke name=\"x\"/>"};
+        services.answer = L"<string>ok</string>";
+        // Whether the player was still there at the end of the code that closed the form.
+        bool playerKeptInside = false;
+        bool closed = false;
+        // Once: hiding the form raises events whose deliveries would close it again.
+        auto closeHere = [&] {
+            if (closed) {
+                return;
+            }
+            closed = true;
+            slots.close();
+            playerKeptInside = form->playerWindow() == playerWindow && IsWindow(playerWindow);
+        };
+        switch (c.from) {
+        case From::ScriptCall:
+        case From::LaterCallHoldsThePlayer:
+            services.onFlashCall = [&](FormInterface&) { closeHere(); };
+            SendMessageW(form->getWindow(), WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&notice));
+            break;
+        case From::Delivery:
+            player.onSetVariable = [&](const std::wstring&, const std::wstring&) { closeHere(); };
+            slots.callMovieFunction(L"onSomething", L"", L"");
+            break;
+        case From::ModalLoopInsideACall: {
+            FormSettings hidden = basicSettings();
+            hidden.visibleAtStart = false;
+            Form* modal = make(4, hidden);
+            closeProbe = CloseProbe{form, modal->getWindow()};
+            services.onFlashCall = [&](FormInterface&) {
+                SetTimer(nullptr, 0, 0, &closeTargetThenEndModal);
+                FormInterface& modalSlots = *modal;
+                modalSlots.showModal();
+                playerKeptInside = form->playerWindow() == playerWindow && IsWindow(playerWindow);
+            };
+            SendMessageW(form->getWindow(), WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&notice));
+            break;
+        }
+        }
+        services.onFlashCall = nullptr;
+        player.onSetVariable = nullptr;
+        EXPECT_TRUE(playerKeptInside);
+        EXPECT_FALSE(form->isVisible()) << "hidden at once";
+        EXPECT_EQ(services.removed, std::vector<std::int32_t>{3}) << "unreachable at once";
+        if (c.from != From::Delivery) {
+            EXPECT_EQ(player.calls.back(), L"return:<string>ok</string>") << "the call got its answer";
+        }
+        if (c.from == From::LaterCallHoldsThePlayer) {
+            // Another call comes in before the deferred close's message, and runs a message loop
+            // in which that message is dispatched: the player stays for it too.
+            services.onFlashCall = [&](FormInterface&) {
+                test::pumpFor(50);
+                playerKeptInside = form->playerWindow() == playerWindow && IsWindow(playerWindow);
+            };
+            playerKeptInside = false;
+            SendMessageW(form->getWindow(), WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&notice));
+            services.onFlashCall = nullptr;
+            EXPECT_TRUE(playerKeptInside);
+        }
+        test::pumpUntil([&] { return form->playerWindow() == nullptr; }, 5000);
+        EXPECT_EQ(form->playerWindow(), nullptr) << "the close was completed";
+        EXPECT_FALSE(IsWindow(playerWindow));
+        EXPECT_EQ(std::count(player.calls.begin(), player.calls.end(), L"destroy"), 1);
+    }
 }
 
 // Catches a fade thread stopped through a named event that another process could signal.

@@ -181,8 +181,13 @@ public:
         modal.clear();
     }
     std::wstring modalResult() override { return modal; }
-    std::optional<std::wstring> handleFlashCall(FormInterface&, std::wstring_view request) override {
+    // Runs inside each script call, as the method a movie called runs inside its call.
+    std::function<void(FormInterface& form)> onFlashCall;
+    std::optional<std::wstring> handleFlashCall(FormInterface& form, std::wstring_view request) override {
         requests.emplace_back(request);
+        if (onFlashCall) {
+            onFlashCall(form);
+        }
         return answer;
     }
     // Runs when the main form's window goes, as the application's shutdown of the modules does.
