@@ -10,6 +10,8 @@
 #include <commctrl.h>
 #include <shellapi.h>
 
+#include <algorithm>
+
 namespace vz {
 
 namespace {
@@ -165,10 +167,12 @@ void Form::forwardMovieCall(const std::wstring& functionName, const std::wstring
 
 void Form::setSizeLimits(const std::wstring& maxWidth, const std::wstring& maxHeight,
                          const std::wstring& minWidth, const std::wstring& minHeight) {
-    maxWidth_ = decimalToInt(maxWidth);
-    maxHeight_ = decimalToInt(maxHeight);
     minWidth_ = decimalToInt(minWidth);
     minHeight_ = decimalToInt(minHeight);
+    // A maximum below its minimum is raised to it: no size could satisfy both, and the size
+    // handling would move the window from one to the other for ever.
+    maxWidth_ = std::max(decimalToInt(maxWidth), minWidth_);
+    maxHeight_ = std::max(decimalToInt(maxHeight), minHeight_);
     sizeLimitsOn_ = true;
 }
 

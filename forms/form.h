@@ -360,6 +360,8 @@ private:
     int minHeight_ = 0;
     int maxWidth_ = 0;
     int maxHeight_ = 0;
+    // The size handling is moving the window to within the limits.
+    bool correctingSize_ = false;
     UniqueHandle fadeThread_;
     UniqueHandle fadeQuitEvent_;
     // The form window as the fade thread sees it: set once it exists, cleared when it goes.

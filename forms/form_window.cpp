@@ -245,7 +245,10 @@ bool Form::onSize(WPARAM kind) {
     if (!formWindow_) {
         return false;
     }
-    if (sizeLimitsOn_) {
+    // Inside the correction's own move the new WM_SIZE takes the size as it is: one correction per
+    // change, so nothing that will not give the window its corrected size (a handler of the events
+    // raised meanwhile that resizes it again) makes the two move it back and forth without end.
+    if (sizeLimitsOn_ && !correctingSize_) {
         RECT r{};
         GetWindowRect(formWindow_.get(), &r);
         int w = r.right - r.left;
@@ -263,7 +266,9 @@ bool Form::onSize(WPARAM kind) {
             h = maxHeight_;
         }
         if (w != oldW || h != oldH) {
+            correctingSize_ = true;
             MoveWindow(formWindow_.get(), r.left, r.top, w, h, TRUE);
+            correctingSize_ = false;
             return true;
         }
     }

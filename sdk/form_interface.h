@@ -60,6 +60,8 @@ public:
     // Calls slot 8 through the table with the same arguments.
     virtual void forwardMovieCall(const std::wstring& functionName, const std::wstring& arguments,
                                   const std::wstring& delimiter) = 0;
+    // The window's size limits (number texts), on from then on; a maximum below its minimum
+    // counts as that minimum.
     virtual void setSizeLimits(const std::wstring& maxWidth, const std::wstring& maxHeight,
                                const std::wstring& minWidth, const std::wstring& minHeight) = 0;
     virtual void disableDropFiles() = 0;
@@ -119,6 +121,8 @@ public:
     virtual void showMaxButton(bool show) = 0;
     virtual void showMinButton(bool show) = 0;
     virtual void showSysMenu(bool show) = 0;
+    // A form other than the main form is hidden and unreachable at once; its player goes once no
+    // call into it or out of it is under way. The main form's close ends the application.
     virtual void close() = 0;
     // "standard", "sizeablestandard", "tool", "sizeabletool", "dialog" or "noborder".
     virtual void setStyle(const std::wstring& borderStyle) = 0;
