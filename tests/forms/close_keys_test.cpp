@@ -1,6 +1,7 @@
 // Escape and Alt+F4, which the form window and the player's subclassed window handle alike: the
-// form's options decide, and a close from inside the player window's own procedure (which
-// destroys that very window) finishes cleanly.
+// form's options decide, and a close from inside the player window's own procedure destroys
+// that window only once the procedure has returned.
+#include "tests/support/message_pump.h"
 #include "window_test_fixture.h"
 
 #include <vector>
@@ -37,8 +38,8 @@ protected:
 };
 
 // Catches the two window procedures treating the keys differently, an option that is ignored,
-// Alt+F4 left to the system's own close, Escape swallowed, and a crash or hang when Alt+F4 on
-// the player window destroys that window from inside its own procedure.
+// Alt+F4 left to the system's own close, Escape swallowed, and the player window destroyed from
+// inside its own procedure by Alt+F4 on it (or never destroyed at all).
 TEST_F(CloseKeysTest, EscapeAndAltF4FollowTheFormsOptionsInBothWindows) {
     struct Case {
         const char* what;
@@ -73,8 +74,8 @@ TEST_F(CloseKeysTest, EscapeAndAltF4FollowTheFormsOptionsInBothWindows) {
         if (c.exitHandler) {
             form->enableExitHandler();
         }
-        HWND target =
-            c.target == Target::FormWindow ? form->getWindow() : player.innerWindow(form->playerWindow());
+        const HWND playerInner = player.innerWindow(form->playerWindow());
+        HWND target = c.target == Target::FormWindow ? form->getWindow() : playerInner;
         ASSERT_NE(target, nullptr);
         const UINT message = c.key == Key::Escape ? WM_KEYDOWN : WM_SYSKEYDOWN;
         const WPARAM key = c.key == Key::Escape ? VK_ESCAPE : VK_F4;
@@ -96,11 +97,14 @@ TEST_F(CloseKeysTest, EscapeAndAltF4FollowTheFormsOptionsInBothWindows) {
             break;
         case Outcome::Closed:
             EXPECT_FALSE(IsWindowVisible(form->getWindow()));
-            EXPECT_EQ(form->playerWindow(), nullptr);
-            if (c.target == Target::PlayerWindow) {
-                EXPECT_FALSE(IsWindow(target)); // destroyed from inside its own procedure
-            }
             EXPECT_EQ(services.removed, std::vector<std::int32_t>{c.id});
+            if (c.target == Target::PlayerWindow) {
+                // Not from inside the player window's own procedure: once that has returned.
+                EXPECT_TRUE(IsWindow(playerInner));
+            }
+            test::pumpUntil([&] { return form->playerWindow() == nullptr; });
+            EXPECT_EQ(form->playerWindow(), nullptr);
+            EXPECT_FALSE(IsWindow(playerInner));
             break;
         case Outcome::RunEnds:
             EXPECT_TRUE(form->exitRequested());

@@ -1,6 +1,7 @@
 // The form window's and the player window's messages that raise events, over the recording
 // stand-in player: which deliveries reach the movie, in which order, on which route, and that a
 // handler closing its form in the middle of a delivery is safe.
+#include "tests/support/message_pump.h"
 #include "window_test_fixture.h"
 
 #include <shlobj.h>
@@ -454,9 +455,9 @@ TEST_F(FormEventsTest, DroppedFilesInShellOrderAndTheHandleReleased) {
     }
 }
 
-// Catches a delivery that touches a form or window that the movie's handler closed: the
-// structured event after it is dropped, and the player window's procedure, whose window the
-// handler destroyed, returns cleanly.
+// Catches a player destroyed under the delivery whose handler closed its form (the player's own
+// window procedure is on the stack), a close that is never completed, and deliveries that reach
+// the player once it is gone.
 TEST_F(FormEventsTest, HandlerClosingItsFormInTheMiddleOfADelivery) {
     Form* form = make(1);
     HWND playerInner = inner(form);
@@ -470,7 +471,10 @@ TEST_F(FormEventsTest, HandlerClosingItsFormInTheMiddleOfADelivery) {
     SendMessageW(playerInner, WM_KILLFOCUS, 0, 0);
     player.onSetVariable = nullptr;
     EXPECT_GE(handled, 1);
-    EXPECT_FALSE(IsWindow(playerInner));
+    EXPECT_TRUE(IsWindow(playerInner)) << "the player outlives the delivery it was in";
+    EXPECT_EQ(std::find(player.calls.begin(), player.calls.end(), L"destroy"), player.calls.end());
+    test::pumpUntil([&] { return form->playerWindow() == nullptr; });
+    EXPECT_FALSE(IsWindow(playerInner)) << "and goes once the delivery has returned";
     // What the hiding itself raised reached the player in turn; nothing after it was destroyed.
     const auto destroyed = std::find(player.calls.begin(), player.calls.end(), L"destroy");
     ASSERT_NE(destroyed, player.calls.end());
