@@ -19,6 +19,7 @@
 #include <atomic>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -311,11 +312,17 @@ private:
     WindowSizes windowSizes() const;
     // form_drag.cpp: the player window's button table and dragging; true when consumed.
     bool onPlayerButton(HWND window, UINT message, LPARAM lParam);
-    void beginDrag(HWND window, LPARAM lParam);
+    // `disarmsAtEnd`: the press was a drag-mode button's, whose release also disarms.
+    void beginDrag(HWND window, LPARAM lParam, bool disarmsAtEnd);
     void dragTo(LPARAM lParam);
     void endDrag();
     void holdDragCapture(HWND window);
     void releaseDragCapture();
+    // The mouse went elsewhere (another window took the capture, a box or a menu opened,
+    // Alt+Tab): no release will come, so the drag ends as its release would have ended it.
+    void abandonDrag();
+    // WM_CAPTURECHANGED on the window that holds the drag's capture; `gaining` takes it.
+    void onDragCaptureChanged(HWND window, HWND gaining);
     // form_window.cpp: the player's own windows (focus moving between them is no focus change).
     bool isPlayerWindow(HWND window) const;
 
@@ -402,8 +409,10 @@ private:
     int dragStartCursorY_ = 0;
     int dragStartLeft_ = 0;
     int dragStartTop_ = 0;
-    // The mouse capture a drag holds, on the window whose procedure does the drag handling.
-    std::optional<CaptureGuard> dragCapture_;
+    bool dragDisarmsAtEnd_ = false;
+    // The mouse capture a drag holds, on the window whose procedure does the drag handling. Null
+    // before the capture is given up, so the capture change that the release causes is ours.
+    std::unique_ptr<CaptureGuard> dragCapture_;
 };
 
 } // namespace vz

@@ -5,7 +5,9 @@
 // A drag holds the mouse capture on the window whose procedure does the drag handling (the
 // subclassed player window) from the press to the release, whatever the mode: the moves and the
 // release then reach the drag handling even when the cursor outruns the window, so the form never
-// falls behind the cursor and a release outside it still ends the drag.
+// falls behind the cursor and a release outside it still ends the drag. When the capture goes
+// elsewhere before the release (a box or a menu opened from an event, Alt+Tab), no release will
+// come: the drag ends there, so the form never follows a cursor with no button held.
 #include "forms/form.h"
 
 #include "platform/trace.h"
@@ -84,15 +86,37 @@ void Form::holdDragCapture(HWND window) {
     if (dragCapture_ && GetCapture() == window) {
         return;
     }
-    dragCapture_.reset();
-    dragCapture_.emplace(window);
+    releaseDragCapture();
+    dragCapture_ = std::make_unique<CaptureGuard>(window);
 }
 
 void Form::releaseDragCapture() {
+    // reset() empties the pointer before the guard releases the capture: the capture change that
+    // the release sends is then known for our own.
     dragCapture_.reset();
 }
 
-void Form::beginDrag(HWND window, LPARAM lParam) {
+void Form::abandonDrag() {
+    releaseDragCapture();
+    if (!dragActive_) {
+        return;
+    }
+    dragActive_ = false;
+    if (dragDisarmsAtEnd_ && dragArmed_) {
+        FormInterface& self = *this;
+        self.stopDrag();
+    }
+}
+
+void Form::onDragCaptureChanged(HWND window, HWND gaining) {
+    // Only a capture the drag holds and that another window took (or that went without our
+    // release) ends the drag.
+    if (dragCapture_ && gaining != window) {
+        abandonDrag();
+    }
+}
+
+void Form::beginDrag(HWND window, LPARAM lParam, bool disarmsAtEnd) {
     if (!dragArmed_) {
         FormInterface& self = *this;
         self.startDrag();
@@ -104,6 +128,7 @@ void Form::beginDrag(HWND window, LPARAM lParam) {
     dragStartLeft_ = player.left;
     dragStartTop_ = player.top;
     dragActive_ = true;
+    dragDisarmsAtEnd_ = disarmsAtEnd;
     holdDragCapture(window);
 }
 
@@ -154,7 +179,7 @@ bool Form::onPlayerButton(HWND window, UINT message, LPARAM lParam) {
     }
     if (mode == ButtonMode::Drag) {
         if (press) {
-            beginDrag(window, lParam);
+            beginDrag(window, lParam, true);
         } else if (message == WM_RBUTTONUP) {
             // Disarms without ending the drag; the next press records a new start.
             if (dragArmed_) {
@@ -170,7 +195,7 @@ bool Form::onPlayerButton(HWND window, UINT message, LPARAM lParam) {
     // Send: the player gets the button. A left press while armed starts a drag, which the
     // release ends.
     if (message == WM_LBUTTONDOWN && dragArmed_) {
-        beginDrag(window, lParam);
+        beginDrag(window, lParam, false);
     } else if (message == WM_LBUTTONUP && dragActive_) {
         dragActive_ = false;
         releaseDragCapture();

@@ -125,6 +125,11 @@ LRESULT Form::onMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
     case WM_ACTIVATEAPP:
         raiseAppChangeFocus(wParam == 1);
         break;
+    case WM_CANCELMODE:
+        // The system's word that a modal box or menu is opening over this form: the drag, whose
+        // capture is on the player window, ends.
+        abandonDrag();
+        break;
     case WM_GETMINMAXINFO:
         if (sizeLimitsOn_) {
             auto* info = reinterpret_cast<MINMAXINFO*>(lParam);
@@ -462,6 +467,12 @@ LRESULT Form::onPlayerMessage(HWND window, UINT message, WPARAM wParam, LPARAM l
         if (dragActive_ && dragArmed_) {
             dragTo(lParam);
         }
+        break;
+    case WM_CAPTURECHANGED:
+        onDragCaptureChanged(window, reinterpret_cast<HWND>(lParam));
+        break;
+    case WM_CANCELMODE:
+        abandonDrag();
         break;
     case WM_LBUTTONDOWN:
     case WM_LBUTTONUP:

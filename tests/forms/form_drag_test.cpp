@@ -1,6 +1,7 @@
 // Dragging a form with the mouse through its player window, in each button mode and for windowed
 // and transparent forms: the window moves by exactly the cursor's travel, the release ends the
 // drag and gives the capture back, and the modes that do not drag leave the window alone.
+#include "tests/support/message_box_driver.h"
 #include "window_test_fixture.h"
 
 #include <windowsx.h>
@@ -131,6 +132,94 @@ TEST_F(FormDragTest, TheWindowFollowsTheCursorExactly) {
             EXPECT_EQ(after.y, released.y);
         }
         forms.clear();
+    }
+}
+
+// Catches a drag that stays under way once the mouse capture is gone before the release (another
+// window took it, the system cancelled the mode as it does for a box or a menu, a real message box
+// opened in the middle of the drag): the form then follows a cursor with no button held. Also
+// catches an armed send-mode form disarmed by the loss, and a drag that cannot start again.
+TEST_F(FormDragTest, ADragEndsWhenItLosesTheMouseCapture) {
+    struct Case {
+        const char* what;
+        WindowType type;
+        ButtonMode left;
+        bool armFirst;
+        bool armedAfter;
+    };
+    using M = ButtonMode;
+    const Case cases[] = {
+        {"drag mode", WindowType::Normal, M::Drag, false, false},
+        {"send mode, armed", WindowType::Normal, M::Send, true, true},
+        {"transparent, drag mode", WindowType::Transparent, M::Drag, false, false},
+        {"transparent, send mode, armed", WindowType::Transparent, M::Send, true, true},
+    };
+    enum class Loss { AnotherWindowTakesIt, ModeCancelled, MessageBox };
+    const struct {
+        const char* what;
+        Loss loss;
+    } losses[] = {
+        {"another window takes the capture", Loss::AnotherWindowTakesIt},
+        {"the system cancels the mode", Loss::ModeCancelled},
+        {"a message box opens", Loss::MessageBox},
+    };
+    UniqueWindow other(CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
+                                       GetModuleHandleW(nullptr), nullptr));
+    ASSERT_TRUE(other);
+    for (const Case& c : cases) {
+        for (const auto& loss : losses) {
+            SCOPED_TRACE(testing::Message() << c.what << ", " << loss.what);
+            Form* form = make(c.type, c.left, M::Send, M::Send);
+            ASSERT_NE(form, nullptr);
+            FormInterface& f = *form;
+            HWND target = mouseWindow(form);
+            if (c.armFirst) {
+                f.startDrag();
+            }
+            const POINT start = topLeft(form);
+            POINT cursor{start.x + 30, start.y + 20};
+            sendAt(target, WM_LBUTTONDOWN, MK_LBUTTON, cursor);
+            cursor.x += 11;
+            sendAt(target, WM_MOUSEMOVE, MK_LBUTTON, cursor);
+            ASSERT_EQ(topLeft(form).x - start.x, 11) << "the drag runs";
+            ASSERT_EQ(GetCapture(), target);
+
+            switch (loss.loss) {
+            case Loss::AnotherWindowTakesIt:
+                SetCapture(other.get());
+                break;
+            case Loss::ModeCancelled:
+                SendMessageW(form->getWindow(), WM_CANCELMODE, 0, 0);
+                break;
+            case Loss::MessageBox: {
+                test::BoxDriver driver(L"drag interrupted", IDOK);
+                MessageBoxW(form->getWindow(), L"in the middle of a drag", L"drag interrupted", MB_OK);
+                EXPECT_FALSE(driver.seen().buttons.empty()) << "the box was shown and answered";
+                break;
+            }
+            }
+            EXPECT_FALSE(form->dragActive());
+            EXPECT_EQ(form->dragArmed(), c.armedAfter);
+            EXPECT_NE(GetCapture(), target);
+            ReleaseCapture();
+
+            // The cursor moves on with no button held: the form stays where the drag left it.
+            const POINT left = topLeft(form);
+            cursor.x += 40;
+            cursor.y += 25;
+            sendAt(target, WM_MOUSEMOVE, 0, cursor);
+            EXPECT_EQ(topLeft(form).x, left.x);
+            EXPECT_EQ(topLeft(form).y, left.y);
+
+            // And the next press drags again.
+            sendAt(target, WM_LBUTTONDOWN, MK_LBUTTON, cursor);
+            cursor.x += 13;
+            sendAt(target, WM_MOUSEMOVE, MK_LBUTTON, cursor);
+            sendAt(target, WM_LBUTTONUP, 0, cursor);
+            EXPECT_EQ(topLeft(form).x - left.x, 13);
+            EXPECT_NE(GetCapture(), target);
+            forms.clear();
+        }
     }
 }
 
