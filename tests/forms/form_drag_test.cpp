@@ -122,15 +122,14 @@ TEST_F(FormDragTest, TheWindowFollowsTheCursorExactly) {
         sendAt(target, c.button.up, 0, cursor);
         EXPECT_NE(GetCapture(), target);
         EXPECT_EQ(form->dragArmed(), c.armedAfter);
-        // After the release the cursor moves alone.
+        // After the release the cursor moves alone (the right button's release in drag mode
+        // disarms, which ends the drag as well).
         const POINT released = topLeft(form);
         cursor.x += 50;
         sendAt(target, WM_MOUSEMOVE, 0, cursor);
         const POINT after = topLeft(form);
-        if (c.button.down != WM_RBUTTONDOWN || c.left != M::Drag) {
-            EXPECT_EQ(after.x, released.x);
-            EXPECT_EQ(after.y, released.y);
-        }
+        EXPECT_EQ(after.x, released.x);
+        EXPECT_EQ(after.y, released.y);
         forms.clear();
     }
 }
@@ -223,6 +222,56 @@ TEST_F(FormDragTest, ADragEndsWhenItLosesTheMouseCapture) {
     }
 }
 
+// Catches a button message that reaches the player when its mode swallows it, or that is
+// swallowed when the player should get it: in send mode every button goes on; in ignore mode
+// none but the right button's release (which also opens the context menu); in drag mode none.
+TEST_F(FormDragTest, ButtonMessagesReachThePlayerAsTheirModeSays) {
+    using M = ButtonMode;
+    struct Case {
+        M mode;
+        Button button;
+        bool downPassed;
+        bool upPassed;
+    };
+    const Case cases[] = {
+        {M::Send, kLeft, true, true},       {M::Send, kMiddle, true, true},
+        {M::Send, kRight, true, true},      {M::Ignore, kLeft, false, false},
+        {M::Ignore, kMiddle, false, false}, {M::Ignore, kRight, false, true},
+        {M::Drag, kLeft, false, false},     {M::Drag, kMiddle, false, false},
+        {M::Drag, kRight, false, false},
+    };
+    for (WindowType type : {WindowType::Normal, WindowType::Transparent}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message()
+                         << (type == WindowType::Normal ? "windowed" : "transparent") << ", mode "
+                         << static_cast<int>(c.mode) << ", button message " << c.button.down);
+            const M left = c.button.down == WM_LBUTTONDOWN ? c.mode : M::Send;
+            const M middle = c.button.down == WM_MBUTTONDOWN ? c.mode : M::Send;
+            const M right = c.button.down == WM_RBUTTONDOWN ? c.mode : M::Send;
+            Form* form = make(type, left, middle, right);
+            ASSERT_NE(form, nullptr);
+            HWND target = mouseWindow(form);
+            const POINT at{topLeft(form).x + 20, topLeft(form).y + 20};
+            player.buttonsSeen.clear();
+            sendAt(target, c.button.down, c.button.held, at);
+            sendAt(target, c.button.up, 0, at);
+            std::vector<UINT> expected;
+            if (c.downPassed) {
+                expected.push_back(c.button.down);
+            }
+            if (c.upPassed) {
+                expected.push_back(c.button.up);
+            }
+            EXPECT_EQ(player.buttonsSeen, expected);
+            // Double clicks always reach the player.
+            player.buttonsSeen.clear();
+            sendAt(target, c.button.down + 2, c.button.held, at);
+            EXPECT_EQ(player.buttonsSeen, std::vector<UINT>{c.button.down + 2});
+            forms.clear();
+        }
+    }
+}
+
 // Catches the run-time button operations being ignored, or an unknown keyword changing the mode.
 TEST_F(FormDragTest, ButtonOperationsChangeTheModes) {
     Form* form = make(WindowType::Normal, ButtonMode::Send, ButtonMode::Send, ButtonMode::Send);
@@ -239,11 +288,23 @@ TEST_F(FormDragTest, ButtonOperationsChangeTheModes) {
     sendAt(target, WM_MBUTTONUP, 0, cursor);
     EXPECT_EQ(topLeft(form).x - start.x, 17);
 
-    f.setRightMouseButton(L"ignore");
-    player.calls.clear();
-    EXPECT_EQ(sendAt(target, WM_RBUTTONDOWN, MK_RBUTTON, cursor), 0);
+    // The right button: swallowed once "ignore", reaching the player again once "send"; an unknown
+    // keyword keeps the mode.
+    struct Step {
+        const wchar_t* keyword;
+        bool reachesPlayer;
+    };
+    for (const Step& step : {Step{L"ignore", false}, Step{L"Send", false}, Step{L"send", true}}) {
+        f.setRightMouseButton(step.keyword);
+        player.buttonsSeen.clear();
+        sendAt(target, WM_RBUTTONDOWN, MK_RBUTTON, cursor);
+        EXPECT_EQ(!player.buttonsSeen.empty(), step.reachesPlayer) << static_cast<const void*>(step.keyword);
+    }
+    // The left button in drag mode: a press arms and the release disarms.
     f.setLeftMouseButton(L"drag");
-    f.stopDrag();
+    sendAt(target, WM_LBUTTONDOWN, MK_LBUTTON, cursor);
+    EXPECT_TRUE(form->dragArmed());
+    sendAt(target, WM_LBUTTONUP, 0, cursor);
     EXPECT_FALSE(form->dragArmed());
 }
 

@@ -691,21 +691,6 @@ TEST_F(FormTest, PlayerOperationsPassThrough) {
                                                L"load:2:b.swf", L"bgtext:#ff0000"}));
 }
 
-// Catches menu mode texts that are not kept, per form and for the application.
-TEST_F(FormTest, MenuModesAreKept) {
-    Form* form = make(1, basicSettings());
-    form->setMenuHandlerMode(L"event");
-    EXPECT_EQ(form->mainMenuMode, L"event");
-    form->setAppTrayMenuMode(L"both");
-    EXPECT_STREQ(form->getAppTrayMenuMode(), L"both");
-    form->setAppContextMenuMode(L"event");
-    EXPECT_STREQ(form->getAppContextMenuMode(), L"event");
-    form->setContextMenuHandlerMode(L"c");
-    form->setTrayMenuHandlerMode(L"t");
-    EXPECT_EQ(form->contextMenuMode(), L"c");
-    EXPECT_EQ(form->trayMenuMode(), L"t");
-}
-
 // --- movie loading ---
 
 // Catches a newer movie written to disk, loaded without the working directory as base, or a

@@ -230,6 +230,97 @@ TEST_F(MenusTest, CommandsFindTheirItemOnTheFormThatReceivedThem) {
     EXPECT_EQ(playerCallsFrom(from)[1], L"label:/:Save_As");
 }
 
+// Catches a mode slot that does not reach the click of its own menu kind, a mode read from another
+// form than the one that received the command or from another kind's slot, a mode text taken for
+// another, and the application-wide mode texts kept per form or changing what a click does.
+TEST_F(MenusTest, EachFormsModeSlotChoosesTheClickOfItsMenuKind) {
+    Form* main = make(0);
+    Form* second = make(1);
+    ASSERT_TRUE(main && second);
+    // Ids that no two tables share: the main form's own items take its ids 0 and 1, so the tray's
+    // and the context menu's (from the same counter) are 2 and 3; the second form's item is its 0.
+    main->addMenu(L"File");
+    main->addMenuItem(L"File", L"Open");
+    main->addMenuItem(L"File", L"Close");
+    menus.addItem(menus.trayMenu(), L"Show");
+    menus.addItem(menus.contextMenu(), L"Save As");
+    second->addMenu(L"Edit");
+    second->addMenuItem(L"Edit", L"Copy");
+
+    using ModeSlot = void (FormInterface::*)(const std::wstring&);
+    struct Kind {
+        const char* what;
+        ModeSlot setMode;
+        WPARAM command;
+        std::wstring eventType;
+        std::wstring object;
+        std::wstring itemName;
+    };
+    const Kind kinds[] = {
+        {"main menu", &FormInterface::setMenuHandlerMode, 0, L"MenuClick_Copy", L"Menu.Main", L"Copy"},
+        {"tray menu", &FormInterface::setTrayMenuHandlerMode, 2, L"TrayMenuClick_Show", L"Menu.Tray",
+         L"Show"},
+        {"context menu", &FormInterface::setContextMenuHandlerMode, 3, L"ContextMenuClick_Save_As",
+         L"Menu.Context", L"Save_As"},
+    };
+    const std::wstring sep = L"!}}v{}!";
+    // What follows the structured event in each mode ("event" is no mode: nothing follows).
+    auto actionOf = [&](const Kind& kind, const std::wstring& mode) -> std::vector<std::wstring> {
+        if (mode == L"function") {
+            return {L"set:pelk.__callFunction=on" + kind.eventType + sep + L"true"};
+        }
+        if (mode == L"variable") {
+            return {L"set:menu_" + kind.itemName + L"=true"};
+        }
+        if (mode == L"frame") {
+            return {L"label:/:" + kind.itemName};
+        }
+        return {};
+    };
+    FormInterface& receiving = *second;
+    FormInterface& other = *main;
+    for (const Kind& kind : kinds) {
+        for (const std::wstring mode : {L"function", L"variable", L"frame", L"event"}) {
+            SCOPED_TRACE(testing::Message()
+                         << kind.what << ", mode " << std::string(mode.begin(), mode.end()));
+            // The receiving form's other kinds, and every kind of the main form, in another mode:
+            // only the receiving form's slot of this kind may decide.
+            const std::wstring elsewhere = mode == L"frame" ? L"variable" : L"frame";
+            for (const Kind& each : kinds) {
+                (receiving.*each.setMode)(elsewhere);
+                (other.*each.setMode)(elsewhere);
+            }
+            (receiving.*kind.setMode)(mode);
+            const std::size_t from = player.calls.size();
+            SendMessageW(second->getWindow(), WM_COMMAND, kind.command, 0);
+            std::vector<std::wstring> expected = {L"set:pelk.__callFunction=pelk.__dispatchEvent" + sep +
+                                                  kind.eventType + sep + kind.object + sep + sep +
+                                                  L"status<{z}>true"};
+            for (const std::wstring& action : actionOf(kind, mode)) {
+                expected.push_back(action);
+            }
+            EXPECT_EQ(playerCallsFrom(from), expected);
+        }
+    }
+
+    // The application-wide texts: one for the whole application, whichever form sets or reads
+    // them, each text given back until it is next set; they change no click.
+    receiving.setAppTrayMenuMode(L"variable");
+    receiving.setAppContextMenuMode(L"frame");
+    EXPECT_STREQ(other.getAppTrayMenuMode(), L"variable");
+    EXPECT_STREQ(other.getAppContextMenuMode(), L"frame");
+    const wchar_t* trayText = other.getAppTrayMenuMode();
+    other.setAppContextMenuMode(L"event");
+    EXPECT_STREQ(trayText, L"variable") << "valid until that text is next changed";
+    EXPECT_STREQ(receiving.getAppContextMenuMode(), L"event");
+    receiving.setTrayMenuHandlerMode(L"function");
+    const std::size_t from = player.calls.size();
+    SendMessageW(second->getWindow(), WM_COMMAND, kinds[1].command, 0);
+    const std::vector<std::wstring> seen = playerCallsFrom(from);
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[1], actionOf(kinds[1], L"function")[0]) << "the form's own tray mode decides";
+}
+
 // Catches a menu that never opens, a choice that does not come back as a command, and a context
 // menu shown while it is disabled. Chooses from the real pop-up as a user would (keys posted to
 // the menu window from a second thread while this one tracks it).

@@ -15,6 +15,9 @@ namespace vz::test {
 class FakePlayer final : public PlayerHost {
 public:
     std::vector<std::wstring> calls;
+    // The mouse button messages that reached the player's own window procedure (the window the
+    // form subclasses), in order: what the form's button handling passed on.
+    std::vector<UINT> buttonsSeen;
     std::map<HWND, int> alpha;
     bool transparency = true;
     bool failCreate = false;
@@ -36,16 +39,16 @@ public:
         HWND player = CreateWindowExW(0, L"STATIC", L"", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, r.left,
                                       r.top, r.right - r.left, r.bottom - r.top, formWindow, nullptr,
                                       GetModuleHandleW(nullptr), nullptr);
-        CreateWindowExW(0, L"STATIC", L"", WS_CHILD | WS_VISIBLE, 0, 0, 10, 10, player, nullptr,
-                        GetModuleHandleW(nullptr), nullptr);
+        CreateWindowExW(0, inputWindowClass(), L"", WS_CHILD | WS_VISIBLE, 0, 0, 10, 10, player, nullptr,
+                        GetModuleHandleW(nullptr), this);
         return player;
     }
     HWND createTransparentPlayer(HWND formWindow, int x, int y, int w, int h) override {
         if (failCreate) {
             return nullptr;
         }
-        return CreateWindowExW(WS_EX_LAYERED, L"STATIC", L"", WS_POPUP, x, y, w, h, formWindow, nullptr,
-                               GetModuleHandleW(nullptr), nullptr);
+        return CreateWindowExW(WS_EX_LAYERED, inputWindowClass(), L"", WS_POPUP, x, y, w, h, formWindow,
+                               nullptr, GetModuleHandleW(nullptr), this);
     }
     void destroyPlayer(HWND player) override {
         calls.push_back(L"destroy");
@@ -143,6 +146,33 @@ public:
     bool setBackgroundColorText(HWND, const std::wstring& c) override {
         calls.push_back(L"bgtext:" + c);
         return true;
+    }
+
+private:
+    // The class of the window that takes the player's input (the inner window of a windowed
+    // player, a transparent player's pop-up): it records the buttons that reach it.
+    static const wchar_t* inputWindowClass() {
+        static const bool registered = [] {
+            WNDCLASSW wc{};
+            wc.lpfnWndProc = &inputWindowProc;
+            wc.hInstance = GetModuleHandleW(nullptr);
+            wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+            wc.lpszClassName = L"VzFakePlayerInput";
+            return RegisterClassW(&wc) != 0 || GetLastError() == ERROR_CLASS_ALREADY_EXISTS;
+        }();
+        (void)registered;
+        return L"VzFakePlayerInput";
+    }
+    static LRESULT CALLBACK inputWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+        if (message == WM_NCCREATE) {
+            const auto* create = reinterpret_cast<const CREATESTRUCTW*>(lParam);
+            SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
+        } else if (message >= WM_LBUTTONDOWN && message <= WM_MBUTTONDBLCLK) {
+            if (auto* self = reinterpret_cast<FakePlayer*>(GetWindowLongPtrW(window, GWLP_USERDATA))) {
+                self->buttonsSeen.push_back(message);
+            }
+        }
+        return DefWindowProcW(window, message, wParam, lParam);
     }
 };
 
