@@ -161,6 +161,11 @@ LRESULT Form::onMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
             // The movie's handler ended the window; the command has nothing left to act on.
             return 0;
         }
+        if (wParam == SC_MINIMIZE && !IsWindowVisible(formWindow_.get())) {
+            // The application's minimise hid the form (to the tray): the system's own minimise
+            // would show it again, minimised.
+            return 0;
+        }
         break;
     case WM_DROPFILES:
         raiseDragDrop(reinterpret_cast<HDROP>(wParam));
@@ -223,7 +228,8 @@ void Form::onSystemCommand(WPARAM command) {
     // Compared exactly: commands that differ in their low four bits are not these.
     switch (command) {
     case SC_MINIMIZE:
-        // The application decides (it may go to the tray); the system's minimise follows.
+        // The application decides (it may go to the tray); the system's minimise follows unless
+        // the form is hidden by then.
         services_.minimizeApplication(id_);
         break;
     case SC_MAXIMIZE:

@@ -502,6 +502,70 @@ TEST_F(MenusTest, MinimiseToTrayRefusedKeepsTheWindow) {
     EXPECT_FALSE(menus.trayIcon().inTray());
 }
 
+// Catches the minimise button of a main form that minimises to the tray bringing the hidden
+// window back (the system's own minimise running after the form went to the tray), and the button
+// of a form that does not go to the tray (or whose icon the shell refused) no longer minimising.
+TEST_F(MenusTest, MinimiseButtonToTheTrayLeavesTheFormHidden) {
+    enum class Outcome { InTray, Minimised };
+    const struct {
+        const char* what;
+        bool toTray;
+        bool shellRefuses;
+        Outcome outcome;
+    } cases[] = {
+        {"to the tray", true, false, Outcome::InTray},
+        {"to the tray, the shell refuses", true, true, Outcome::Minimised},
+        {"not to the tray", false, false, Outcome::Minimised},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Form* main = make(0);
+        ASSERT_NE(main, nullptr);
+        shell.refuse.clear();
+        if (c.shellRefuses) {
+            shell.refuse = {NIM_ADD};
+        }
+        // The application's minimise, as it runs for the button: to the tray, or the form minimised.
+        services.onMinimize = [&](std::int32_t) {
+            if (c.toTray) {
+                menus.minimizeToTray();
+            } else {
+                FormInterface& form = *main;
+                form.minimize();
+            }
+        };
+        std::atomic<bool> done{false};
+        std::thread answer([&] {
+            for (int i = 0; i < 500 && !done.load(); ++i) {
+                if (HWND box = FindWindowW(L"#32770", L"ERROR")) {
+                    PostMessageW(box, WM_COMMAND, IDOK, 0);
+                }
+                Sleep(20);
+            }
+        });
+        // The button (and the system menu's item) sends this to the form window.
+        SendMessageW(main->getWindow(), WM_SYSCOMMAND, SC_MINIMIZE, 0);
+        done.store(true);
+        answer.join();
+        services.onMinimize = nullptr;
+        test::pumpFor(100);
+        EXPECT_EQ(services.minimized, std::vector<std::int32_t>{0});
+        if (c.outcome == Outcome::InTray) {
+            EXPECT_FALSE(IsWindowVisible(main->getWindow())) << "stays hidden in the tray";
+            EXPECT_TRUE(menus.trayIcon().inTray());
+        } else {
+            EXPECT_TRUE(IsWindowVisible(main->getWindow()));
+            EXPECT_TRUE(IsIconic(main->getWindow()));
+        }
+        if (menus.trayIcon().inTray()) {
+            menus.trayIcon().remove();
+        }
+        services.minimized.clear();
+        menus.setMainForm(nullptr);
+        forms.clear();
+    }
+}
+
 // Catches menu and icon handles leaked by rebuilding, re-adding and reloading many times.
 TEST_F(MenusTest, ManyRebuildsLeaveHandleCountsFlat) {
     Form* main = make(0);

@@ -236,7 +236,14 @@ public:
     ApplicationMenus* applicationMenus() override { return menus; }
     // Records the form id; the application's own operation is tested through the runtime.
     std::vector<std::int32_t> minimized;
-    void minimizeApplication(std::int32_t formId) override { minimized.push_back(formId); }
+    // Runs inside the operation, as the application's own minimise does.
+    std::function<void(std::int32_t formId)> onMinimize;
+    void minimizeApplication(std::int32_t formId) override {
+        minimized.push_back(formId);
+        if (onMinimize) {
+            onMinimize(formId);
+        }
+    }
 };
 
 } // namespace vz::test

@@ -58,8 +58,8 @@ bool chooseFromPopup(const RuntimeProcess& process, int downs) {
 // Catches menus that the movie cannot build through pelk.Menu.*, commands that do not reach the
 // movie as event then handler, a context choice that is not delivered to the main form in its
 // mode, a balloon click that calls nothing, a tray menu that does not open, minimise to the tray
-// from inside a menu delivery that hangs or fails, and a double click that does not bring the
-// main form back.
+// from inside a menu delivery that hangs or fails, a double click that does not bring the main
+// form back, and the minimise button that does not keep it in the tray.
 TEST(MenusEndToEnd, MoviesBuildMenusAndReceiveTheUsersChoices) {
     const fs::path app = packedApp(L"forms_menus_e2e");
     ASSERT_FALSE(app.empty()) << "the test's environment names the packed project";
@@ -120,6 +120,12 @@ TEST(MenusEndToEnd, MoviesBuildMenusAndReceiveTheUsersChoices) {
         Sleep(50);
     }
     EXPECT_TRUE(IsWindowVisible(main));
+
+    // The minimise button (the system command it sends) goes to the tray as well, and the
+    // system's own minimise that follows it does not bring the hidden window back.
+    SendMessageW(main, WM_SYSCOMMAND, SC_MINIMIZE, 0);
+    Sleep(500);
+    EXPECT_FALSE(IsWindowVisible(main)) << "the minimise button sent the main form to the tray";
 
     PostMessageW(main, WM_CLOSE, 0, 0);
     std::vector<BoxSeen> boxes;
