@@ -22,6 +22,21 @@ void FormTable::markClosed(std::int32_t id) {
     }
 }
 
+bool FormTable::discardFinished() {
+    bool waiting = false;
+    for (auto entry = entries_.begin(); entry != entries_.end();) {
+        if (entry->reachable || !entry->form || entry->form->getId() == 0) {
+            ++entry;
+        } else if (entry->form->closeFinished()) {
+            entry = entries_.erase(entry);
+        } else {
+            waiting = true;
+            ++entry;
+        }
+    }
+    return waiting;
+}
+
 void FormTable::clear() {
     for (Entry& entry : entries_) {
         entry.reachable = false;

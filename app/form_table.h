@@ -1,6 +1,6 @@
 // The application's one form table: every form in creation order (owned) and whether movies can
 // still reach it. The module registry looks forms up here through FormDirectory; a closed form
-// stays owned until clean-up but is no longer found.
+// is no longer found, and is destroyed once its close has finished (discardFinished).
 #pragma once
 
 #include "forms/form.h"
@@ -20,11 +20,15 @@ public:
     void discardLast();
     // Movies can no longer reach the form of the id.
     void markClosed(std::int32_t id);
+    // Destroys the closed forms (never the main form) that hold nothing any more; true when a
+    // closed form is still waiting for its close to finish. Only where no form's code can be on
+    // the stack: between two messages of the outermost message loop.
+    bool discardFinished();
     // Destroys every form in creation order; none is reachable while they go.
     void clear();
 
     bool empty() const noexcept { return entries_.empty(); }
-    // Every form in creation order, closed ones included.
+    // Every form in creation order, closed ones included until they are discarded.
     std::vector<Form*> all() const;
 
     FormInterface* findForm(std::int32_t id) const override;

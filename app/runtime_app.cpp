@@ -351,6 +351,12 @@ void RuntimeApp::runMessageLoop() {
     while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
         TranslateMessage(&msg);
         DispatchMessageW(&msg);
+        if (closedFormsWaiting_) {
+            // Between two messages of this loop no form's code is on the stack: closed forms
+            // whose close has finished go now, so forms opened and closed again and again leave
+            // nothing behind.
+            closedFormsWaiting_ = formTable_.discardFinished();
+        }
         if (mainForm_ && mainForm_->exitRequested()) {
             ShowWindow(mainForm_->getWindow(), SW_HIDE);
             break;
@@ -423,6 +429,7 @@ std::vector<std::uint8_t> RuntimeApp::bridgeMovie() {
 
 void RuntimeApp::removeFormFromRegistry(std::int32_t formId) {
     formTable_.markClosed(formId);
+    closedFormsWaiting_ = true;
 }
 
 std::vector<HWND> RuntimeApp::allFormWindows() {

@@ -87,7 +87,7 @@ public:
 
     int exitCode() const noexcept { return exitCode_; }
     Form* mainForm() const noexcept { return mainForm_; }
-    // Every form in creation order, closed ones included.
+    // Every form in creation order, closed ones included until the message loop discards them.
     std::vector<Form*> forms() const { return formTable_.all(); }
     const std::wstring& tempFolder() const noexcept { return tempFolder_; }
     const std::vector<std::wstring>& extractedFiles() const noexcept { return extractedFiles_; }
@@ -183,6 +183,8 @@ private:
     LockLibrary lockLibrary_;
     SessionEndWindow sessionEnd_;
     bool minimizeToTray_ = false;
+    // A form was closed: the message loop destroys it once its close has finished.
+    bool closedFormsWaiting_ = false;
     // What plug-in modules reach through their `host` pointer.
     std::unique_ptr<PluginDeliveryHost> pluginHost_;
 };

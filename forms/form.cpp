@@ -544,10 +544,10 @@ void Form::close() {
         closePending_ = true;
         return;
     }
-    releasePlayer();
+    releaseClosedForm();
 }
 
-void Form::releasePlayer() {
+void Form::releaseClosedForm() {
     closePending_ = false;
     if (playerWindow_) {
         player_.stop(playerWindow_);
@@ -555,6 +555,16 @@ void Form::releasePlayer() {
         player_.destroyPlayer(playerWindow_);
         playerWindow_ = nullptr;
     }
+    // A closed form is never shown again: its fade thread and its window go too (the window
+    // takes its status bar and menu bar along), so a movie that opens and closes forms again
+    // and again does not make the process grow.
+    stopFadeThread();
+    formWindow_.reset();
+    shapeBitmap_.reset();
+}
+
+bool Form::closeFinished() const noexcept {
+    return !closePending_ && playerCalls_ == 0 && !playerWindow_ && !formWindow_;
 }
 
 void Form::postFinishClose() {
@@ -569,7 +579,7 @@ void Form::postFinishClose() {
 void Form::finishClose() {
     // A call that began after the post holds the player again; its end posts anew.
     if (closePending_ && playerCalls_ == 0) {
-        releasePlayer();
+        releaseClosedForm();
     }
 }
 

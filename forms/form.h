@@ -87,6 +87,9 @@ public:
     void setFlashVars(std::wstring flashVars) { flashVars_ = std::move(flashVars); }
 
     bool exitRequested() const noexcept { return exitRequested_.load(); }
+    // A closed form that holds nothing any more and has no call on the stack: the application
+    // may destroy it from its outermost message loop.
+    bool closeFinished() const noexcept;
     bool movieLoaded() const noexcept { return movieLoaded_.load(); }
     std::uint32_t styleFlags() const noexcept { return styleFlags_; }
     int currentAlpha() const noexcept { return currentAlpha_.load(); }
@@ -277,8 +280,9 @@ private:
     private:
         Form& form_;
     };
-    // form.cpp: the part of a close that destroys the player (stop, unsubclass, destroy).
-    void releasePlayer();
+    // form.cpp: the part of a close that releases what the form holds: the player (stopped,
+    // unsubclassed, destroyed), the fade thread and the window.
+    void releaseClosedForm();
     void postFinishClose();
     void finishClose();
 

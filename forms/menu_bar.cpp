@@ -164,7 +164,14 @@ void MenuBar::setItemVisible(HWND window, const std::wstring& menuName, const st
 }
 
 void MenuBar::removeItem(HWND window, const std::wstring& menuName, const std::wstring& itemText) {
-    changeItem(window, menuName, itemText, [](MenuItemRecord& r) { r.removed = true; });
+    ensureBar(window);
+    if (recordedPopup(bar_.get(), menuName)) {
+        if (const MenuItemRecord* record = items_.findByText(itemText)) {
+            // Its item leaves the pop-up at the next rebuild, which empties it first.
+            items_.erase(record->commandId);
+        }
+    }
+    DrawMenuBar(window);
 }
 
 void MenuBar::removeMenu(HWND window, const std::wstring& menuName) {
@@ -173,13 +180,10 @@ void MenuBar::removeMenu(HWND window, const std::wstring& menuName) {
         const int position = findMenu(bar_.get(), menuName);
         if (position >= 0) {
             const HMENU popup = GetSubMenu(bar_.get(), position);
-            // Its records stay, but they no longer have a menu to appear in (the handle could
-            // be handed out again to another menu).
-            for (const auto& [id, record] : items_.records()) {
-                if (record.parentMenu == popup) {
-                    items_.findById(id)->parentMenu = nullptr;
-                }
-            }
+            // Its items can never show again (and the handle could be handed out again to another
+            // menu): their records go with it, or a movie that rebuilds its menus would make the
+            // table grow without end.
+            items_.eraseIn(popup);
             DeleteMenu(bar_.get(), static_cast<UINT>(position), MF_BYPOSITION);
         }
         menuNames_.erase(menuName);

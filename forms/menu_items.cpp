@@ -1,5 +1,7 @@
 #include "forms/menu_items.h"
 
+#include <iterator>
+
 namespace vz {
 
 MenuItemRecord& MenuItemTable::add(const std::wstring& text, MenuKind kind, void* parentMenu,
@@ -34,6 +36,28 @@ MenuItemRecord* MenuItemTable::findById(std::int32_t commandId) {
 const MenuItemRecord* MenuItemTable::findById(std::int32_t commandId) const {
     const auto record = records_.find(commandId);
     return record == records_.end() ? nullptr : &record->second;
+}
+
+void MenuItemTable::erase(std::int32_t commandId) {
+    const auto record = records_.find(commandId);
+    if (record == records_.end()) {
+        return;
+    }
+    const auto text = idsByText_.find(record->second.text);
+    if (text != idsByText_.end() && text->second == commandId) {
+        idsByText_.erase(text);
+    }
+    records_.erase(record);
+}
+
+void MenuItemTable::eraseIn(const void* parentMenu) {
+    for (auto record = records_.begin(); record != records_.end();) {
+        const auto next = std::next(record);
+        if (record->second.parentMenu == parentMenu) {
+            erase(record->first);
+        }
+        record = next;
+    }
 }
 
 std::wstring menuItemName(const std::wstring& caption) {

@@ -54,6 +54,12 @@ public:
     // The record of a command id, or null.
     MenuItemRecord* findById(std::int32_t commandId);
     const MenuItemRecord* findById(std::int32_t commandId) const;
+    // Forgets a removed item: it never shows again and nothing brings it back, so keeping its
+    // record would only make the table grow with every rebuild of a menu. Its text then names
+    // nothing, as it named only a removed item before.
+    void erase(std::int32_t commandId);
+    // Forgets the records of a pop-up menu that is gone (a menu removed from the bar).
+    void eraseIn(const void* parentMenu);
 
     // Records in ascending id order, which is creation order.
     const std::map<std::int32_t, MenuItemRecord>& records() const noexcept { return records_; }

@@ -45,8 +45,9 @@ void PopupMenu::setItemVisible(const std::wstring& itemText, bool visible) {
 }
 
 void PopupMenu::removeItem(const std::wstring& itemText) {
-    if (MenuItemRecord* record = items_.findByText(itemText)) {
-        record->removed = true;
+    if (const MenuItemRecord* record = items_.findByText(itemText)) {
+        // Its item leaves the pop-up when the menu is next shown, which rebuilds it from scratch.
+        items_.erase(record->commandId);
     }
 }
 

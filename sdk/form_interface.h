@@ -121,8 +121,9 @@ public:
     virtual void showMaxButton(bool show) = 0;
     virtual void showMinButton(bool show) = 0;
     virtual void showSysMenu(bool show) = 0;
-    // A form other than the main form is hidden and unreachable at once; its player goes once no
-    // call into it or out of it is under way. The main form's close ends the application.
+    // A form other than the main form is hidden and unreachable at once; its player, its window
+    // and the form itself go once no call into its player or out of it is under way. The main
+    // form's close ends the application.
     virtual void close() = 0;
     // "standard", "sizeablestandard", "tool", "sizeabletool", "dialog" or "noborder".
     virtual void setStyle(const std::wstring& borderStyle) = 0;

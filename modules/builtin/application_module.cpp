@@ -254,8 +254,8 @@ std::wstring ApplicationModule::restore(FormInterface&, const Arguments&) {
     if (!host) {
         return {};
     }
-    // A closed form stays in the list until shutdown but has left the registry; restoring it
-    // would show its empty window again, so only forms movies can still reach are restored.
+    // A closed form may still be in the list for a moment but has left the registry: only forms
+    // movies can still reach are restored.
     for (FormInterface* each : host->forms()) {
         if (each && host->findForm(each->getId()) == each) {
             each->restore();

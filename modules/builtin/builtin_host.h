@@ -32,7 +32,8 @@ public:
 
     // The form with id 0, or null before it exists.
     virtual FormInterface* mainForm() = 0;
-    // Every form in creation order, closed ones included (they stay until shutdown).
+    // Every form in creation order, closed ones included until the application destroys them
+    // (once their close has finished).
     virtual std::vector<FormInterface*> forms() = 0;
     // The next form id (the number of forms created so far).
     virtual std::int32_t formCount() = 0;

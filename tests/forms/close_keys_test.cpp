@@ -14,7 +14,7 @@ enum class Key { Escape, AltF4 };
 enum class Outcome {
     Stays,   // visible, player kept, still reachable
     Hidden,  // hidden only
-    Closed,  // hidden, player destroyed, no longer reachable
+    Closed,  // hidden, no longer reachable, then player and window destroyed
     RunEnds, // the main form: exit requested
 };
 
@@ -74,6 +74,7 @@ TEST_F(CloseKeysTest, EscapeAndAltF4FollowTheFormsOptionsInBothWindows) {
         if (c.exitHandler) {
             form->enableExitHandler();
         }
+        const HWND formWindow = form->getWindow();
         const HWND playerInner = player.innerWindow(form->playerWindow());
         HWND target = c.target == Target::FormWindow ? form->getWindow() : playerInner;
         ASSERT_NE(target, nullptr);
@@ -83,7 +84,6 @@ TEST_F(CloseKeysTest, EscapeAndAltF4FollowTheFormsOptionsInBothWindows) {
         if (c.key == Key::AltF4) {
             EXPECT_EQ(result, 0); // consumed: the system's own close never runs
         }
-        EXPECT_TRUE(IsWindow(form->getWindow()));
         switch (c.outcome) {
         case Outcome::Stays:
             EXPECT_TRUE(IsWindowVisible(form->getWindow()));
@@ -91,22 +91,28 @@ TEST_F(CloseKeysTest, EscapeAndAltF4FollowTheFormsOptionsInBothWindows) {
             EXPECT_FALSE(form->exitRequested());
             break;
         case Outcome::Hidden:
+            EXPECT_TRUE(IsWindow(formWindow)) << "hiding is no close";
             EXPECT_FALSE(IsWindowVisible(form->getWindow()));
             EXPECT_NE(form->playerWindow(), nullptr);
             EXPECT_TRUE(services.removed.empty());
             break;
         case Outcome::Closed:
-            EXPECT_FALSE(IsWindowVisible(form->getWindow()));
+            EXPECT_FALSE(IsWindowVisible(formWindow));
             EXPECT_EQ(services.removed, std::vector<std::int32_t>{c.id});
             if (c.target == Target::PlayerWindow) {
                 // Not from inside the player window's own procedure: once that has returned.
                 EXPECT_TRUE(IsWindow(playerInner));
+                EXPECT_TRUE(IsWindow(formWindow));
             }
+            // Then the closed form gives up its player and its window.
             test::pumpUntil([&] { return form->playerWindow() == nullptr; });
             EXPECT_EQ(form->playerWindow(), nullptr);
             EXPECT_FALSE(IsWindow(playerInner));
+            EXPECT_FALSE(IsWindow(formWindow));
+            EXPECT_TRUE(form->closeFinished());
             break;
         case Outcome::RunEnds:
+            EXPECT_TRUE(IsWindow(formWindow)) << "the main form's close only ends the run";
             EXPECT_TRUE(form->exitRequested());
             break;
         }

@@ -65,7 +65,9 @@ std::vector<std::wstring> variableTexts(const std::vector<std::wstring>& calls) 
 
 class FormEventsTest : public test::FormWindowFixture {
 protected:
-    Form* make(std::int32_t id, WindowType type = WindowType::Normal) {
+    // `withPlayer` false: the player cannot be made, so the form's creation fails and leaves a
+    // window without a player (the form is still returned).
+    Form* make(std::int32_t id, WindowType type = WindowType::Normal, bool withPlayer = true) {
         FormSettings s;
         s.name = id == 0 ? L"main" : L"other";
         s.x = 120;
@@ -78,10 +80,12 @@ protected:
         s.windowType = type;
         s.altF4Closes = true;
         s.movie = bytesInMemory(movieOfVersion9());
+        player.failCreate = !withPlayer;
         Form* form = create(id, s);
-        EXPECT_NE(form, nullptr);
+        player.failCreate = false;
+        EXPECT_EQ(form != nullptr, withPlayer);
         player.calls.clear();
-        return form;
+        return forms.back().get();
     }
     HWND inner(Form* form) {
         return form->transparent ? form->playerWindow() : player.innerWindow(form->playerWindow());
@@ -430,15 +434,12 @@ TEST_F(FormEventsTest, DroppedFilesInShellOrderAndTheHandleReleased) {
          true},
         {"one long path", {longPath}, L"onDragDrop!}}v{}!" + longPath, true},
         {"nothing", {}, L"onDragDrop!}}v{}!", true},
-        {"form closed", {L"C:\\a.txt"}, L"", false},
+        {"a form without player", {L"C:\\a.txt"}, L"", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        Form* form = make(1);
-        if (!c.withPlayer) {
-            form->close();
-            player.calls.clear();
-        }
+        Form* form = make(1, WindowType::Normal, c.withPlayer);
+        ASSERT_NE(form->getWindow(), nullptr);
         HGLOBAL drop = makeDrop(c.paths);
         SendMessageW(form->getWindow(), WM_DROPFILES, reinterpret_cast<WPARAM>(drop), 0);
         const auto texts = variableTexts(player.calls);

@@ -63,6 +63,43 @@ TEST(MenuItemTable, TextReachesTheNewestItemAndIdsKeepCreationOrder) {
     EXPECT_EQ(order, (std::vector<std::int32_t>{0, 1, 2}));
 }
 
+// Catches a removed item's record kept (the table then grows with every rebuild of a menu), a
+// record of another menu or another id forgotten with it, and a text that still reaches an item
+// after the newest item of that text was removed (it reached nothing before either).
+TEST(MenuItemTable, ForgottenRecordsLeaveTheOthersAndTheirTexts) {
+    void* const otherPopup = reinterpret_cast<void*>(0x5678);
+    MenuItemTable table;
+    table.add(L"Open", MenuKind::Main, kPopup, 0);
+    table.add(L"Open", MenuKind::Main, otherPopup, 1);
+    table.add(L"Save", MenuKind::Main, kPopup, 2);
+    table.add(L"Print", MenuKind::Main, otherPopup, 3);
+    table.add(L"", MenuKind::Main, kPopup, 4, true);
+
+    table.erase(1);
+    EXPECT_EQ(table.findById(1), nullptr);
+    EXPECT_EQ(table.findByText(L"Open"), nullptr) << "the text named the removed item";
+    ASSERT_NE(table.findById(0), nullptr) << "the older item of that text stays";
+    table.erase(1);
+    table.erase(99);
+    EXPECT_EQ(table.records().size(), 4u) << "erasing what is not there changes nothing";
+
+    table.eraseIn(kPopup);
+    std::vector<std::int32_t> left;
+    for (const auto& [id, record] : table.records()) {
+        left.push_back(id);
+    }
+    EXPECT_EQ(left, std::vector<std::int32_t>{3});
+    EXPECT_EQ(table.findByText(L"Save"), nullptr);
+    EXPECT_EQ(table.findByText(L"---"), nullptr);
+    ASSERT_NE(table.findByText(L"Print"), nullptr);
+    EXPECT_EQ(table.findByText(L"Print")->commandId, 3);
+
+    // A new item of a forgotten text is found again.
+    table.add(L"Open", MenuKind::Main, otherPopup, 5);
+    ASSERT_NE(table.findByText(L"Open"), nullptr);
+    EXPECT_EQ(table.findByText(L"Open")->commandId, 5);
+}
+
 // Catches a leading separator that shows, a separator after hidden items only, hidden or removed
 // records that come back, and ids that WM_COMMAND would truncate.
 TEST(MenuRebuildWalk, ShowsWhatTheRecordsSay) {

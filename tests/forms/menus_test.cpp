@@ -159,11 +159,54 @@ TEST_F(MenusTest, MainMenuBarIsRebuiltFromItsRecordsAtEachOpening) {
     EXPECT_EQ(form->menuBar(), nullptr);
     GetClientRect(window, &clientAfter);
     EXPECT_EQ(clientAfter.bottom - clientAfter.top, clientBefore.bottom - clientBefore.top);
+    EXPECT_TRUE(form->mainMenuItems().empty()) << "the removed menu's records went with it";
 
     // removeMenu of an unknown name on a form without a bar leaves an empty bar.
     form->removeMenu(L"Nothing");
     ASSERT_NE(GetMenu(window), nullptr);
     EXPECT_EQ(GetMenuItemCount(GetMenu(window)), 0);
+}
+
+// Catches the records of removed menus and items kept (a movie that rebuilds its menus when its
+// state changes then grows the process without end), and a removal that takes the records of a
+// menu that stays, or stops its items from showing and answering.
+TEST_F(MenusTest, RemovedMenusAndItemsLeaveNoRecordsBehind) {
+    Form* main = make(0);
+    ASSERT_NE(main, nullptr);
+    HWND window = main->getWindow();
+    main->addMenu(L"File");
+    main->addMenuItem(L"File", L"Open");
+    const std::int32_t openId = main->mainMenuItems().findByText(L"Open")->commandId;
+    for (int i = 0; i < 5; ++i) {
+        main->addMenu(L"View");
+        main->addMenuItem(L"View", L"Zoom in");
+        main->addMenuItem(L"View", L"Zoom out");
+        main->addMenuSeparator(L"View");
+        main->addMenuItem(L"View", L"Full screen");
+        main->removeMenuItem(L"View", L"Zoom out");
+        main->removeMenu(L"View");
+        menus.addItem(menus.trayMenu(), L"Show");
+        menus.addItem(menus.contextMenu(), L"Copy");
+        main->removeTrayMenuItem(L"Show");
+        main->removeContextMenuItem(L"Copy");
+    }
+    ASSERT_EQ(main->mainMenuItems().records().size(), 1u);
+    EXPECT_EQ(main->mainMenuItems().records().begin()->first, openId);
+    EXPECT_TRUE(menus.trayMenu().items().empty());
+    EXPECT_TRUE(menus.contextMenu().items().empty());
+
+    // The menu that stayed still shows its item and answers its command.
+    SendMessageW(window, WM_INITMENU, reinterpret_cast<WPARAM>(main->menuBar()), 0);
+    EXPECT_EQ(captions(GetSubMenu(main->menuBar(), 0)), std::vector<std::wstring>{L"Open"});
+    const std::size_t from = player.calls.size();
+    SendMessageW(window, WM_COMMAND, static_cast<WPARAM>(openId), 0);
+    EXPECT_EQ(playerCallsFrom(from).size(), 2u) << "the click's event and handler call";
+    // And a removed item's text reaches nothing, as before its record went.
+    menus.addItem(menus.trayMenu(), L"Quit");
+    main->removeTrayMenuItem(L"Quit");
+    main->setTrayMenuItemVisible(L"Quit", true);
+    menus.trayMenu().rebuild();
+    EXPECT_EQ(GetMenuItemCount(menus.trayMenu().popup()), 0);
 }
 
 // Catches a command that reaches the wrong table, ids of the tray and context menus not taken
