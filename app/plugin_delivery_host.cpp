@@ -5,7 +5,6 @@
 #include "bridge/wire_format.h"
 #include "modules/module_registry.h"
 #include "platform/trace.h"
-#include "platform/window_proc.h"
 #include "sdk/form_interface.h"
 
 namespace vz {
@@ -25,26 +24,25 @@ bool PluginDeliveryHost::open(HINSTANCE instance) {
     if (window_) {
         return true;
     }
-    WNDCLASSEXW windowClass{};
-    windowClass.cbSize = sizeof(windowClass);
-    windowClass.lpfnWndProc = &windowProcedure<PluginDeliveryHost, &PluginDeliveryHost::onMessage>;
-    windowClass.hInstance = instance;
-    windowClass.lpszClassName = kWindowClass;
-    if (!RegisterClassExW(&windowClass) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) {
-        VZ_TRACE_LAST_ERROR(L"plug-in host: register the window class");
-        return false;
-    }
-    UniqueWindow window(
-        CreateWindowExW(0, kWindowClass, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, instance, this));
-    if (!window) {
+    const bool made = window_.create(
+        kWindowClass,
+        [this](UINT message, WPARAM, LPARAM, LRESULT& result) {
+            if (message != kDeliverMessage) {
+                return false;
+            }
+            deliverQueued();
+            result = 0;
+            return true;
+        },
+        MessageWindow::Kind::messageOnly, instance);
+    if (!made) {
         VZ_TRACE_LAST_ERROR(L"plug-in host: create the window");
         return false;
     }
     std::lock_guard<std::mutex> lock(mutex_);
-    window_ = std::move(window);
     // Deliveries asked for before the window was there.
     if (!queue_.empty() && !wakePending_ && accepting_) {
-        wakePending_ = PostMessageW(window_.get(), kDeliverMessage, 0, 0) != FALSE;
+        wakePending_ = PostMessageW(window_.hwnd(), kDeliverMessage, 0, 0) != FALSE;
     }
     return true;
 }
@@ -55,7 +53,7 @@ void PluginDeliveryHost::close() {
         accepting_ = false;
         queue_.clear();
     }
-    window_.reset();
+    window_.destroy();
 }
 
 FormInterface* PluginDeliveryHost::findForm(std::int32_t id) {
@@ -80,8 +78,8 @@ bool PluginDeliveryHost::enqueue(Delivery delivery) {
     queue_.push_back(std::move(delivery));
     // One wake-up message for any number of queued deliveries; none before the window is made
     // (`open` sends it then).
-    if (!wakePending_ && window_) {
-        if (!PostMessageW(window_.get(), kDeliverMessage, 0, 0)) {
+    if (HWND window = window_.hwnd(); !wakePending_ && window) {
+        if (!PostMessageW(window, kDeliverMessage, 0, 0)) {
             queue_.pop_back();
             return false;
         }
@@ -96,8 +94,8 @@ bool PluginDeliveryHost::takeNext(Delivery& next) {
     }
     next = std::move(queue_.front());
     queue_.pop_front();
-    if (!queue_.empty() && !wakePending_ && window_) {
-        wakePending_ = PostMessageW(window_.get(), kDeliverMessage, 0, 0) != FALSE;
+    if (HWND window = window_.hwnd(); !queue_.empty() && !wakePending_ && window) {
+        wakePending_ = PostMessageW(window, kDeliverMessage, 0, 0) != FALSE;
     }
     return true;
 }
@@ -130,17 +128,6 @@ void PluginDeliveryHost::deliverQueued() {
             form->callMovieFunction(delivery.functionName, delivery.arguments, delivery.delimiter);
         }
     }
-}
-
-LRESULT PluginDeliveryHost::onMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message == kDeliverMessage) {
-        deliverQueued();
-        return 0;
-    }
-    if (message == WM_NCDESTROY) {
-        (void)window_.release();
-    }
-    return DefWindowProcW(window, message, wParam, lParam);
 }
 
 } // namespace vz

@@ -14,7 +14,7 @@
 #include <mutex>
 #include <string>
 
-#include "platform/win_handles.h"
+#include "platform/message_window.h"
 #include "sdk/plugin_host.h"
 
 namespace vz {
@@ -52,14 +52,13 @@ private:
         std::wstring delimiter;
     };
 
-    LRESULT onMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     bool enqueue(Delivery delivery);
     // Takes the next delivery off the queue; keeps a wake-up posted while more wait, so a modal
     // loop that the delivery's handler runs carries on with them. Called with the mutex held.
     bool takeNext(Delivery& next);
 
     ModuleRegistry& registry_;
-    UniqueWindow window_;
+    MessageWindow window_;
     std::mutex mutex_;
     std::deque<Delivery> queue_;
     bool accepting_ = true;

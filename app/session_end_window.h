@@ -3,7 +3,7 @@
 // further code of ours, so the clean-up has to run from inside that message.
 #pragma once
 
-#include "platform/win_handles.h"
+#include "platform/message_window.h"
 
 #include <windows.h>
 
@@ -13,19 +13,15 @@ namespace vz {
 
 class SessionEndWindow {
 public:
-    SessionEndWindow() = default;
-    SessionEndWindow(const SessionEndWindow&) = delete;
-    SessionEndWindow& operator=(const SessionEndWindow&) = delete;
-
     // Creates the window; `onEnd` runs when the session really ends. False when the window
     // cannot be made (the application then runs without it).
     bool create(HINSTANCE instance, std::function<void()> onEnd);
 
 private:
-    LRESULT onMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    bool onMessage(UINT message, WPARAM wParam, LRESULT& result);
 
     std::function<void()> onEnd_;
-    UniqueWindow window_;
+    MessageWindow window_;
 };
 
 // The class of that window, for tests that play the system's part.

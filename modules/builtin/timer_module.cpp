@@ -4,7 +4,7 @@
 #include "bridge/wire_format.h"
 #include "modules/builtin/builtin_method.h"
 #include "modules/module_registry.h"
-#include "platform/window_proc.h"
+#include "platform/win_handles.h"
 #include "sdk/form_interface.h"
 
 #include <mmsystem.h>
@@ -241,27 +241,22 @@ void TimerModule::destroyTimers() {
 }
 
 HWND TimerModule::sinkWindow() {
-    if (sink_ && IsWindow(sink_.get())) {
-        return sink_.get();
+    if (sink_ && IsWindow(sink_.hwnd())) {
+        return sink_.hwnd();
     }
-    WNDCLASSEXW windowClass{};
-    windowClass.cbSize = sizeof(windowClass);
-    windowClass.lpfnWndProc = &windowProcedure<TimerModule, &TimerModule::onSinkMessage>;
-    windowClass.hInstance = GetModuleHandleW(nullptr);
-    windowClass.lpszClassName = kSinkClassName;
-    RegisterClassExW(&windowClass); // fails harmlessly when already registered
-    sink_.reset(CreateWindowExW(0, kSinkClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
-                                GetModuleHandleW(nullptr), this));
-    return sink_.get();
+    // Made anew when the thread that made the last one has ended (its windows went with it).
+    sink_.create(kSinkClassName, [this](UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) {
+        if (message != kTickMessage) {
+            return false;
+        }
+        onTickMessage(wParam, lParam);
+        result = 0;
+        return true;
+    });
+    return sink_.hwnd();
 }
 
-LRESULT TimerModule::onSinkMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message == WM_NCDESTROY && sink_.get() == window) {
-        (void)sink_.release(); // destroyed from outside (the thread ended)
-    }
-    if (message != kTickMessage) {
-        return DefWindowProcW(window, message, wParam, lParam);
-    }
+void TimerModule::onTickMessage(WPARAM wParam, LPARAM lParam) {
     auto* state = reinterpret_cast<TickState*>(wParam);
     std::int32_t id = 0;
     std::int32_t formId = 0;
@@ -269,7 +264,7 @@ LRESULT TimerModule::onSinkMessage(HWND window, UINT message, WPARAM wParam, LPA
         std::lock_guard<std::mutex> guard(tickLock());
         // A timer stopped or released while its tick waited for this thread delivers nothing.
         if (state->stopped || state->releasing) {
-            return 0;
+            return;
         }
         id = state->id;
         formId = state->formId;
@@ -280,7 +275,6 @@ LRESULT TimerModule::onSinkMessage(HWND window, UINT message, WPARAM wParam, LPA
     deliverTick(id, formId, static_cast<std::int32_t>(lParam));
     std::lock_guard<std::mutex> guard(tickLock());
     --state->deliveringTicks;
-    return 0;
 }
 
 bool TimerModule::isRunning(std::int32_t id) const {

@@ -8,7 +8,7 @@
 #pragma once
 
 #include "modules/builtin/builtin_support.h"
-#include "platform/win_handles.h"
+#include "platform/message_window.h"
 #include "sdk/runtime_module.h"
 
 #include <cstdint>
@@ -64,11 +64,12 @@ private:
     // The message-only window that ticks send to; created by the first timer, on the
     // user-interface thread.
     HWND sinkWindow();
-    LRESULT onSinkMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    // A tick's delivery, sent by its timer thread: wParam the tick state, lParam the count.
+    void onTickMessage(WPARAM wParam, LPARAM lParam);
     void destroyTimers();
 
     std::map<std::int32_t, std::unique_ptr<AppTimer>> timers_;
-    UniqueWindow sink_;
+    MessageWindow sink_;
 };
 
 } // namespace vz
