@@ -10,6 +10,7 @@
 #include "modules/builtin/application_module.h"
 #include "modules/module_registry.h"
 #include "platform/trace.h"
+#include "playerhost/activex_player_host.h"
 
 #include <cstdlib>
 #include <span>
@@ -186,8 +187,8 @@ bool RuntimeApp::loadPlayer() {
     if (bytes.empty()) {
         return false;
     }
-    playerCode_ = loadPlayerCode(bytes.data(), bytes.size());
-    return playerCode_ != nullptr;
+    playerHost_ = ActiveXPlayerHost::load(bytes.data(), bytes.size());
+    return playerHost_ != nullptr;
 }
 
 bool RuntimeApp::askPassword() {
@@ -276,12 +277,12 @@ std::wstring RuntimeApp::flashVarsText() const {
 }
 
 Form* RuntimeApp::createForm(FormSettings settings, HWND owner, const std::wstring& flashVars) {
-    if (!playerCode_) {
+    if (!playerHost_) {
         return nullptr;
     }
     const std::int32_t id = nextFormId_++;
     Form* raw = &formTable_.add(std::make_unique<Form>(
-        id, owner, instance_, id == 0 ? previewParent_ : nullptr, playerCode_->host(), *this));
+        id, owner, instance_, id == 0 ? previewParent_ : nullptr, *playerHost_, *this));
     raw->setFlashVars(flashVars);
     if (id == 0) {
         mainForm_ = raw;
@@ -374,7 +375,7 @@ void RuntimeApp::cleanUp() {
     // The main window's end unloads the plug-ins; a start-up that failed before it existed left
     // them loaded, and their files could not go with the folder.
     shutDownModules();
-    playerCode_.reset();
+    playerHost_.reset();
     // Every key and item restored, then the library freed: its file goes with the folder.
     lockLibrary_.unload();
     if (!tempFolder_.empty()) {

@@ -10,7 +10,6 @@
 #include "forms/display_mode_manager.h"
 #include "forms/form.h"
 #include "forms/form_services.h"
-#include "forms/player_host.h"
 #include "forms/splash_screen.h"
 #include "modules/builtin/lock_library.h"
 #include "platform/com_ptr.h"
@@ -40,15 +39,7 @@ inline constexpr int kStartUpFailedExitCode = -1;
 // Name of the container file read from the working directory when the executable has none.
 inline constexpr wchar_t kFallbackContainerName[] = L"~~~~,~q5.exe";
 
-// The player's code, loaded once per process; owns the PlayerHost the forms use.
-class PlayerCode {
-public:
-    virtual ~PlayerCode() = default;
-    virtual PlayerHost& host() = 0;
-};
-
-// Loads the player control from the bytes of resource BIN 135; null when it cannot be loaded.
-std::unique_ptr<PlayerCode> loadPlayerCode(const void* bytes, std::size_t size);
+class ActiveXPlayerHost;
 
 class RuntimeApp final : public FormServices {
 public:
@@ -65,7 +56,7 @@ public:
     bool startUp(HINSTANCE instance);
     // Dispatches messages until the main form asks to end (or there is no main form).
     void runMessageLoop();
-    // Removes the tray icon, destroys the forms, unloads the player code and the kiosk lock
+    // Removes the tray icon, destroys the forms, unloads the player host and the kiosk lock
     // library (restoring what it locked) and removes the temporary folder. Safe to call more
     // than once.
     void cleanUp();
@@ -174,7 +165,8 @@ private:
 
     std::wstring workingDirectory_;
     std::wstring executablePath_;
-    std::unique_ptr<PlayerCode> playerCode_;
+    // Loaded once per process from resource BIN 135; the forms' players live in it.
+    std::unique_ptr<ActiveXPlayerHost> playerHost_;
     // Screen saver started with /s; the window of the settings dialog that shows the preview.
     bool screensaverRunning_ = false;
     HWND previewParent_ = nullptr;

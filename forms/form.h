@@ -7,7 +7,7 @@
 #include "forms/form_services.h"
 #include "forms/form_settings.h"
 #include "forms/menu_bar.h"
-#include "forms/player_host.h"
+#include "platform/player_host.h"
 #include "platform/win_handles.h"
 #include "platform/window_proc.h"
 #include "sdk/form_interface.h"

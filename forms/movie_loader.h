@@ -3,9 +3,9 @@
 // movie, which knows the form id and loads the real movie beside it.
 #pragma once
 
-#include "forms/player_host.h"
 #include "platform/byte_source.h"
 #include "platform/com_ptr.h"
+#include "platform/player_host.h"
 
 #include <objidl.h>
 #include <windows.h>

@@ -24,7 +24,7 @@ std::wstring widen(std::string_view text) {
 // The file name from the repository root on: the build's absolute prefix says nothing.
 std::wstring shortFileName(const char* file) {
     std::string_view path = file ? file : "";
-    for (const std::string_view root : {"/app/", "/bridge/", "/container/", "/flashhost/", "/forms/",
+    for (const std::string_view root : {"/app/", "/bridge/", "/container/", "/playerhost/", "/forms/",
                                         "/modules/", "/platform/", "/player/", "/swf/", "/tools/"}) {
         const std::size_t at = path.rfind(root);
         if (at != std::string_view::npos) {

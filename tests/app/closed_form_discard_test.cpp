@@ -2,7 +2,7 @@
 // over the recording stand-in player, closed at rest and from inside a call of their own player.
 #include "app/form_table.h"
 #include "platform/flash_call_notification.h"
-#include "tests/support/fake_player.h"
+#include "tests/support/fake_player_host.h"
 #include "tests/support/message_pump.h"
 
 #include <gtest/gtest.h>
@@ -14,7 +14,7 @@
 namespace vz {
 namespace {
 
-using test::FakePlayer;
+using test::FakePlayerHost;
 using test::FakeServices;
 
 class ClosedFormDiscardTest : public ::testing::Test {
@@ -48,7 +48,7 @@ protected:
         return std::any_of(all.begin(), all.end(), [id](Form* f) { return f->getId() == id; });
     }
 
-    FakePlayer player;
+    FakePlayerHost player;
     FakeServices services;
     FormTable table;
 };

@@ -6,7 +6,8 @@
 //   scripts/bench.sh (or the program under scripts/wine-run with a number of deliveries)
 #include "app/runtime_app.h"
 #include "forms/form.h"
-#include "tests/support/fake_player.h"
+#include "playerhost/activex_player_host.h"
+#include "tests/support/fake_player_host.h"
 #include "tests/support/fake_swf.h"
 #include "tests/support/message_pump.h"
 #include "tests/support/pe_resources.h"
@@ -47,16 +48,16 @@ int main(int argc, char** argv) {
     int status = 0;
     {
         const auto bytes = vz::test::resourceCopy(135);
-        std::unique_ptr<vz::PlayerCode> code =
-            bytes.empty() ? nullptr : vz::loadPlayerCode(bytes.data(), bytes.size());
-        if (!code) {
+        std::unique_ptr<vz::ActiveXPlayerHost> host =
+            bytes.empty() ? nullptr : vz::ActiveXPlayerHost::load(bytes.data(), bytes.size());
+        if (!host) {
             std::fprintf(stderr, "player control (BIN 135) did not load\n");
             return 1;
         }
         const HINSTANCE instance = GetModuleHandleW(nullptr);
         vz::registerFormWindowClass(instance);
         vz::test::FakeServices services;
-        vz::Form form(0, nullptr, instance, nullptr, code->host(), services);
+        vz::Form form(0, nullptr, instance, nullptr, *host, services);
         vz::test::MovieRecipe recipe;
         // The direct route's handler calls need the callback the movie registers.
         recipe.script = "function PELKAS3EVENTCALLBACK <string></string>\n";

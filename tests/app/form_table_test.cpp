@@ -6,7 +6,7 @@
 #include "forms/form.h"
 #include "modules/module_registry.h"
 #include "tests/support/fake_form.h"
-#include "tests/support/fake_player.h"
+#include "tests/support/fake_player_host.h"
 #include "tests/support/fake_swf.h"
 #include "tests/support/test_modules.h"
 
@@ -66,7 +66,7 @@ protected:
         return ids(std::vector<FormInterface*>(forms.begin(), forms.end()));
     }
 
-    test::FakePlayer player;
+    test::FakePlayerHost player;
     test::FakeServices services;
     FormTable table;
     ModuleRegistry registry;

@@ -4,7 +4,7 @@
 #include "app/runtime_host.h"
 #include "forms/form.h"
 #include "forms/form_settings.h"
-#include "tests/support/fake_player.h"
+#include "tests/support/fake_player_host.h"
 #include "tests/support/fake_swf.h"
 
 #include <gtest/gtest.h>
@@ -17,7 +17,7 @@
 namespace vz {
 namespace {
 
-using test::FakePlayer;
+using test::FakePlayerHost;
 using test::FakeServices;
 
 class RunTimeFormTest : public ::testing::Test {
@@ -49,7 +49,7 @@ protected:
         return r;
     }
 
-    FakePlayer player;
+    FakePlayerHost player;
     FakeServices services;
     std::unique_ptr<Form> form;
 };

@@ -7,7 +7,7 @@
 #include "platform/flash_call_notification.h"
 #include "platform/win_handles.h"
 #include "tests/support/fake_form.h"
-#include "tests/support/fake_player.h"
+#include "tests/support/fake_player_host.h"
 #include "tests/support/message_pump.h"
 
 #include <gtest/gtest.h>
@@ -24,7 +24,7 @@
 namespace vz {
 namespace {
 
-using test::FakePlayer;
+using test::FakePlayerHost;
 using test::FakeServices;
 namespace fs = std::filesystem;
 
@@ -119,7 +119,7 @@ protected:
 
     static inline int counter = 0;
     fs::path temp;
-    FakePlayer player;
+    FakePlayerHost player;
     FakeServices services;
     std::vector<std::unique_ptr<Form>> forms;
 };

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "forms/form.h"
-#include "tests/support/fake_player.h"
+#include "tests/support/fake_player_host.h"
 
 #include <gtest/gtest.h>
 
@@ -42,7 +42,7 @@ protected:
     static std::vector<std::uint8_t> movieOfVersion9() { return {'F', 'W', 'S', 9, 0, 0, 0, 0}; }
 
     std::filesystem::path temp;
-    FakePlayer player;
+    FakePlayerHost player;
     FakeServices services;
     std::vector<std::unique_ptr<Form>> forms;
 };

@@ -1,5 +1,5 @@
 // Resources of the test executable and PE image surgery, for the tests that load DLLs from memory
-// (the loader in platform/ and the player adapter in flashhost/).
+// (the loader in platform/ and the player host in playerhost/).
 #pragma once
 
 #include <windows.h>

@@ -2,7 +2,7 @@
 // folders count as stale copies and which stay.
 #include "player_fixture.h"
 
-#include "flashhost/player_copy_folder.h"
+#include "playerhost/player_copy_folder.h"
 
 #include <gtest/gtest.h>
 

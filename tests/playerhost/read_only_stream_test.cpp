@@ -1,7 +1,7 @@
 // The read-only stream a movie from memory is served through: reading, seeking, clones with
 // positions of their own over the same bytes, refusals of writes, the bytes' lifetime, and bytes
 // that cannot be read.
-#include "flashhost/read_only_stream.h"
+#include "playerhost/read_only_stream.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "flashhost/late_bound_dispatch.h"
+#include "playerhost/late_bound_dispatch.h"
 
 namespace vz {
 

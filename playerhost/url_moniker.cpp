@@ -1,4 +1,4 @@
-#include "flashhost/url_moniker.h"
+#include "playerhost/url_moniker.h"
 
 #include "platform/com_object.h"
 #include "platform/com_ptr.h"

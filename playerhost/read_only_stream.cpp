@@ -1,4 +1,4 @@
-#include "flashhost/read_only_stream.h"
+#include "playerhost/read_only_stream.h"
 
 #include "platform/com_object.h"
 

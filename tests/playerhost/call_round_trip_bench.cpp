@@ -15,7 +15,7 @@
 
 namespace {
 
-using vz::FlashHost;
+using vz::ActiveXPlayerHost;
 
 double seconds(LARGE_INTEGER from, LARGE_INTEGER to) {
     LARGE_INTEGER frequency;
@@ -25,10 +25,10 @@ double seconds(LARGE_INTEGER from, LARGE_INTEGER to) {
 
 // Calls per second of scripted calls answered by the form, timed from the first request to the
 // last (movie loading and the frame timer's start are outside the measurement).
-double scriptedRoundTrips(FlashHost& host, int calls) {
+double scriptedRoundTrips(ActiveXPlayerHost& host, int calls) {
     vz::test::TestForm form(0, 0, 200, 150);
-    HWND player =
-        host.createPlayerWindow(0, WS_CHILD | WS_VISIBLE, 0, 0, 200, 150, form.window, nullptr, nullptr);
+    form.host = &host;
+    HWND player = host.createWindowedPlayer(form.window, RECT{0, 0, 200, 150});
     if (!player) {
         return 0.0;
     }
@@ -45,8 +45,8 @@ double scriptedRoundTrips(FlashHost& host, int calls) {
     }
     recipe.script += "set done yes\n";
     const auto movie = vz::test::makeMovie(recipe);
-    if (!FlashHost::putMovieFromMemory(player, movie.data(), movie.size()) ||
-        !vz::test::pumpUntil([&] { return FlashHost::getVariable(player, L"done") == L"yes"; }, 60000) ||
+    if (!host.putMovieFromMemory(player, movie.data(), movie.size()) ||
+        !vz::test::pumpUntil([&] { return host.getVariable(player, L"done") == L"yes"; }, 60000) ||
         seen != calls + 1 || !form.answered) {
         return 0.0;
     }

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "forms/form_services.h"
-#include "forms/player_host.h"
+#include "platform/player_host.h"
 
 #include <functional>
 #include <map>
@@ -12,7 +12,7 @@
 
 namespace vz::test {
 
-class FakePlayer final : public PlayerHost {
+class FakePlayerHost final : public PlayerHost {
 public:
     std::vector<std::wstring> calls;
     // The mouse button messages that reached the player's own window procedure (the window the
@@ -168,7 +168,7 @@ private:
             const auto* create = reinterpret_cast<const CREATESTRUCTW*>(lParam);
             SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
         } else if (message >= WM_LBUTTONDOWN && message <= WM_MBUTTONDBLCLK) {
-            if (auto* self = reinterpret_cast<FakePlayer*>(GetWindowLongPtrW(window, GWLP_USERDATA))) {
+            if (auto* self = reinterpret_cast<FakePlayerHost*>(GetWindowLongPtrW(window, GWLP_USERDATA))) {
                 self->buttonsSeen.push_back(message);
             }
         }

@@ -1,4 +1,4 @@
-#include "flashhost/player_copy_folder.h"
+#include "playerhost/player_copy_folder.h"
 
 #include "platform/win_handles.h"
 

@@ -1,11 +1,11 @@
-// A test form for the host adapter's tests and benchmark: the player control from resource
+// A test form for the player host's tests and benchmark: the player control from resource
 // BIN 135, a plain top-level "form" window that records the call notifications it receives and
 // answers them, the tests' movie, and the control's transcript file.
 #pragma once
 
-#include "flashhost/flash_host.h"
 #include "platform/json_text.h"
 #include "platform/win_handles.h"
+#include "playerhost/activex_player_host.h"
 #include "tests/support/fake_swf.h"
 #include "tests/support/message_pump.h"
 #include "tests/support/pe_resources.h"
@@ -22,7 +22,7 @@
 namespace vz::test {
 
 // A stand-in form window: records each WM_NOTIFY 5114 request and answers it with `answer`
-// (or with what `answerFor` returns) through the host's set-return-value operation.
+// (or with what `answerFor` returns) through its player host's set-return-value operation.
 class TestForm {
 public:
     TestForm(int x = 40, int y = 40, int width = 320, int height = 240) {
@@ -53,6 +53,8 @@ public:
     TestForm& operator=(const TestForm&) = delete;
 
     HWND window = nullptr;
+    // Answers the calls; without it the form answers none.
+    PlayerHost* host = nullptr;
     std::vector<std::wstring> requests;
     std::vector<HWND> senders;
     std::wstring answer = L"<string>world</string>";
@@ -81,7 +83,8 @@ private:
             const std::optional<std::wstring> reply =
                 self->answerFor ? self->answerFor(note->request) : std::optional<std::wstring>(self->answer);
             if (reply) {
-                self->answered = FlashHost::setReturnValue(header->hwndFrom, *reply) && self->answered;
+                self->answered =
+                    self->host && self->host->setReturnValue(header->hwndFrom, *reply) && self->answered;
             }
             return 1;
         }
@@ -92,7 +95,7 @@ private:
     }
 };
 
-// The movie of the adapter's tests: three frames on a black stage (tests/support/fake_swf.h).
+// The movie of the player host's tests: three frames on a black stage (tests/support/fake_swf.h).
 inline MovieRecipe hostMovie() {
     MovieRecipe recipe;
     recipe.frames = 3;
@@ -107,7 +110,7 @@ public:
     TranscriptFile() {
         wchar_t temp[MAX_PATH];
         GetTempPathW(MAX_PATH, temp);
-        path_ = std::wstring(temp) + L"vz-flashhost-transcript-" + std::to_wstring(GetCurrentProcessId()) +
+        path_ = std::wstring(temp) + L"vz-playerhost-transcript-" + std::to_wstring(GetCurrentProcessId()) +
                 L".jsonl";
         DeleteFileW(path_.c_str());
         SetEnvironmentVariableW(L"VZ_PLAYER_TRANSCRIPT", path_.c_str());
@@ -149,12 +152,12 @@ inline std::string jsonString(const std::string& text) {
     return vz::jsonQuoted(text);
 }
 
-inline std::unique_ptr<FlashHost> loadHostFromResource() {
+inline std::unique_ptr<ActiveXPlayerHost> loadHostFromResource() {
     const auto bytes = resourceCopy(135);
     if (bytes.empty()) {
         return nullptr;
     }
-    return FlashHost::load(bytes.data(), bytes.size());
+    return ActiveXPlayerHost::load(bytes.data(), bytes.size());
 }
 
 } // namespace vz::test

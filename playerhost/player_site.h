@@ -4,9 +4,9 @@
 // control's properties and methods (late_bound_dispatch.h).
 #pragma once
 
-#include "flashhost/flash_host.h"
-#include "flashhost/late_bound_dispatch.h"
 #include "platform/com_ptr.h"
+#include "playerhost/activex_player_host.h"
+#include "playerhost/late_bound_dispatch.h"
 
 #include <windows.h>
 
@@ -16,6 +16,7 @@
 
 #include <atomic>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace vz {
@@ -33,7 +34,7 @@ class PlayerSite final : public IOleClientSite,
                          public IServiceProvider,
                          public IBindHost {
 public:
-    PlayerSite(FlashHost& host, const void* context, bool transparent);
+    PlayerSite(ActiveXPlayerHost& host, bool transparent);
 
     static PlayerSite* fromWindow(HWND window) noexcept;
     // The player window class's messages (player_window.cpp).
@@ -59,6 +60,9 @@ public:
         return dispatch_.call(name, args, count, result);
     }
 
+    // Answers the control's requests for anything but the movie from memory (replaces any
+    // earlier handler; none answers nothing).
+    void setResourceHandler(PlayerResourceHandler handler) noexcept { resourceHandler_ = std::move(handler); }
     // Serves `movie` under a new private URL and points the control's Movie at it.
     bool setMemoryMovie(SharedBytes movie) noexcept;
     void setLayerAlpha(int alpha) noexcept;
@@ -167,8 +171,8 @@ private:
     ResourceAnswer resolve(const std::wstring& url) const;
 
     std::atomic<ULONG> refs_{1};
-    FlashHost* host_;
-    const void* context_;
+    ActiveXPlayerHost* host_;
+    PlayerResourceHandler resourceHandler_;
     bool transparent_;
     HWND window_ = nullptr;
     EventSink sink_{*this};
@@ -191,7 +195,7 @@ private:
     ComPtr<IStream> memoryMovie_;
     std::wstring memoryUrl_;
 
-    friend class FlashHost;
+    friend class ActiveXPlayerHost;
 };
 
 } // namespace vz

@@ -1,13 +1,13 @@
 // The OLE site of one player control: activation in the documented order and its reverse,
 // the site, frame and windowless-site interfaces the control calls, the bind host through which
 // every resource it loads arrives, and the event sink for its calls to the container.
-#include "flashhost/player_site.h"
+#include "playerhost/player_site.h"
 
-#include "flashhost/read_only_stream.h"
-#include "flashhost/url_moniker.h"
 #include "platform/flash_call_notification.h"
 #include "platform/trace.h"
 #include "platform/win_handles.h"
+#include "playerhost/read_only_stream.h"
+#include "playerhost/url_moniker.h"
 
 #include <shlwapi.h>
 
@@ -35,8 +35,7 @@ std::atomic<unsigned> memoryMovieCounter{0};
 
 } // namespace
 
-PlayerSite::PlayerSite(FlashHost& host, const void* context, bool transparent)
-    : host_(&host), context_(context), transparent_(transparent) {}
+PlayerSite::PlayerSite(ActiveXPlayerHost& host, bool transparent) : host_(&host), transparent_(transparent) {}
 
 PlayerSite::~PlayerSite() = default;
 
@@ -45,32 +44,32 @@ bool PlayerSite::activate(IClassFactory& factory) noexcept {
     ::GetClientRect(window_, &rc);
     HRESULT hr = factory.CreateInstance(nullptr, IID_IOleObject, object_.putVoid());
     if (FAILED(hr) || !object_) {
-        VZ_TRACE_HRESULT(L"flashhost: CreateInstance", hr);
+        VZ_TRACE_HRESULT(L"player host: CreateInstance", hr);
         return false;
     }
     DWORD misc = 0;
     object_->GetMiscStatus(DVASPECT_CONTENT, &misc);
     hr = object_->SetClientSite(static_cast<IOleClientSite*>(this));
     if (FAILED(hr)) {
-        VZ_TRACE_HRESULT(L"flashhost: SetClientSite", hr);
+        VZ_TRACE_HRESULT(L"player host: SetClientSite", hr);
         return false;
     }
     if (auto init = object_.query<IPersistStreamInit>()) {
         hr = init->InitNew();
         if (FAILED(hr)) {
-            VZ_TRACE_HRESULT(L"flashhost: InitNew", hr);
+            VZ_TRACE_HRESULT(L"player host: InitNew", hr);
             return false;
         }
     }
     dispatch_.reset(object_.query<IDispatch>());
     if (!dispatch_) {
-        VZ_TRACE_HRESULT(L"flashhost: IDispatch", E_NOINTERFACE);
+        VZ_TRACE_HRESULT(L"player host: IDispatch", E_NOINTERFACE);
         return false;
     }
     if (transparent_) {
         hr = putProperty(L"WMode", Variant::fromString(L"transparent"));
         if (FAILED(hr)) {
-            VZ_TRACE_HRESULT(L"flashhost: WMode transparent", hr);
+            VZ_TRACE_HRESULT(L"player host: WMode transparent", hr);
             return false;
         }
     }
@@ -89,7 +88,7 @@ bool PlayerSite::activate(IClassFactory& factory) noexcept {
     hr = object_->DoVerb(OLEIVERB_INPLACEACTIVATE, nullptr, static_cast<IOleClientSite*>(this), 0, window_,
                          &rc);
     if (FAILED(hr)) {
-        VZ_TRACE_HRESULT(L"flashhost: DoVerb(INPLACEACTIVATE)", hr);
+        VZ_TRACE_HRESULT(L"player host: DoVerb(INPLACEACTIVATE)", hr);
         return false;
     }
     active_ = true;
@@ -99,14 +98,14 @@ bool PlayerSite::activate(IClassFactory& factory) noexcept {
     windowless_ = object_.query<IOleInPlaceObjectWindowless>();
     view_ = object_.query<IViewObject>();
     if (transparent_ && (!windowlessActive_ || !windowless_ || !view_)) {
-        VZ_TRACE_HRESULT(L"flashhost: windowless activation", E_NOINTERFACE);
+        VZ_TRACE_HRESULT(L"player host: windowless activation", E_NOINTERFACE);
         return false; // a transparent player has nothing to show without windowless drawing
     }
     if (auto points = object_.query<IConnectionPointContainer>()) {
         if (SUCCEEDED(points->FindConnectionPoint(kPlayerEventsId, events_.put())) && events_) {
             hr = events_->Advise(static_cast<IDispatch*>(&sink_), &eventCookie_);
             if (FAILED(hr)) {
-                VZ_TRACE_HRESULT(L"flashhost: Advise", hr);
+                VZ_TRACE_HRESULT(L"player host: Advise", hr);
                 eventCookie_ = 0;
                 events_.reset();
             }
@@ -199,8 +198,8 @@ ResourceAnswer PlayerSite::resolve(const std::wstring& url) const {
         if (memoryMovie_) {
             memoryMovie_->Clone(answer.stream.put());
         }
-    } else if (host_) {
-        answer = host_->requestResource(context_, url);
+    } else if (resourceHandler_) {
+        answer = resourceHandler_(url);
     }
     if (answer.stream) {
         LARGE_INTEGER start{};

@@ -1,7 +1,10 @@
-// What a form needs from the Flash host: one player window per form and the operations the
-// form, movie loading and the window procedures drive it with. The runtime implements it over
-// the ActiveX host adapter; tests implement it with a plain window that records the calls.
-// Every operation runs on the user-interface thread and reports failure as a result.
+// The player host as the forms see it: one player window per form, and the operations the form,
+// movie loading and the window procedures drive its player control with. The runtime's player
+// host (playerhost/activex_player_host.h) implements it over the ActiveX control; the forms'
+// tests implement it with plain windows that record the calls (tests/support/fake_player_host.h).
+// It lives here, below both, because the forms and the player host are layers that may not see
+// each other. Every operation runs on the user-interface thread (the layer alpha on any thread)
+// and reports failure as a result.
 #pragma once
 
 #include "platform/byte_source.h"

@@ -1,4 +1,4 @@
-// The host adapter with the player control from resource BIN 135, in windowed and transparent
+// The player host with the player control from resource BIN 135, in windowed and transparent
 // player windows: operations reach the control (its transcript shows them), variables and
 // function calls round-trip, a movie's call arrives at the form as WM_NOTIFY 5114 and the form's
 // answer reaches the movie, resources come from the form's handler, malformed movies are
@@ -17,7 +17,7 @@
 
 namespace {
 
-using vz::FlashHost;
+using vz::ActiveXPlayerHost;
 using vz::test::hostMovie;
 using vz::test::jsonString;
 using vz::test::makeMovie;
@@ -63,9 +63,7 @@ bool opLogged(const std::string& text, const std::string& op, bool ok = true) {
     return false;
 }
 
-const char kContext = 0; // identifies the test form's resource handler
-
-class PlayerHost : public ::testing::TestWithParam<bool> {
+class ActiveXPlayerHostTest : public ::testing::TestWithParam<bool> {
 protected:
     static void SetUpTestSuite() { host = vz::test::loadHostFromResource().release(); }
     static void TearDownTestSuite() {
@@ -76,30 +74,17 @@ protected:
     void SetUp() override {
         ASSERT_NE(host, nullptr) << "player control (BIN 135) did not load";
         transparent = GetParam();
-        if (transparent && !FlashHost::transparencyAvailable()) {
+        if (transparent && !host->transparencyAvailable()) {
             GTEST_SKIP() << "no layered windows on this display";
         }
         form = std::make_unique<TestForm>(60, 60, 240, 180);
         ASSERT_NE(form->window, nullptr);
-        RECT client;
-        GetClientRect(form->window, &client);
-        if (transparent) {
-            RECT r;
-            GetWindowRect(form->window, &r);
-            player = host->createPlayerWindow(
-                WS_EX_LAYERED, WS_POPUP | WS_VISIBLE | vz::kPlayerTransparentStyle, r.left, r.top,
-                r.right - r.left, r.bottom - r.top, form->window, nullptr, &kContext);
-        } else {
-            player = host->createPlayerWindow(0, WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0, client.right,
-                                              client.bottom, form->window, nullptr, &kContext);
-        }
+        form->host = host;
+        player = makePlayer(*form);
         ASSERT_NE(player, nullptr);
         transcript.fresh();
     }
     void TearDown() override {
-        if (handlerId) {
-            host->removeResourceRequestHandler(handlerId);
-        }
         if (player && IsWindow(player)) {
             DestroyWindow(player);
         }
@@ -109,65 +94,81 @@ protected:
 
     bool load(const MovieRecipe& recipe) {
         const auto bytes = makeMovie(recipe);
-        return !bytes.empty() && FlashHost::putMovieFromMemory(player, bytes.data(), bytes.size());
+        return !bytes.empty() && host->putMovieFromMemory(player, bytes.data(), bytes.size());
     }
     // Loads and lets the script run up to its end (functions are registered as it runs).
     bool loadAndRun(MovieRecipe recipe) {
         recipe.script += "set script.ready yes\n";
         return load(recipe) &&
-               pumpUntil([&] { return FlashHost::getVariable(player, L"script.ready") == L"yes"; });
+               pumpUntil([&] { return host->getVariable(player, L"script.ready") == L"yes"; });
     }
 
-    static FlashHost* host;
+    // A player of this test's mode over the whole of `on`, shown as its form would show it.
+    HWND makePlayer(const TestForm& on) const {
+        if (!transparent) {
+            RECT client;
+            GetClientRect(on.window, &client);
+            return host->createWindowedPlayer(on.window, client);
+        }
+        RECT r;
+        GetWindowRect(on.window, &r);
+        HWND made =
+            host->createTransparentPlayer(on.window, r.left, r.top, r.right - r.left, r.bottom - r.top);
+        if (made) {
+            ShowWindow(made, SW_SHOWNOACTIVATE);
+        }
+        return made;
+    }
+
+    static ActiveXPlayerHost* host;
     bool transparent = false;
     std::unique_ptr<TestForm> form;
     HWND player = nullptr;
-    vz::ResourceHandlerId handlerId = 0;
 };
-FlashHost* PlayerHost::host = nullptr;
+ActiveXPlayerHost* ActiveXPlayerHostTest::host = nullptr;
 
-INSTANTIATE_TEST_SUITE_P(Modes, PlayerHost, ::testing::Values(false, true),
+INSTANTIATE_TEST_SUITE_P(Modes, ActiveXPlayerHostTest, ::testing::Values(false, true),
                          [](const ::testing::TestParamInfo<bool>& info) {
                              return info.param ? "Transparent" : "Windowed";
                          });
 
 // Catches: a windowed player not parented to the form, its inner window missing, a transparent
 // player not an owned layered pop-up.
-TEST_P(PlayerHost, WindowShapeFollowsTheMode) {
-    EXPECT_TRUE(FlashHost::isPlayerWindow(player));
-    EXPECT_FALSE(FlashHost::isPlayerWindow(form->window));
+TEST_P(ActiveXPlayerHostTest, WindowShapeFollowsTheMode) {
+    EXPECT_TRUE(host->isPlayerWindow(player));
+    EXPECT_FALSE(host->isPlayerWindow(form->window));
     const LONG_PTR style = GetWindowLongPtrW(player, GWL_STYLE);
     const LONG_PTR exStyle = GetWindowLongPtrW(player, GWL_EXSTYLE);
     if (transparent) {
         EXPECT_TRUE(style & WS_POPUP);
         EXPECT_TRUE(exStyle & WS_EX_LAYERED);
         EXPECT_EQ(GetWindow(player, GW_OWNER), form->window);
-        EXPECT_EQ(FlashHost::innerWindow(player), player);
+        EXPECT_EQ(host->innerWindow(player), player);
     } else {
         EXPECT_TRUE(style & WS_CHILD);
         EXPECT_EQ(GetParent(player), form->window);
-        HWND inner = FlashHost::innerWindow(player);
+        HWND inner = host->innerWindow(player);
         ASSERT_NE(inner, nullptr);
         EXPECT_NE(inner, player);
         EXPECT_EQ(GetParent(inner), player);
     }
-    EXPECT_EQ(FlashHost::innerWindow(form->window), nullptr);
+    EXPECT_EQ(host->innerWindow(form->window), nullptr);
 }
 
 // Catches: a resized player window not passing its new rectangle to the control (the inner
 // window keeps its old size).
-TEST_P(PlayerHost, ControlFollowsThePlayerWindowsSize) {
+TEST_P(ActiveXPlayerHostTest, ControlFollowsThePlayerWindowsSize) {
     ASSERT_TRUE(load(hostMovie()));
     SetWindowPos(player, nullptr, 0, 0, 150, 100, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     pumpFor(50);
     RECT client;
-    GetClientRect(FlashHost::innerWindow(player), &client);
+    GetClientRect(host->innerWindow(player), &client);
     EXPECT_EQ(client.right, 150);
     EXPECT_EQ(client.bottom, 100);
 }
 
 // Catches: an operation sent under a wrong name, with wrong arguments, or not at all.
-TEST_P(PlayerHost, EveryOperationReachesTheControl) {
+TEST_P(ActiveXPlayerHostTest, EveryOperationReachesTheControl) {
     MovieRecipe recipe = hostMovie();
     recipe.frames = 4;
     recipe.labels = {{1, "second"}};
@@ -182,32 +183,33 @@ TEST_P(PlayerHost, EveryOperationReachesTheControl) {
         const char* argument; // a piece of the logged arguments ("" = not checked)
     };
     const Case cases[] = {
-        {"Base", [&] { return FlashHost::putBase(player, L"C:\\app"); }, "C:\\\\app"},
-        {"Scale", [&] { return FlashHost::putScale(player, L"ExactFit"); }, "ExactFit"},
-        {"BackgroundColor", [&] { return FlashHost::putBackgroundColor(player, RGB(0x12, 0x34, 0x56)); },
+        {"Base", [&] { return host->putBase(player, L"C:\\app"); }, "C:\\\\app"},
+        {"Scale", [&] { return host->putScale(player, L"ExactFit"); }, "ExactFit"},
+        {"BackgroundColor", [&] { return host->putBackgroundColor(player, RGB(0x12, 0x34, 0x56)); },
          "1193046"}, // 0x123456: the Windows colour turned into 0x00RRGGBB
-        {"FlashVars", [&] { return FlashHost::putFlashVars(player, L"a=1&b=2"); }, "a=1&b=2"},
-        {"Menu", [&] { return FlashHost::putStandardMenu(player, true); }, "true"},
-        {"SetVariable", [&] { return FlashHost::setVariable(player, L"v", L"1"); }, "\"v\""},
-        {"GetVariable", [&] { return FlashHost::getVariable(player, L"v").has_value(); }, "\"v\""},
+        {"FlashVars", [&] { return host->putFlashVars(player, L"a=1&b=2"); }, "a=1&b=2"},
+        {"Menu", [&] { return host->putStandardMenu(player, true); }, "true"},
+        {"SetVariable", [&] { return host->setVariable(player, L"v", L"1"); }, "\"v\""},
+        {"GetVariable", [&] { return host->getVariable(player, L"v").has_value(); }, "\"v\""},
         {"CallFunction",
          [&] {
-             return FlashHost::callFunction(
-                        player, L"<invoke name=\"echo\" "
+             return host
+                 ->callFunction(player,
+                                L"<invoke name=\"echo\" "
                                 L"returntype=\"xml\"><arguments><string>x</string></arguments></invoke>")
                  .has_value();
          },
          "echo"},
-        {"Stop", [&] { return FlashHost::stop(player); }, ""},
-        {"Play", [&] { return FlashHost::play(player); }, ""},
-        {"GotoFrame", [&] { return FlashHost::gotoFrame(player, 2); }, "2"},
-        {"TGotoLabel", [&] { return FlashHost::gotoLabel(player, L"/", L"second"); }, "second"},
-        {"ScaleMode", [&] { return FlashHost::setScaleMode(player, 1); }, "1"},
-        {"AlignMode", [&] { return FlashHost::setAlignMode(player, 5); }, "5"},
-        {"BGColor", [&] { return FlashHost::setBackgroundColorText(player, L"#00FF00"); }, "#00FF00"},
-        {"CurrentFrame", [&] { return FlashHost::currentFrame(player).has_value(); }, ""},
-        {"TotalFrames", [&] { return FlashHost::totalFrames(player) == 4; }, ""},
-        {"ReadyState", [&] { return FlashHost::readyState(player) == 4; }, ""},
+        {"Stop", [&] { return host->stop(player); }, ""},
+        {"Play", [&] { return host->play(player); }, ""},
+        {"GotoFrame", [&] { return host->gotoFrame(player, 2); }, "2"},
+        {"TGotoLabel", [&] { return host->gotoLabel(player, L"/", L"second"); }, "second"},
+        {"ScaleMode", [&] { return host->setScaleMode(player, 1); }, "1"},
+        {"AlignMode", [&] { return host->setAlignMode(player, 5); }, "5"},
+        {"BGColor", [&] { return host->setBackgroundColorText(player, L"#00FF00"); }, "#00FF00"},
+        {"CurrentFrame", [&] { return host->currentFrame(player).has_value(); }, ""},
+        {"TotalFrames", [&] { return host->totalFrames(player) == 4; }, ""},
+        {"ReadyState", [&] { return host->readyState(player) == 4; }, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.op);
@@ -220,62 +222,62 @@ TEST_P(PlayerHost, EveryOperationReachesTheControl) {
     }
     if (!transparent) {
         // Windowed players are switched to "opaque" by the form after creation.
-        EXPECT_TRUE(FlashHost::putWMode(player, L"opaque"));
+        EXPECT_TRUE(host->putWMode(player, L"opaque"));
         EXPECT_TRUE(opLogged(transcript.fresh(), "WMode"));
     }
     // Outside a call there is nothing to answer: the control refuses and the host says so.
-    EXPECT_FALSE(FlashHost::setReturnValue(player, L"<string>x</string>"));
+    EXPECT_FALSE(host->setReturnValue(player, L"<string>x</string>"));
     EXPECT_TRUE(opLogged(transcript.fresh(), "SetReturnValue", false));
     // Operations on a window that is not a player fail cleanly.
-    EXPECT_FALSE(FlashHost::stop(form->window));
-    EXPECT_FALSE(FlashHost::getVariable(nullptr, L"v").has_value());
+    EXPECT_FALSE(host->stop(form->window));
+    EXPECT_FALSE(host->getVariable(nullptr, L"v").has_value());
 }
 
 // Catches: values lost or mangled between SetVariable and GetVariable (non-ASCII included), or
 // a missing variable reported as an empty value.
-TEST_P(PlayerHost, VariablesRoundTrip) {
+TEST_P(ActiveXPlayerHostTest, VariablesRoundTrip) {
     ASSERT_TRUE(load(hostMovie()));
     const std::wstring values[] = {L"hello", L"", L"gr\u00fc\u00dfe \u2713 \"quoted\" <x/>"};
     for (const auto& value : values) {
-        EXPECT_TRUE(FlashHost::setVariable(player, L"pelk.value", value));
-        EXPECT_EQ(FlashHost::getVariable(player, L"pelk.value"), value);
+        EXPECT_TRUE(host->setVariable(player, L"pelk.value", value));
+        EXPECT_EQ(host->getVariable(player, L"pelk.value"), value);
     }
-    EXPECT_FALSE(FlashHost::getVariable(player, L"never.set").has_value());
+    EXPECT_FALSE(host->getVariable(player, L"never.set").has_value());
 }
 
 // Catches: CallFunction's answer not returned, or not cut to 1023 characters.
-TEST_P(PlayerHost, CallFunctionReturnsTheScriptsAnswer) {
+TEST_P(ActiveXPlayerHostTest, CallFunctionReturnsTheScriptsAnswer) {
     MovieRecipe recipe = hostMovie();
     recipe.script = "function echo got-${_arg1}\nfunction big " + std::string(2000, 'z') + "\n";
     ASSERT_TRUE(loadAndRun(recipe));
-    auto answer = FlashHost::callFunction(
+    auto answer = host->callFunction(
         player,
         L"<invoke name=\"echo\" returntype=\"xml\"><arguments><string>abc</string></arguments></invoke>");
     ASSERT_TRUE(answer.has_value());
     EXPECT_NE(answer->find(L"got-abc"), std::wstring::npos) << std::string(answer->begin(), answer->end());
-    auto big = FlashHost::callFunction(
+    auto big = host->callFunction(
         player, L"<invoke name=\"big\" returntype=\"xml\"><arguments></arguments></invoke>");
     ASSERT_TRUE(big.has_value());
     EXPECT_EQ(big->size(), vz::kCallFunctionAnswerLimit);
     EXPECT_FALSE(
-        FlashHost::callFunction(player, L"<invoke name=\"nobody\" returntype=\"xml\"></invoke>").has_value());
+        host->callFunction(player, L"<invoke name=\"nobody\" returntype=\"xml\"></invoke>").has_value());
 }
 
 // Catches: a scripted call not reaching the form as WM_NOTIFY 5114, its text altered, the
 // sender wrong, or the form's SetReturnValue answer not arriving in the movie.
-TEST_P(PlayerHost, ScriptedCallReachesTheFormAndItsAnswerTheMovie) {
+TEST_P(ActiveXPlayerHostTest, ScriptedCallReachesTheFormAndItsAnswerTheMovie) {
     const std::string request = "<invoke name=\"pelk.hasEI\" returntype=\"xml\"><arguments><string>a &amp; "
                                 "b</string></arguments></invoke>";
     MovieRecipe recipe = hostMovie();
     recipe.script = "call >reply " + request + "\nset done yes\n";
     form->answer = L"<string>world &quot;1&quot;</string>";
     ASSERT_TRUE(load(recipe));
-    ASSERT_TRUE(pumpUntil([&] { return FlashHost::getVariable(player, L"done") == L"yes"; }));
+    ASSERT_TRUE(pumpUntil([&] { return host->getVariable(player, L"done") == L"yes"; }));
     ASSERT_EQ(form->requests.size(), 1u);
     EXPECT_EQ(form->requests[0], std::wstring(request.begin(), request.end()));
     EXPECT_EQ(form->senders[0], player);
     EXPECT_TRUE(form->answered);
-    EXPECT_EQ(FlashHost::getVariable(player, L"reply"), form->answer);
+    EXPECT_EQ(host->getVariable(player, L"reply"), form->answer);
     const std::string text = transcript.fresh();
     EXPECT_FALSE(linesWith(text, "\"request\":" + jsonString(request)).empty()) << text;
     EXPECT_FALSE(linesWith(text, "\"answer\":" + jsonString("<string>world &quot;1&quot;</string>")).empty())
@@ -284,7 +286,7 @@ TEST_P(PlayerHost, ScriptedCallReachesTheFormAndItsAnswerTheMovie) {
 
 // Catches: a form that does not answer making the movie see a stale answer instead of the empty
 // result.
-TEST_P(PlayerHost, UnansweredCallGivesTheMovieAnEmptyResult) {
+TEST_P(ActiveXPlayerHostTest, UnansweredCallGivesTheMovieAnEmptyResult) {
     MovieRecipe recipe = hostMovie();
     recipe.script = "set reply stale\ncall >reply first\ncall >second second\nset done yes\n";
     form->answerFor = [](const std::wstring& request) -> std::optional<std::wstring> {
@@ -294,13 +296,13 @@ TEST_P(PlayerHost, UnansweredCallGivesTheMovieAnEmptyResult) {
         return std::nullopt; // no SetReturnValue at all
     };
     ASSERT_TRUE(load(recipe));
-    ASSERT_TRUE(pumpUntil([&] { return FlashHost::getVariable(player, L"done") == L"yes"; }));
-    EXPECT_EQ(FlashHost::getVariable(player, L"reply"), L"one");
-    EXPECT_EQ(FlashHost::getVariable(player, L"second"), L"");
+    ASSERT_TRUE(pumpUntil([&] { return host->getVariable(player, L"done") == L"yes"; }));
+    EXPECT_EQ(host->getVariable(player, L"reply"), L"one");
+    EXPECT_EQ(host->getVariable(player, L"second"), L"");
 }
 
 // Catches: a crash or a dangling site when the form destroys the player while answering its call.
-TEST_P(PlayerHost, FormMayDestroyThePlayerDuringACall) {
+TEST_P(ActiveXPlayerHostTest, FormMayDestroyThePlayerDuringACall) {
     MovieRecipe recipe = hostMovie();
     recipe.script = "call bye\ncall after\n";
     HWND victim = player;
@@ -316,65 +318,79 @@ TEST_P(PlayerHost, FormMayDestroyThePlayerDuringACall) {
     player = nullptr;
 }
 
-// Catches: resources not asked of the form's handler, the URL altered, a failing handler
-// reported as success, or another form's handler consulted.
-TEST_P(PlayerHost, ResourcesComeFromTheFormsHandler) {
+// Catches: resources not asked of the player's handler, the URL altered, a failing handler
+// reported as success, a replaced handler still consulted, or another player's handler consulted.
+TEST_P(ActiveXPlayerHostTest, ResourcesComeFromThePlayersHandler) {
     MovieRecipe recipe = hostMovie();
     recipe.frames = 5;
     const auto movie = makeMovie(recipe);
+    int replacedCalls = 0;
+    host->setResourceHandler(player, [&](const std::wstring&) -> vz::ComPtr<IStream> {
+        ++replacedCalls;
+        return nullptr;
+    });
     std::vector<std::wstring> asked;
-    handlerId = host->addResourceRequestHandler(
-        [&](const std::wstring& url) -> vz::ComPtr<IStream> {
-            asked.push_back(url);
-            if (url != L"http://vzhost/dir/movie.swf") {
-                return nullptr;
-            }
-            vz::ComPtr<IStream> stream;
-            stream.attach(SHCreateMemStream(movie.data(), static_cast<UINT>(movie.size())));
-            return stream;
-        },
-        &kContext);
-    int otherCalls = 0;
-    const char otherContext = 0;
-    const auto other = host->addResourceRequestHandler(
-        [&](const std::wstring&) -> vz::ComPtr<IStream> {
-            ++otherCalls;
+    host->setResourceHandler(player, [&](const std::wstring& url) -> vz::ComPtr<IStream> {
+        asked.push_back(url);
+        if (url != L"http://vzhost/dir/movie.swf") {
             return nullptr;
-        },
-        &otherContext);
+        }
+        vz::ComPtr<IStream> stream;
+        stream.attach(SHCreateMemStream(movie.data(), static_cast<UINT>(movie.size())));
+        return stream;
+    });
+    TestForm otherForm(320, 60, 160, 120);
+    HWND otherPlayer = makePlayer(otherForm);
+    ASSERT_NE(otherPlayer, nullptr);
+    int otherCalls = 0;
+    host->setResourceHandler(otherPlayer, [&](const std::wstring&) -> vz::ComPtr<IStream> {
+        ++otherCalls;
+        return nullptr;
+    });
 
-    EXPECT_TRUE(FlashHost::putMovie(player, L"http://vzhost/dir/movie.swf"));
-    EXPECT_EQ(FlashHost::totalFrames(player), 5);
-    EXPECT_FALSE(FlashHost::putMovie(player, L"http://vzhost/missing.swf"));
-    EXPECT_TRUE(FlashHost::loadMovie(player, 1, L"http://vzhost/dir/movie.swf"));
+    EXPECT_TRUE(host->putMovie(player, L"http://vzhost/dir/movie.swf"));
+    EXPECT_EQ(host->totalFrames(player), 5);
+    EXPECT_FALSE(host->putMovie(player, L"http://vzhost/missing.swf"));
+    EXPECT_TRUE(host->loadMovie(player, 1, L"http://vzhost/dir/movie.swf"));
     ASSERT_GE(asked.size(), 3u);
     EXPECT_EQ(asked[0], L"http://vzhost/dir/movie.swf");
     EXPECT_EQ(asked[1], L"http://vzhost/missing.swf");
+    EXPECT_EQ(replacedCalls, 0);
     EXPECT_EQ(otherCalls, 0);
-    host->removeResourceRequestHandler(other);
+    host->destroyPlayer(otherPlayer);
 }
 
-// Catches: a URL the form's handler leaves to the control answered "not found" (the control
+// Catches: a player window not given back by destroyPlayer, or any other window destroyed by it
+// (the form's own window handed over by mistake).
+TEST_P(ActiveXPlayerHostTest, DestroyPlayerDestroysPlayersOnly) {
+    host->destroyPlayer(form->window);
+    host->destroyPlayer(nullptr);
+    EXPECT_TRUE(IsWindow(form->window));
+    host->destroyPlayer(player);
+    EXPECT_FALSE(IsWindow(player));
+    EXPECT_FALSE(host->isPlayerWindow(player));
+    player = nullptr;
+}
+
+// Catches: a URL the player's handler leaves to the control answered "not found" (the control
 // then never loads it, as a real player could not load network content), or "not mine" turned
 // into anything but the standard "use the default handler" code: the control loads such a URL
 // itself, here from a server on the loopback, while "not found" stays final.
-TEST_P(PlayerHost, UrlsTheHandlerLeavesToTheControlAreLoadedByIt) {
+TEST_P(ActiveXPlayerHostTest, UrlsTheHandlerLeavesToTheControlAreLoadedByIt) {
     MovieRecipe recipe = hostMovie();
     recipe.frames = 6;
     vz::test::LoopbackHttpServer server({{"/net.swf", {200, makeMovie(recipe)}}});
     ASSERT_NE(server.port(), 0);
     const std::wstring networkUrl = server.url("/net.swf");
     std::vector<std::wstring> asked;
-    handlerId = host->addResourceRequestHandler(
-        [&](const std::wstring& url) -> vz::ResourceAnswer {
-            asked.push_back(url);
-            return url == networkUrl ? vz::ResourceAnswer::notMine() : vz::ResourceAnswer();
-        },
-        &kContext);
-    EXPECT_TRUE(FlashHost::putMovie(player, networkUrl));
-    EXPECT_EQ(FlashHost::totalFrames(player), 6);
+    host->setResourceHandler(player, [&](const std::wstring& url) -> vz::ResourceAnswer {
+        asked.push_back(url);
+        return url == networkUrl ? vz::ResourceAnswer::notMine() : vz::ResourceAnswer();
+    });
+    EXPECT_TRUE(host->putMovie(player, networkUrl));
+    EXPECT_EQ(host->totalFrames(player), 6);
     EXPECT_EQ(server.requests(), std::vector<std::string>{"/net.swf"});
-    EXPECT_FALSE(FlashHost::putMovie(player, server.url("/other.swf")));
+    EXPECT_FALSE(host->putMovie(player, server.url("/other.swf")));
     EXPECT_EQ(server.requests(), std::vector<std::string>{"/net.swf"}); // not found: nothing fetched
     EXPECT_EQ(asked, (std::vector<std::wstring>{networkUrl, server.url("/other.swf")}));
 }
@@ -382,7 +398,7 @@ TEST_P(PlayerHost, UrlsTheHandlerLeavesToTheControlAreLoadedByIt) {
 // Catches: malformed or truncated movie bytes crashing the player or being reported as loaded.
 // (Movies the player plays although damaged, such as a file shorter than its header says, are the
 // control's test's business.)
-TEST_P(PlayerHost, MalformedMoviesAreRefused) {
+TEST_P(ActiveXPlayerHostTest, MalformedMoviesAreRefused) {
     const auto good = makeMovie(hostMovie());
     ASSERT_FALSE(good.empty());
     struct Case {
@@ -405,33 +421,33 @@ TEST_P(PlayerHost, MalformedMoviesAreRefused) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_FALSE(FlashHost::putMovieFromMemory(player, c.bytes.data(), c.bytes.size()));
+        EXPECT_FALSE(host->putMovieFromMemory(player, c.bytes.data(), c.bytes.size()));
         EXPECT_TRUE(IsWindow(player));
     }
-    EXPECT_FALSE(FlashHost::putMovieFromMemory(player, nullptr, 10));
-    EXPECT_FALSE(FlashHost::putMovieFromMemory(player, good.data(), 0));
+    EXPECT_FALSE(host->putMovieFromMemory(player, nullptr, 10));
+    EXPECT_FALSE(host->putMovieFromMemory(player, good.data(), 0));
     // The player still plays a good movie afterwards.
-    EXPECT_TRUE(FlashHost::putMovieFromMemory(player, good.data(), good.size()));
-    EXPECT_EQ(FlashHost::readyState(player), 4);
+    EXPECT_TRUE(host->putMovieFromMemory(player, good.data(), good.size()));
+    EXPECT_EQ(host->readyState(player), 4);
 }
 
 // Catches: a movie given from memory that can be fetched only once (the stream handed out the
 // first time is at its end, or was a one-time copy), so a reload by its URL finds nothing.
-TEST_P(PlayerHost, MemoryMovieLoadsAgainByItsUrl) {
+TEST_P(ActiveXPlayerHostTest, MemoryMovieLoadsAgainByItsUrl) {
     MovieRecipe recipe = hostMovie();
     recipe.script = "set from.memory yes\n";
     ASSERT_TRUE(load(recipe));
-    const std::optional<vz::Variant> movie = FlashHost::getProperty(player, L"Movie");
+    const std::optional<vz::Variant> movie = host->getProperty(player, L"Movie");
     ASSERT_TRUE(movie.has_value());
     ASSERT_EQ(movie->get()->vt, VT_BSTR);
     const std::wstring url(movie->get()->bstrVal, SysStringLen(movie->get()->bstrVal));
     ASSERT_FALSE(url.empty());
     for (const long level : {1L, 0L, 0L}) {
         SCOPED_TRACE(level);
-        EXPECT_TRUE(FlashHost::loadMovie(player, level, url));
-        EXPECT_EQ(FlashHost::readyState(player), 4);
+        EXPECT_TRUE(host->loadMovie(player, level, url));
+        EXPECT_EQ(host->readyState(player), 4);
     }
-    EXPECT_TRUE(pumpUntil([&] { return FlashHost::getVariable(player, L"from.memory") == L"yes"; }));
+    EXPECT_TRUE(pumpUntil([&] { return host->getVariable(player, L"from.memory") == L"yes"; }));
 }
 
 bool isRed(COLORREF c) {
@@ -440,7 +456,7 @@ bool isRed(COLORREF c) {
 
 // Catches: nothing drawn on screen (no in-place window, no layered update), or the stage drawn in
 // the wrong colour or place.
-TEST_P(PlayerHost, ScreenShowsTheStage) {
+TEST_P(ActiveXPlayerHostTest, ScreenShowsTheStage) {
     MovieRecipe recipe = hostMovie();
     recipe.background = 0xFF0000;
     recipe.width = 240;
@@ -467,7 +483,7 @@ TEST_P(PlayerHost, ScreenShowsTheStage) {
     EXPECT_GE(red, 4) << seen;
     if (transparent) {
         // Layer alpha 0 leaves only the (white) form behind the player visible.
-        ASSERT_TRUE(FlashHost::setLayerAlpha(player, 0));
+        ASSERT_TRUE(host->setLayerAlpha(player, 0));
         pumpFor(100);
         HDC again = GetDC(nullptr);
         const COLORREF c = GetPixel(again, r.left + 20, r.top + 20);
@@ -477,7 +493,7 @@ TEST_P(PlayerHost, ScreenShowsTheStage) {
 }
 
 // Catches: input to a transparent player not forwarded to the windowless control.
-TEST_P(PlayerHost, TransparentPlayerForwardsInput) {
+TEST_P(ActiveXPlayerHostTest, TransparentPlayerForwardsInput) {
     if (!transparent) {
         GTEST_SKIP() << "a windowed control receives its input in its own window";
     }
@@ -492,32 +508,32 @@ TEST_P(PlayerHost, TransparentPlayerForwardsInput) {
 
 // Catches: layer alpha not clamped, or a call from another thread (the fade thread) drawing off
 // the window's thread or deadlocking.
-TEST_P(PlayerHost, LayerAlphaIsClampedAndWorksFromAnotherThread) {
+TEST_P(ActiveXPlayerHostTest, LayerAlphaIsClampedAndWorksFromAnotherThread) {
     if (!transparent) {
-        EXPECT_FALSE(FlashHost::setLayerAlpha(player, 10));
-        EXPECT_FALSE(FlashHost::layerAlpha(player).has_value());
+        EXPECT_FALSE(host->setLayerAlpha(player, 10));
+        EXPECT_EQ(host->layerAlpha(player), 0);
         return;
     }
     ASSERT_TRUE(load(hostMovie()));
-    EXPECT_TRUE(FlashHost::setLayerAlpha(player, 128));
-    EXPECT_EQ(FlashHost::layerAlpha(player), 128);
-    EXPECT_TRUE(FlashHost::setLayerAlpha(player, -5));
-    EXPECT_EQ(FlashHost::layerAlpha(player), 0);
+    EXPECT_TRUE(host->setLayerAlpha(player, 128));
+    EXPECT_EQ(host->layerAlpha(player), 128);
+    EXPECT_TRUE(host->setLayerAlpha(player, -5));
+    EXPECT_EQ(host->layerAlpha(player), 0);
     bool done = false;
     bool result = false;
     std::thread fader([&] {
-        result = FlashHost::setLayerAlpha(player, 300);
+        result = host->setLayerAlpha(player, 300);
         done = true;
     });
     EXPECT_TRUE(pumpUntil([&] { return done; }));
     fader.join();
     EXPECT_TRUE(result);
-    EXPECT_EQ(FlashHost::layerAlpha(player), 255);
+    EXPECT_EQ(host->layerAlpha(player), 255);
 }
 
 // Catches: a player window destroyed with its form leaving the control active (the host must
 // tear it down on WM_DESTROY).
-TEST_P(PlayerHost, DestroyingTheFormTearsThePlayerDown) {
+TEST_P(ActiveXPlayerHostTest, DestroyingTheFormTearsThePlayerDown) {
     ASSERT_TRUE(load(hostMovie()));
     transcript.fresh();
     DestroyWindow(form->window);
@@ -559,7 +575,7 @@ std::size_t windowCount() {
 
 // Catches: the control's code, threads or windows (its frame-timer window included) outliving
 // the unload.
-TEST(PlayerHostLifetime, LoadFromResourceAndUnloadLeavesNothingBehind) {
+TEST(ActiveXPlayerHostLifetime, LoadFromResourceAndUnloadLeavesNothingBehind) {
     const std::size_t threadsBefore = threadCount();
     const std::size_t windowsBefore = windowCount();
     const void* code = nullptr;
@@ -569,11 +585,10 @@ TEST(PlayerHostLifetime, LoadFromResourceAndUnloadLeavesNothingBehind) {
         code = host->codeAddress();
         ASSERT_NE(code, nullptr);
         TestForm form;
-        HWND player =
-            host->createPlayerWindow(0, WS_CHILD | WS_VISIBLE, 0, 0, 200, 150, form.window, nullptr, nullptr);
+        HWND player = host->createWindowedPlayer(form.window, RECT{0, 0, 200, 150});
         ASSERT_NE(player, nullptr);
         const auto movie = makeMovie(hostMovie());
-        EXPECT_TRUE(FlashHost::putMovieFromMemory(player, movie.data(), movie.size()));
+        EXPECT_TRUE(host->putMovieFromMemory(player, movie.data(), movie.size()));
         pumpFor(100);
         EXPECT_GT(windowCount(), windowsBefore);
         // The form keeps its player until the host unloads: the host destroys it first.
@@ -588,7 +603,7 @@ TEST(PlayerHostLifetime, LoadFromResourceAndUnloadLeavesNothingBehind) {
 
 // Catches: a control that cannot be mapped from memory (native TLS) not loaded through the
 // private-file fallback, or its file and folder left behind after unload.
-TEST(PlayerHostLifetime, NativeTlsControlLoadsFromAPrivateFileAndCleansUp) {
+TEST(ActiveXPlayerHostLifetime, NativeTlsControlLoadsFromAPrivateFileAndCleansUp) {
     auto bytes = vz::test::resourceCopy(135);
     ASSERT_TRUE(vz::test::growTlsTemplate(bytes, 4096));
     wchar_t temp[MAX_PATH];
@@ -608,30 +623,29 @@ TEST(PlayerHostLifetime, NativeTlsControlLoadsFromAPrivateFileAndCleansUp) {
     };
     const auto before = privateFolders();
     {
-        auto host = FlashHost::load(bytes.data(), bytes.size());
+        auto host = ActiveXPlayerHost::load(bytes.data(), bytes.size());
         ASSERT_TRUE(host);
         EXPECT_EQ(privateFolders().size(), before.size() + 1);
         TestForm form;
-        HWND player =
-            host->createPlayerWindow(0, WS_CHILD | WS_VISIBLE, 0, 0, 200, 150, form.window, nullptr, nullptr);
+        HWND player = host->createWindowedPlayer(form.window, RECT{0, 0, 200, 150});
         ASSERT_NE(player, nullptr);
         const auto movie = makeMovie(hostMovie());
-        EXPECT_TRUE(FlashHost::putMovieFromMemory(player, movie.data(), movie.size()));
-        EXPECT_EQ(FlashHost::readyState(player), 4);
+        EXPECT_TRUE(host->putMovieFromMemory(player, movie.data(), movie.size()));
+        EXPECT_EQ(host->readyState(player), 4);
         DestroyWindow(player);
     }
     EXPECT_EQ(privateFolders(), before);
 }
 
 // Catches: bytes that are no control accepted, or a crash on them.
-TEST(PlayerHostLifetime, LoadRefusesBytesThatAreNoControl) {
+TEST(ActiveXPlayerHostLifetime, LoadRefusesBytesThatAreNoControl) {
     const unsigned char junk[] = {'M', 'Z', 0, 0, 1, 2, 3};
-    EXPECT_FALSE(FlashHost::load(junk, sizeof(junk)));
-    EXPECT_FALSE(FlashHost::load(nullptr, 100));
+    EXPECT_FALSE(ActiveXPlayerHost::load(junk, sizeof(junk)));
+    EXPECT_FALSE(ActiveXPlayerHost::load(nullptr, 100));
     // A DLL without DllGetClassObject (the loader's test DLL) is no control either.
     const auto dll = vz::test::resourceCopy(200);
     ASSERT_FALSE(dll.empty());
-    EXPECT_FALSE(FlashHost::load(dll.data(), dll.size()));
+    EXPECT_FALSE(ActiveXPlayerHost::load(dll.data(), dll.size()));
 }
 
 } // namespace

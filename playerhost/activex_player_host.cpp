@@ -1,11 +1,11 @@
-#include "flashhost/flash_host.h"
+#include "playerhost/activex_player_host.h"
 
-#include "flashhost/player_copy_folder.h"
-#include "flashhost/player_site.h"
 #include "platform/colour.h"
 #include "platform/memory_module.h"
 #include "platform/trace.h"
 #include "platform/window_proc.h"
+#include "playerhost/player_copy_folder.h"
+#include "playerhost/player_site.h"
 
 #include <algorithm>
 #include <new>
@@ -58,6 +58,17 @@ void unregisterClass(HINSTANCE instance) {
     }
 }
 
+// More than 15 bits per pixel and layered-window updates: what a transparent player needs.
+bool layeredDrawingAvailable() noexcept {
+    WindowDcGuard screen(nullptr);
+    if (!screen) {
+        return false;
+    }
+    const int bits = ::GetDeviceCaps(screen.get(), BITSPIXEL) * ::GetDeviceCaps(screen.get(), PLANES);
+    HMODULE user32 = ::GetModuleHandleW(L"user32.dll");
+    return bits > 15 && user32 && ::GetProcAddress(user32, "UpdateLayeredWindow");
+}
+
 // The system's temporary path, ending with a backslash; empty when there is none.
 std::wstring systemTempPath() {
     wchar_t temp[MAX_PATH + 1];
@@ -108,7 +119,7 @@ bool loadFromPrivateFile(const void* bytes, std::size_t size, std::wstring& fold
 
 } // namespace
 
-std::unique_ptr<FlashHost> FlashHost::load(const void* bytes, std::size_t size) noexcept {
+std::unique_ptr<ActiveXPlayerHost> ActiveXPlayerHost::load(const void* bytes, std::size_t size) noexcept {
     if (!bytes || size == 0) {
         return nullptr;
     }
@@ -120,7 +131,7 @@ std::unique_ptr<FlashHost> FlashHost::load(const void* bytes, std::size_t size) 
         }
     } catch (...) {
     }
-    std::unique_ptr<FlashHost> host(new (std::nothrow) FlashHost());
+    std::unique_ptr<ActiveXPlayerHost> host(new (std::nothrow) ActiveXPlayerHost());
     if (!host) {
         return nullptr;
     }
@@ -142,7 +153,7 @@ std::unique_ptr<FlashHost> FlashHost::load(const void* bytes, std::size_t size) 
     } else {
         if (tracing()) {
             try {
-                traceText(std::wstring(L"flashhost: player code not loaded: ") + describe(error));
+                traceText(std::wstring(L"player host: control code not loaded: ") + describe(error));
             } catch (...) {
             }
         }
@@ -163,7 +174,7 @@ std::unique_ptr<FlashHost> FlashHost::load(const void* bytes, std::size_t size) 
     return host;
 }
 
-FlashHost::~FlashHost() {
+ActiveXPlayerHost::~ActiveXPlayerHost() {
     // Player windows first: their controls live in the code about to be unloaded.
     std::vector<PlayerSite*> open(sites_.begin(), sites_.end());
     for (PlayerSite* site : open) {
@@ -187,7 +198,7 @@ FlashHost::~FlashHost() {
     if (canUnload && canUnload() != S_OK) {
         // Objects of the control are still referenced somewhere: unmapping the code would leave
         // them pointing at nothing. Keep it mapped; the process is ending anyway.
-        traceText(L"flashhost: player code still in use, not unloaded");
+        traceText(L"player host: control code still in use, not unloaded");
         (void)image_.release();
         (void)fileModule_.release();
         return;
@@ -200,65 +211,33 @@ FlashHost::~FlashHost() {
     }
 }
 
-bool FlashHost::transparencyAvailable() noexcept {
-    WindowDcGuard screen(nullptr);
-    if (!screen) {
-        return false;
-    }
-    const int bits = ::GetDeviceCaps(screen.get(), BITSPIXEL) * ::GetDeviceCaps(screen.get(), PLANES);
-    HMODULE user32 = ::GetModuleHandleW(L"user32.dll");
-    return bits > 15 && user32 && ::GetProcAddress(user32, "UpdateLayeredWindow");
+bool ActiveXPlayerHost::transparencyAvailable() noexcept {
+    return layeredDrawingAvailable();
 }
 
-ResourceHandlerId FlashHost::addResourceRequestHandler(ResourceRequestHandler handler, const void* context) {
-    if (!handler) {
-        return 0;
-    }
-    try {
-        const ResourceHandlerId id = nextHandlerId_++;
-        handlers_.emplace(id, std::make_pair(context, std::move(handler)));
-        return id;
-    } catch (...) {
-        return 0;
-    }
-}
-
-void FlashHost::removeResourceRequestHandler(ResourceHandlerId id) noexcept {
-    handlers_.erase(id);
-}
-
-ResourceAnswer FlashHost::requestResource(const void* context, const std::wstring& url) const {
-    // The most recent registration for the form wins.
-    for (auto it = handlers_.rbegin(); it != handlers_.rend(); ++it) {
-        if (it->second.first == context) {
-            return it->second.second(url);
-        }
-    }
-    return {};
-}
-
-void FlashHost::forget(PlayerSite* site) noexcept {
+void ActiveXPlayerHost::forget(PlayerSite* site) noexcept {
     sites_.erase(site);
 }
 
-HWND FlashHost::createPlayerWindow(DWORD exStyle, DWORD style, int x, int y, int width, int height,
-                                   HWND formWindow, HINSTANCE, const void* context) noexcept {
+HWND ActiveXPlayerHost::createWindowedPlayer(HWND formWindow, const RECT& rect) noexcept {
+    return createPlayerWindow(false, rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top,
+                              formWindow);
+}
+
+HWND ActiveXPlayerHost::createTransparentPlayer(HWND formWindow, int x, int y, int width,
+                                                int height) noexcept {
+    return createPlayerWindow(true, x, y, width, height, formWindow);
+}
+
+HWND ActiveXPlayerHost::createPlayerWindow(bool transparent, int x, int y, int width, int height,
+                                           HWND formWindow) noexcept {
     if (!factory_ || !formWindow || !::IsWindow(formWindow)) {
         return nullptr;
     }
-    const bool transparent = (style & kPlayerTransparentStyle) != 0;
-    if (transparent && !transparencyAvailable()) {
+    if (transparent && !layeredDrawingAvailable()) {
         return nullptr;
     }
-    style &= ~kPlayerTransparentStyle;
-    if (transparent) {
-        style = (style & ~WS_CHILD) | WS_POPUP;
-        exStyle |= WS_EX_LAYERED;
-    } else {
-        style = (style & ~WS_POPUP) | WS_CHILD;
-        exStyle &= ~WS_EX_LAYERED;
-    }
-    auto* site = new (std::nothrow) PlayerSite(*this, context, transparent);
+    auto* site = new (std::nothrow) PlayerSite(*this, transparent);
     if (!site) {
         return nullptr;
     }
@@ -271,10 +250,12 @@ HWND FlashHost::createPlayerWindow(DWORD exStyle, DWORD style, int x, int y, int
     // The window takes its own reference at WM_NCCREATE; ours ends with this function.
     ComPtr<PlayerSite> owner;
     owner.attach(site);
-    // A layered window stays invisible until it has been drawn once; show it after activation.
-    const DWORD visible = style & WS_VISIBLE;
-    HWND window = ::CreateWindowExW(exStyle, kPlayerWindowClass, L"", style & ~(transparent ? WS_VISIBLE : 0),
-                                    x, y, width, height, formWindow, nullptr, classInstance_, site);
+    // A transparent player is a layered pop-up owned by the form window, at screen coordinates; it
+    // stays hidden until its form shows it (a layered window shows nothing before it is drawn).
+    const DWORD exStyle = transparent ? WS_EX_LAYERED : 0;
+    const DWORD style = transparent ? WS_POPUP : WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN;
+    HWND window = ::CreateWindowExW(exStyle, kPlayerWindowClass, L"", style, x, y, width, height, formWindow,
+                                    nullptr, classInstance_, site);
     if (!window) {
         sites_.erase(site);
         return nullptr;
@@ -283,10 +264,13 @@ HWND FlashHost::createPlayerWindow(DWORD exStyle, DWORD style, int x, int y, int
         ::DestroyWindow(window);
         return nullptr;
     }
-    if (transparent && visible) {
-        ::ShowWindow(window, SW_SHOWNOACTIVATE);
-    }
     return window;
+}
+
+void ActiveXPlayerHost::destroyPlayer(HWND player) noexcept {
+    if (PlayerSite::fromWindow(player)) {
+        ::DestroyWindow(player);
+    }
 }
 
 // --- operations on a player window ---------------------------------------------------------
@@ -342,21 +326,27 @@ std::optional<long> getLong(HWND player, const wchar_t* name, bool method) {
 
 } // namespace
 
-HWND FlashHost::innerWindow(HWND player) noexcept {
+HWND ActiveXPlayerHost::innerWindow(HWND player) noexcept {
     PlayerSite* site = siteOf(player);
     return site ? site->innerWindow() : nullptr;
 }
 
-bool FlashHost::isPlayerWindow(HWND window) noexcept {
+bool ActiveXPlayerHost::isPlayerWindow(HWND window) const noexcept {
     return siteOf(window) != nullptr;
 }
 
-bool FlashHost::putMovieFromMemory(HWND player, SharedBytes movie) noexcept {
+void ActiveXPlayerHost::setResourceHandler(HWND player, PlayerResourceHandler handler) noexcept {
+    if (PlayerSite* site = siteOf(player)) {
+        site->setResourceHandler(std::move(handler));
+    }
+}
+
+bool ActiveXPlayerHost::putMovieFromMemory(HWND player, SharedBytes movie) noexcept {
     PlayerSite* site = siteOf(player);
     return site && movie && movie->size() != 0 && site->setMemoryMovie(std::move(movie));
 }
 
-bool FlashHost::putMovieFromMemory(HWND player, const void* bytes, std::size_t size) noexcept {
+bool ActiveXPlayerHost::putMovieFromMemory(HWND player, const void* bytes, std::size_t size) noexcept {
     if (!bytes || size == 0) {
         return false;
     }
@@ -368,41 +358,43 @@ bool FlashHost::putMovieFromMemory(HWND player, const void* bytes, std::size_t s
     }
 }
 
-bool FlashHost::putMovie(HWND player, std::wstring_view path) noexcept {
+bool ActiveXPlayerHost::putMovie(HWND player, const std::wstring& path) noexcept {
     return put(player, L"Movie", Variant::fromString(path));
 }
 
-bool FlashHost::putBase(HWND player, std::wstring_view folder) noexcept {
+bool ActiveXPlayerHost::putBase(HWND player, const std::wstring& folder) noexcept {
     return put(player, L"Base", Variant::fromString(folder));
 }
 
-bool FlashHost::putScale(HWND player, std::wstring_view scale) noexcept {
+bool ActiveXPlayerHost::putScale(HWND player, const std::wstring& scale) noexcept {
     return put(player, L"Scale", Variant::fromString(scale));
 }
 
-bool FlashHost::putBackgroundColor(HWND player, COLORREF color) noexcept {
+bool ActiveXPlayerHost::putBackgroundColor(HWND player, std::int32_t colorRef) noexcept {
     // The runtime speaks Windows colours (0x00BBGGRR); the control takes 0x00RRGGBB.
+    const COLORREF color = static_cast<COLORREF>(colorRef);
     return put(player, L"BackgroundColor", Variant::fromLong(static_cast<long>(rgbFromColorRef(color))));
 }
 
-bool FlashHost::putFlashVars(HWND player, std::wstring_view vars) noexcept {
-    return put(player, L"FlashVars", Variant::fromString(vars));
+bool ActiveXPlayerHost::putFlashVars(HWND player, const std::wstring& flashVars) noexcept {
+    return put(player, L"FlashVars", Variant::fromString(flashVars));
 }
 
-bool FlashHost::putWMode(HWND player, std::wstring_view mode) noexcept {
+bool ActiveXPlayerHost::putWMode(HWND player, const std::wstring& mode) noexcept {
     return put(player, L"WMode", Variant::fromString(mode));
 }
 
-bool FlashHost::putStandardMenu(HWND player, bool on) noexcept {
+bool ActiveXPlayerHost::putStandardMenu(HWND player, bool on) noexcept {
     return put(player, L"Menu", Variant::fromBool(on));
 }
 
-bool FlashHost::setVariable(HWND player, std::wstring_view name, std::wstring_view value) noexcept {
+bool ActiveXPlayerHost::setVariable(HWND player, const std::wstring& name,
+                                    const std::wstring& value) noexcept {
     Variant args[] = {Variant::fromString(name), Variant::fromString(value)};
     return callVoid(player, L"SetVariable", args, 2);
 }
 
-std::optional<std::wstring> FlashHost::getVariable(HWND player, std::wstring_view name) noexcept {
+std::optional<std::wstring> ActiveXPlayerHost::getVariable(HWND player, const std::wstring& name) noexcept {
     try {
         Variant args[] = {Variant::fromString(name)};
         return callText(player, L"GetVariable", args, 1);
@@ -411,7 +403,8 @@ std::optional<std::wstring> FlashHost::getVariable(HWND player, std::wstring_vie
     }
 }
 
-std::optional<std::wstring> FlashHost::callFunction(HWND player, std::wstring_view request) noexcept {
+std::optional<std::wstring> ActiveXPlayerHost::callFunction(HWND player,
+                                                            const std::wstring& request) noexcept {
     try {
         Variant args[] = {Variant::fromString(request)};
         auto answer = callText(player, L"CallFunction", args, 1);
@@ -424,12 +417,12 @@ std::optional<std::wstring> FlashHost::callFunction(HWND player, std::wstring_vi
     }
 }
 
-bool FlashHost::setReturnValue(HWND player, std::wstring_view answer) noexcept {
+bool ActiveXPlayerHost::setReturnValue(HWND player, const std::wstring& answer) noexcept {
     Variant args[] = {Variant::fromString(answer)};
     return callVoid(player, L"SetReturnValue", args, 1);
 }
 
-bool FlashHost::setLayerAlpha(HWND player, int alpha) noexcept {
+bool ActiveXPlayerHost::setLayerAlpha(HWND player, int alpha) noexcept {
     PlayerSite* site = siteOf(player);
     if (!site || !site->transparent()) {
         return false;
@@ -443,66 +436,67 @@ bool FlashHost::setLayerAlpha(HWND player, int alpha) noexcept {
     return true;
 }
 
-std::optional<int> FlashHost::layerAlpha(HWND player) noexcept {
+int ActiveXPlayerHost::layerAlpha(HWND player) noexcept {
     PlayerSite* site = siteOf(player);
     if (!site || !site->transparent()) {
-        return std::nullopt;
+        return 0;
     }
     return site->layerAlpha();
 }
 
-bool FlashHost::stop(HWND player) noexcept {
+bool ActiveXPlayerHost::stop(HWND player) noexcept {
     return callVoid(player, L"Stop");
 }
 
-bool FlashHost::play(HWND player) noexcept {
+bool ActiveXPlayerHost::play(HWND player) noexcept {
     return callVoid(player, L"Play");
 }
 
-bool FlashHost::gotoFrame(HWND player, long frame) noexcept {
+bool ActiveXPlayerHost::gotoFrame(HWND player, std::int32_t frame) noexcept {
     Variant args[] = {Variant::fromLong(frame)};
     return callVoid(player, L"GotoFrame", args, 1);
 }
 
-bool FlashHost::gotoLabel(HWND player, std::wstring_view target, std::wstring_view label) noexcept {
+bool ActiveXPlayerHost::gotoLabel(HWND player, const std::wstring& target,
+                                  const std::wstring& label) noexcept {
     Variant args[] = {Variant::fromString(target), Variant::fromString(label)};
     return callVoid(player, L"TGotoLabel", args, 2);
 }
 
-bool FlashHost::loadMovie(HWND player, long level, std::wstring_view url) noexcept {
+bool ActiveXPlayerHost::loadMovie(HWND player, std::int32_t level, const std::wstring& url) noexcept {
     Variant args[] = {Variant::fromLong(level), Variant::fromString(url)};
     return callVoid(player, L"LoadMovie", args, 2);
 }
 
-bool FlashHost::setScaleMode(HWND player, long mode) noexcept {
+bool ActiveXPlayerHost::setScaleMode(HWND player, std::int32_t mode) noexcept {
     return put(player, L"ScaleMode", Variant::fromLong(mode));
 }
 
-bool FlashHost::setAlignMode(HWND player, long mode) noexcept {
+bool ActiveXPlayerHost::setAlignMode(HWND player, std::int32_t mode) noexcept {
     return put(player, L"AlignMode", Variant::fromLong(mode));
 }
 
-bool FlashHost::setBackgroundColorText(HWND player, std::wstring_view color) noexcept {
+bool ActiveXPlayerHost::setBackgroundColorText(HWND player, const std::wstring& color) noexcept {
     return put(player, L"BGColor", Variant::fromString(color));
 }
 
-std::optional<long> FlashHost::currentFrame(HWND player) noexcept {
+std::optional<long> ActiveXPlayerHost::currentFrame(HWND player) noexcept {
     return getLong(player, L"CurrentFrame", true);
 }
 
-std::optional<long> FlashHost::totalFrames(HWND player) noexcept {
+std::optional<long> ActiveXPlayerHost::totalFrames(HWND player) noexcept {
     return getLong(player, L"TotalFrames", false);
 }
 
-std::optional<long> FlashHost::readyState(HWND player) noexcept {
+std::optional<long> ActiveXPlayerHost::readyState(HWND player) noexcept {
     return getLong(player, L"ReadyState", false);
 }
 
-bool FlashHost::putProperty(HWND player, const wchar_t* name, const Variant& value) noexcept {
+bool ActiveXPlayerHost::putProperty(HWND player, const wchar_t* name, const Variant& value) noexcept {
     return name && put(player, name, value);
 }
 
-std::optional<Variant> FlashHost::getProperty(HWND player, const wchar_t* name) noexcept {
+std::optional<Variant> ActiveXPlayerHost::getProperty(HWND player, const wchar_t* name) noexcept {
     PlayerSite* site = siteOf(player);
     Variant result;
     if (!site || !name || FAILED(site->getProperty(name, result))) {

@@ -1,7 +1,7 @@
 // The player window: its procedure (the player window class), input forwarded to a windowless
 // control, and the layered drawing of a transparent player through IViewObject::Draw into a
 // 32-bit section shown with UpdateLayeredWindow.
-#include "flashhost/player_site.h"
+#include "playerhost/player_site.h"
 
 #include "platform/dib_section.h"
 #include "platform/trace.h"
@@ -41,6 +41,7 @@ PlayerSite* PlayerSite::fromWindow(HWND window) noexcept {
 void PlayerSite::onWindowGone() noexcept {
     deactivate();
     window_ = nullptr;
+    resourceHandler_ = nullptr; // nothing is served for a player that has gone
     if (host_) {
         host_->forget(this);
         host_ = nullptr;
@@ -144,7 +145,7 @@ void PlayerSite::render() noexcept {
     const HRESULT hr = view->Draw(DVASPECT_CONTENT, -1, nullptr, nullptr, nullptr, memory.get(), &bounds,
                                   nullptr, nullptr, 0);
     if (FAILED(hr)) {
-        VZ_TRACE_HRESULT(L"flashhost: IViewObject::Draw", hr);
+        VZ_TRACE_HRESULT(L"player host: IViewObject::Draw", hr);
         return;
     }
     ::GdiFlush();
@@ -159,7 +160,7 @@ void PlayerSite::render() noexcept {
     BLENDFUNCTION blend{AC_SRC_OVER, 0, static_cast<BYTE>(layerAlpha_.load()), AC_SRC_ALPHA};
     if (!::UpdateLayeredWindow(window_, screen.get(), &destination, &size, memory.get(), &source, 0, &blend,
                                ULW_ALPHA)) {
-        VZ_TRACE_LAST_ERROR(L"flashhost: UpdateLayeredWindow");
+        VZ_TRACE_LAST_ERROR(L"player host: UpdateLayeredWindow");
     }
 }
 
