@@ -183,26 +183,16 @@ std::shared_ptr<FunctionNode> Parser::functionRest(bool needName) {
     if (needName || peek().kind == TokenKind::Name)
         f->name = expectName("a function name");
     expectPunct("(");
-    while (!isPunct(")")) {
+    commaList(")", [&] {
         std::string p = expectName("a parameter name");
         for (const auto& q : f->params)
             if (q == p)
                 fail(toks_[i_ - 1], "parameter '" + p + "' appears twice");
         f->params.push_back(std::move(p));
         skipTypeAnnotation();
-        if (!isPunct(","))
-            break;
-        next();
-    }
-    expectPunct(")");
+    });
     skipTypeAnnotation();
-    expectPunct("{");
-    while (!isPunct("}")) {
-        if (atEnd())
-            fail(peek(), "expected '}' but found end of file");
-        f->body.push_back(statement());
-    }
-    next();
+    bracedStatements(f->body);
     return f;
 }
 

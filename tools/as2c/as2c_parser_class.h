@@ -108,15 +108,30 @@ private:
 
     StmtPtr statement();
 
-    StmtPtr block() {
-        auto s = std::make_unique<Stmt>(StmtKind::Block, peek().pos);
+    // A '{', the statements up to its '}', and the '}'.
+    void bracedStatements(std::vector<StmtPtr>& into) {
         expectPunct("{");
         while (!isPunct("}")) {
             if (atEnd())
                 fail(peek(), "expected '}' but found end of file");
-            s->block.push_back(statement());
+            into.push_back(statement());
         }
         next();
+    }
+    // Items separated by commas up to `close`, which is taken too; a comma may stand before it.
+    template <typename Item> void commaList(std::string_view close, Item&& item) {
+        while (!isPunct(close)) {
+            item();
+            if (!isPunct(","))
+                break;
+            next();
+        }
+        expectPunct(close);
+    }
+
+    StmtPtr block() {
+        auto s = std::make_unique<Stmt>(StmtKind::Block, peek().pos);
+        bracedStatements(s->block);
         return s;
     }
 

@@ -142,13 +142,7 @@ ExprPtr Parser::unaryOrPostfix() {
 std::vector<ExprPtr> Parser::arguments() {
     std::vector<ExprPtr> args;
     expectPunct("(");
-    while (!isPunct(")")) {
-        args.push_back(assignment());
-        if (!isPunct(","))
-            break;
-        next();
-    }
-    expectPunct(")");
+    commaList(")", [&] { args.push_back(assignment()); });
     return args;
 }
 
@@ -226,18 +220,12 @@ ExprPtr Parser::primary() {
         }
         if (t.text == "[") {
             auto e = std::make_unique<Expr>(ExprKind::Array, next().pos);
-            while (!isPunct("]")) {
-                e->args.push_back(assignment());
-                if (!isPunct(","))
-                    break;
-                next();
-            }
-            expectPunct("]");
+            commaList("]", [&] { e->args.push_back(assignment()); });
             return e;
         }
         if (t.text == "{") {
             auto e = std::make_unique<Expr>(ExprKind::Object, next().pos);
-            while (!isPunct("}")) {
+            commaList("}", [&] {
                 const Token& k = peek();
                 if (k.kind == TokenKind::Name || k.kind == TokenKind::String) {
                     e->keys.push_back(next().text);
@@ -255,11 +243,7 @@ ExprPtr Parser::primary() {
                 }
                 expectPunct(":");
                 e->args.push_back(assignment());
-                if (!isPunct(","))
-                    break;
-                next();
-            }
-            expectPunct("}");
+            });
             return e;
         }
         fail(t, "unexpected " + describe(t));
