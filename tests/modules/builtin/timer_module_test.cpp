@@ -254,9 +254,17 @@ TEST_F(TimerModuleTest, HandlersMayReleaseTheirOwnTimer) {
         main.calls.clear();
         vz::test::testForms(ModuleRegistry::instance()).add(0, &main);
         int handlerCalls = 0;
+        // The counts of the first four handler calls: the last re-armed periodic timer keeps
+        // ticking while the test's wait handles what is queued, so later calls count on.
+        std::vector<std::wstring> firstCounts;
         main.onCall = [&](const Call& made) {
-            if (made.arguments.size() == 2 && made.arguments[0] == L"onAppTimer12" && ++handlerCalls <= 3) {
-                c.action();
+            if (made.arguments.size() == 2 && made.arguments[0] == L"onAppTimer12") {
+                if (++handlerCalls <= 4) {
+                    firstCounts.push_back(made.arguments[1]);
+                }
+                if (handlerCalls <= 3) {
+                    c.action();
+                }
             }
         };
         call(L"start", {L"12", L"5", L"true"});
@@ -265,11 +273,7 @@ TEST_F(TimerModuleTest, HandlersMayReleaseTheirOwnTimer) {
             main.onCall = nullptr;
             call(L"stop", {L"12"});
             // Every re-armed timer is a new one: its count starts again from 0.
-            for (const Call& made : main.movieCalls()) {
-                if (made.arguments[0] == L"onAppTimer12") {
-                    EXPECT_EQ(made.arguments[1], L"0");
-                }
-            }
+            EXPECT_EQ(firstCounts, std::vector<std::wstring>(4, L"0"));
         } else {
             ASSERT_TRUE(pumpUntil([&] { return handlerCalls >= 1; }, 5000));
             pumpFor(100);
