@@ -1,6 +1,10 @@
 #!/usr/bin/env bash
 # Sets everything up, checks the layer order, builds the win64, win32 and host trees, and runs
-# every test (win64 under wine64, host natively) on one private Xvfb display when there is none.
+# every test: the host tree's natively, each Windows tree's under Wine (x86_64, and i686 through
+# Debian's wine32), one CTest run per tree, the three side by side. Tests that share the desktop
+# use one private Xvfb display (started here when there is none); a test that shows windows runs
+# on a display and Wine server of its own (tests/support/README.md). VZ_JOBS sets how many jobs
+# each build and each test run takes (default: the number of processors).
 set -euo pipefail
 root="$(cd "$(dirname "$0")" && pwd)"
 cd "$root"
@@ -16,24 +20,36 @@ fi
 echo "== layer order"
 python3 scripts/check-layers.py
 
-jobs="$(nproc)"
+jobs="${VZ_JOBS:-$(nproc)}"
 for preset in win64 win32 host; do
   echo "== configure and build: $preset"
   cmake --preset "$preset" -G Ninja >/dev/null
   cmake --build --preset "$preset" -j "$jobs"
 done
 
+# The Windows tests mostly wait (for windows, timers, other processes): each Windows run takes at
+# least three at a time, even on a machine with fewer processors.
+win_jobs=$((jobs < 3 ? 3 : jobs))
+declare -A pids
+for preset in host win64 win32; do
+  log="build/$preset/test-run.log"
+  j=$jobs
+  [[ $preset == host ]] || j=$win_jobs
+  (
+    start=$SECONDS
+    rc=0
+    ctest --preset "$preset" -j "$j" >"$log" 2>&1 || rc=$?
+    echo "(the $preset tests took $((SECONDS - start)) s)" >>"$log"
+    exit $rc
+  ) &
+  pids[$preset]=$!
+done
 status=0
-echo "== tests: host"
-ctest --preset host -j "$jobs" || status=1
-echo "== tests: win64"
-# The tests share one Wine prefix. A fresh one is made, and one program run in it to its end,
-# before they run side by side: tests started beside the making of a fresh prefix and its first
-# programs took minutes and lost the foreground to them (context menus closed, a screen saver
-# ended), and failed now and then.
-prefix="$root/build/win64/wineprefix"
-scripts/wine-run --prefix "$prefix" --unmanaged-windows build/win64/tests/app/app_rules_test.exe \
-  --gtest_list_tests >/dev/null 2>&1 || true
-WINEPREFIX="$prefix" wineserver -w 2>/dev/null || true
-ctest --preset win64 -j "$jobs" || status=1
+for preset in host win64 win32; do
+  rc=0
+  wait "${pids[$preset]}" || rc=$?
+  echo "== tests: $preset"
+  cat "build/$preset/test-run.log"
+  [[ $rc == 0 ]] || status=1
+done
 exit $status

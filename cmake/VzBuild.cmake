@@ -4,18 +4,24 @@ if(WIN32)
   set(VZ_WINDOWS ON)
   if(CMAKE_SIZEOF_VOID_P EQUAL 8)
     set(VZ_ARCH x86_64)
-    # Only the 64-bit build runs here (wine64); the 32-bit one is compile-only.
-    set(VZ_CAN_RUN ON)
   else()
     set(VZ_ARCH i686)
-    set(VZ_CAN_RUN OFF)
   endif()
+  # Both Windows trees run their tests here (wine64, and Debian's wine32 for the i686 tree).
+  set(VZ_CAN_RUN ON)
   add_compile_definitions(UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0601 WINVER=0x0601)
   # Self-contained executables: no libstdc++/libgcc/winpthread DLLs to ship or find under Wine.
   add_link_options(-static -static-libgcc -static-libstdc++)
-  # Tests keep their windows from the window manager (scripts/wine-run says why).
+  # The tree's Wine prefixes: the template, made once and never run in, and copies of it: the
+  # prefix the tests share, and one for each run of a test that owns its desktop. Tests keep
+  # their windows from the window manager (scripts/wine-run says why).
+  set(VZ_WINE_PREFIX ${CMAKE_BINARY_DIR}/wineprefix)
+  set(VZ_WINE_TEMPLATE ${CMAKE_BINARY_DIR}/wineprefix-template)
   set(CMAKE_CROSSCOMPILING_EMULATOR
-      ${CMAKE_SOURCE_DIR}/scripts/wine-run --prefix ${CMAKE_BINARY_DIR}/wineprefix --unmanaged-windows)
+      ${CMAKE_SOURCE_DIR}/scripts/wine-run --prefix ${VZ_WINE_PREFIX} --template ${VZ_WINE_TEMPLATE}
+      --unmanaged-windows)
+  # Put in front of a test's command: it runs on a display and Wine server of its own.
+  set(VZ_OWN_DESKTOP ${CMAKE_SOURCE_DIR}/scripts/own-desktop --template ${VZ_WINE_TEMPLATE})
 else()
   set(VZ_WINDOWS OFF)
   set(VZ_ARCH host)
@@ -40,11 +46,44 @@ endif()
 # Sanitizer flags for the host build's fuzz targets (clang only).
 set(VZ_FUZZ_FLAGS -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined)
 
+# vz_windows_test(<test>...): what every test of a Windows tree needs, for tests registered
+# with add_test directly (the functions below do it themselves): it waits for the tree's check
+# that its programs really run under Wine (tests/support), so that when they do not, the check
+# fails and every such test with it, instead of passing without having run.
+function(vz_windows_test)
+  if(VZ_WINDOWS)
+    set_property(TEST ${ARGN} APPEND PROPERTY FIXTURES_REQUIRED vz_windows_programs)
+  endif()
+endfunction()
+
+# vz_add_desktop_test(NAME <name> COMMAND <command...> [TIMEOUT <s>])
+# A test that shows windows, or reaches every top-level window (enumerates or finds them,
+# broadcasts, takes the foreground, sends input, hooks input), runs on a desktop of its own: its
+# own Xvfb display and its own Wine server, in a copy of the tree's prefix (scripts/own-desktop).
+# It then neither disturbs nor waits for the tests beside it, and they run side by side. Every
+# scripts/wine-run inside the command uses that prefix. Label "desktop".
+function(vz_add_desktop_test)
+  cmake_parse_arguments(T "" "NAME;TIMEOUT" "COMMAND" ${ARGN})
+  if(T_UNPARSED_ARGUMENTS OR NOT T_COMMAND)
+    message(FATAL_ERROR "vz_add_desktop_test(${T_NAME}): needs a COMMAND; unknown: ${T_UNPARSED_ARGUMENTS}")
+  endif()
+  if(NOT T_TIMEOUT)
+    set(T_TIMEOUT 300)
+  endif()
+  if(VZ_WINDOWS)
+    add_test(NAME ${T_NAME} COMMAND ${VZ_OWN_DESKTOP} --name ${T_NAME} ${T_COMMAND})
+    vz_windows_test(${T_NAME})
+  else()
+    add_test(NAME ${T_NAME} COMMAND ${T_COMMAND})
+  endif()
+  set_tests_properties(${T_NAME} PROPERTIES TIMEOUT ${T_TIMEOUT} LABELS desktop)
+endfunction()
+
 # vz_add_test(NAME <name> SOURCES <files...> [LIBS <targets...>] [TIMEOUT <s>] [NO_MAIN] [DESKTOP])
 # One GoogleTest executable and one CTest entry (Wine start-up costs about a second
 # per process, so a test executable groups a whole behaviour's cases).
-# DESKTOP: the test looks for top-level windows (forms, message boxes) on the shared desktop;
-# such tests take turns, so one never finds (or waits behind) another's windows.
+# DESKTOP: the test shows windows or reaches every top-level window; it gets a desktop of its own
+# (vz_add_desktop_test above).
 function(vz_add_test)
   cmake_parse_arguments(T "NO_MAIN;DESKTOP" "NAME;TIMEOUT" "SOURCES;LIBS" ${ARGN})
   if(VZ_HOST_TOOLS_ONLY)
@@ -56,16 +95,16 @@ function(vz_add_test)
   else()
     target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest_main GTest::gmock)
   endif()
-  if(VZ_CAN_RUN)
+  if(NOT T_TIMEOUT)
+    set(T_TIMEOUT 300)
+  endif()
+  if(T_DESKTOP AND VZ_WINDOWS)
+    vz_add_desktop_test(NAME ${T_NAME} COMMAND ${CMAKE_CROSSCOMPILING_EMULATOR} $<TARGET_FILE:${T_NAME}>
+                        TIMEOUT ${T_TIMEOUT})
+  else()
     add_test(NAME ${T_NAME} COMMAND ${T_NAME})
-    if(T_TIMEOUT)
-      set_tests_properties(${T_NAME} PROPERTIES TIMEOUT ${T_TIMEOUT})
-    else()
-      set_tests_properties(${T_NAME} PROPERTIES TIMEOUT 300)
-    endif()
-    if(T_DESKTOP)
-      set_tests_properties(${T_NAME} PROPERTIES RESOURCE_LOCK vz_shared_desktop)
-    endif()
+    set_tests_properties(${T_NAME} PROPERTIES TIMEOUT ${T_TIMEOUT})
+    vz_windows_test(${T_NAME})
   endif()
 endfunction()
 
@@ -131,6 +170,7 @@ function(vz_add_benchmark)
       add_test(NAME ${B_NAME} COMMAND ${B_NAME} ${B_ARGS})
     endif()
     set_tests_properties(${B_NAME} PROPERTIES LABELS bench TIMEOUT 600 RESOURCE_LOCK vz_benchmark)
+    vz_windows_test(${B_NAME})
     if(B_ENVIRONMENT)
       set_tests_properties(${B_NAME} PROPERTIES ENVIRONMENT "${B_ENVIRONMENT}")
     endif()

@@ -16,6 +16,14 @@ if ((${#missing[@]})); then
   echo "deps: installing ${missing[*]}"
   SUDO=""
   [[ $(id -u) -ne 0 ]] && SUDO="sudo"
+  # Packages of another architecture (wine32:i386, which runs the i686 tree's tests) need that
+  # architecture known to dpkg before the package lists are read.
+  for arch in $(printf '%s\n' "${missing[@]}" | sed -n 's/^[^:]*:\([a-z0-9]*\)$/\1/p' | sort -u); do
+    if [[ "$arch" != "$(dpkg --print-architecture)" ]] && ! dpkg --print-foreign-architectures | grep -qx "$arch"; then
+      echo "deps: adding the $arch architecture"
+      $SUDO dpkg --add-architecture "$arch"
+    fi
+  done
   $SUDO apt-get update -qq
   DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq "${missing[@]}" >/dev/null
 fi

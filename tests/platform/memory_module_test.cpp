@@ -1,11 +1,10 @@
 // The from-memory PE loader: loads a real DLL held as a resource of this executable, runs its
 // exports, refuses malformed images, and leaves nothing behind when unloaded.
 #include "platform/memory_module.h"
+#include "platform/win_handles.h"
 #include "tests/support/pe_resources.h"
 
 #include <gtest/gtest.h>
-
-#include <tlhelp32.h>
 
 #include <cstdint>
 #include <cstring>
@@ -71,35 +70,31 @@ TEST(MemoryModule, SecondCopyIsRelocatedAndIndependent) {
     }
 }
 
-std::size_t threadCount() {
-    std::size_t count = 0;
-    HANDLE snap = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
-    THREADENTRY32 entry{};
-    entry.dwSize = sizeof(entry);
-    for (BOOL ok = Thread32First(snap, &entry); ok; ok = Thread32Next(snap, &entry)) {
-        if (entry.th32OwnerProcessID == GetCurrentProcessId()) {
-            ++count;
-        }
-    }
-    CloseHandle(snap);
-    return count;
-}
-
-// Catches: the image's memory or its threads outliving the unload.
-TEST(MemoryModule, UnloadLeavesNothingBehind) {
+// Catches: the library's own threads outliving its unload (its detach not run, or run after its
+// memory went, which would crash the worker), and any part of its address range kept. The range is
+// reserved again to show it is free: under 32-bit Wine, free pages of the area Wine keeps for
+// libraries answer MEM_RESERVE to VirtualQuery. Threads are followed by id, not counted: the
+// process has others (GoogleTest starts one at the first failure it reports).
+TEST(MemoryModule, UnloadEndsTheLibrarysThreadsAndFreesItsWholeRange) {
     auto bytes = testDll();
-    const std::size_t threadsBefore = threadCount();
-    unsigned char* base = nullptr;
-    {
-        auto module = MemoryModule::load(bytes.data(), bytes.size());
-        ASSERT_TRUE(module);
-        base = module->base();
-        EXPECT_EQ(exportOf<int (*)()>(*module, "vzTestThreadLocal")(), 8107);
+    auto module = MemoryModule::load(bytes.data(), bytes.size());
+    ASSERT_TRUE(module);
+    unsigned char* const base = module->base();
+    const std::size_t size = module->imageSize();
+    EXPECT_EQ(exportOf<int (*)()>(*module, "vzTestThreadLocal")(), 8107);
+    const DWORD workerId = exportOf<DWORD (*)()>(*module, "vzTestStartWorker")();
+    ASSERT_NE(workerId, 0u);
+    const vz::UniqueHandle worker(OpenThread(SYNCHRONIZE, FALSE, workerId));
+    ASSERT_TRUE(worker);
+    EXPECT_EQ(WaitForSingleObject(worker.get(), 0), static_cast<DWORD>(WAIT_TIMEOUT)) << "runs while loaded";
+
+    module.reset();
+    EXPECT_EQ(WaitForSingleObject(worker.get(), 0), WAIT_OBJECT_0) << "the library's worker outlived it";
+    void* again = VirtualAlloc(base, size, MEM_RESERVE, PAGE_NOACCESS);
+    EXPECT_EQ(again, base) << "part of the image's range is still taken";
+    if (again) {
+        VirtualFree(again, 0, MEM_RELEASE);
     }
-    MEMORY_BASIC_INFORMATION info{};
-    ASSERT_NE(VirtualQuery(base, &info, sizeof(info)), 0u);
-    EXPECT_EQ(info.State, static_cast<DWORD>(MEM_FREE));
-    EXPECT_EQ(threadCount(), threadsBefore);
 }
 
 // Catches: an entry point's FALSE ignored (the image would be used half-initialised) or its

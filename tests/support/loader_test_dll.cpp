@@ -1,7 +1,12 @@
 // A small DLL for the from-memory loader's tests: each export exercises one thing the loader must
-// set up (exception tables, thread-locals, static constructors, relocated data, imports).
+// set up (exception tables, thread-locals, static constructors, relocated data, imports) or undo
+// (a worker thread that the library ends when it is unloaded).
 #include <windows.h>
 
+#include <condition_variable>
+#include <future>
+#include <memory>
+#include <mutex>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -20,6 +25,29 @@ thread_local int perThread = 7;
 const char* const relocatedText = "relocated";
 
 DWORD attachCount = 0;
+
+// A thread of the library's own that runs until the library is unloaded, as a player's or a
+// plug-in's worker does: DLL_PROCESS_DETACH asks it to end and waits for it.
+struct Worker {
+    std::mutex lock;
+    std::condition_variable wake;
+    bool stop = false;
+    std::thread thread;
+};
+std::unique_ptr<Worker> worker;
+
+void stopWorker() {
+    if (!worker) {
+        return;
+    }
+    {
+        std::lock_guard<std::mutex> guard(worker->lock);
+        worker->stop = true;
+    }
+    worker->wake.notify_all();
+    worker->thread.join();
+    worker.reset();
+}
 
 } // namespace
 
@@ -71,12 +99,31 @@ extern "C" __declspec(dllexport) DWORD vzTestProcessId() {
     return GetCurrentProcessId();
 }
 
+// Starts the worker (once) and returns its thread id.
+extern "C" __declspec(dllexport) DWORD vzTestStartWorker() {
+    if (!worker) {
+        worker = std::make_unique<Worker>();
+        std::promise<DWORD> started;
+        std::future<DWORD> id = started.get_future();
+        Worker* w = worker.get();
+        w->thread = std::thread([w, started = std::move(started)]() mutable {
+            started.set_value(GetCurrentThreadId());
+            std::unique_lock<std::mutex> guard(w->lock);
+            w->wake.wait(guard, [w] { return w->stop; });
+        });
+        return id.get();
+    }
+    return 0;
+}
+
 BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID) {
     if (reason == DLL_PROCESS_ATTACH) {
         ++attachCount;
 #ifdef VZ_FAIL_ATTACH
         return FALSE;
 #endif
+    } else if (reason == DLL_PROCESS_DETACH) {
+        stopWorker();
     }
     return TRUE;
 }

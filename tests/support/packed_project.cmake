@@ -15,7 +15,7 @@
 #   vz_add_packed_project_test(NAME <test> SOURCES <files...> PROJECTS <name...>
 #                              [LIBS <targets...>] [TIMEOUT <s>])
 # A test executable with the runtime driver (tests/support/runtime_process.h) that finds each
-# project through packedApp(L"<name>"). It takes turns with the other tests that use the desktop.
+# project through packedApp(L"<name>"). It runs on a desktop of its own (vz_add_desktop_test).
 
 function(vz_add_packed_project name)
   if(VZ_HOST_TOOLS_ONLY OR NOT VZ_WINDOWS OR NOT VZ_CAN_RUN)
