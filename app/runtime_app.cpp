@@ -161,8 +161,9 @@ bool RuntimeApp::startUp(HINSTANCE instance) {
 }
 
 bool RuntimeApp::readContainer() {
-    // The running executable cannot change while it runs: a large movie stays in it until the
-    // player reads it. The fallback file might, so its movies are read with the settings.
+    // The running executable cannot change while it runs: a large movie or library file stays in
+    // it until the player reads it or a movie extracts it. The fallback file might change, so its
+    // items are read with the settings.
     if (!executablePath_.empty() && container::findContainer(std::filesystem::path(executablePath_),
                                                              settings_, container::LargeMovies::LeftInFile)) {
         return true;

@@ -5,6 +5,8 @@
 #include "bridge/movie_delivery.h"
 #include "modules/module_registry.h"
 
+#include <filesystem>
+
 namespace vz {
 
 namespace {
@@ -49,6 +51,9 @@ public:
 
     std::optional<std::vector<std::uint8_t>> libraryFile(const std::wstring& name) override {
         return app().settings().libraryFile(name);
+    }
+    bool writeLibraryFile(const std::wstring& name, const std::wstring& path) override {
+        return app().settings().writeLibraryFile(name, std::filesystem::path(path));
     }
 
 private:

@@ -137,6 +137,14 @@ bool ContainerReader::readCountedBytes(Bytes& out, bool noneWhenNegative) {
 }
 
 bool ContainerReader::readMovie(Bytes& stored, SharedBytes& large) {
+    return readLeavable(stored, large, addendOf(BlockKind::Movie));
+}
+
+bool ContainerReader::readLibraryFile(EmbeddedBlob& out) {
+    return readInt32(out.header) && readLeavable(out.stored, out.large, addendOf(BlockKind::Blob));
+}
+
+bool ContainerReader::readLeavable(Bytes& stored, SharedBytes& large, std::uint32_t addend) {
     stored.clear();
     large.reset();
     const std::uint64_t start = offset();
@@ -158,7 +166,7 @@ bool ContainerReader::readMovie(Bytes& stored, SharedBytes& large) {
     if (!rangeFits(at, size, file->size())) {
         return fail("cannot read " + std::to_string(n) + " bytes from the file", at);
     }
-    large = unscrambledBlock(file, at, size, addendOf(BlockKind::Movie));
+    large = unscrambledBlock(file, at, size, addend);
     if (!large) {
         return fail("out of memory", at);
     }
@@ -235,6 +243,7 @@ public:
         return named(name).readCountedBytes(out, /*noneWhenNegative=*/false);
     }
     bool blob(const char* name, EmbeddedBlob& out) { return named(name).readBlob(out); }
+    bool libraryFile(const char* name, EmbeddedBlob& out) { return named(name).readLibraryFile(out); }
     bool value(const char* name, ProtectedValue& out) { return named(name).readProtectedValue(out); }
     bool packedImage(const char* name, PackedImage& out) { return named(name).readPackedImage(out); }
 

@@ -23,9 +23,10 @@ struct ReadError {
 // Opens the file the container is read from as a source of its bytes; null when it cannot.
 using FileOpener = std::function<SharedBytes()>;
 
-// Where a large movie read from a file is kept: in memory like every other item, or left in the
-// file and read when the player reads it. Only a file that cannot change while the project runs
-// may keep its movies (the running executable: Windows refuses to write an image in use).
+// Where a large movie or library file read from a file is kept: in memory like every other item,
+// or left in the file and read when the player reads it or the file is extracted. Only a file that
+// cannot change while the project runs may keep them (the running executable: Windows refuses to
+// write an image in use).
 enum class LargeMovies { InMemory, LeftInFile };
 
 class ContainerReader {
@@ -46,6 +47,8 @@ public:
     // `large` (`stored` empty).
     bool readMovie(Bytes& stored, SharedBytes& large);
     bool readBlob(EmbeddedBlob& out);
+    // A blob of the library files: like a movie, a large one may be left in the file (out.large).
+    bool readLibraryFile(EmbeddedBlob& out);
     bool readProtectedValue(ProtectedValue& out);
     bool readPackedImage(PackedImage& out);
     // A count of items that each take at least `minItemSize` bytes; c <= 0 gives 0.
@@ -56,10 +59,11 @@ public:
     const ReadError& error() const noexcept { return error_; }
 
     // Raw byte items of at least `threshold` bytes come from the file instead of the data: they
-    // are read straight into their buffers, or, a form's movie with LeftInFile, stay in the file
-    // (readMovie). The data's pages of a large item are then never touched, so a mapped file
-    // does not hold them in memory. The file is opened for the first large item; when it cannot
-    // be, items come from the data after all. The data still bounds every item.
+    // are read straight into their buffers, or, a form's movie or a library file with LeftInFile,
+    // stay in the file (readMovie, readLibraryFile). The data's pages of a large item are then
+    // never touched, so a mapped file does not hold them in memory. The file is opened for the
+    // first large item; when it cannot be, items come from the data after all. The data still
+    // bounds every item.
     void setLargeItemFile(FileOpener open, std::size_t threshold, LargeMovies movies) {
         openFile_ = std::move(open);
         largeItemThreshold_ = threshold;
@@ -75,6 +79,8 @@ public:
 
 private:
     bool take(std::size_t n, const std::uint8_t*& out, std::uint64_t itemStart);
+    // int32 n, then n bytes scrambled with `addend`: into `stored`, or left in the file (`large`).
+    bool readLeavable(Bytes& stored, SharedBytes& large, std::uint32_t addend);
     // The file to read an item of n bytes from; null when it comes from the data.
     const SharedBytes& largeItemFile(std::size_t n);
 
@@ -103,7 +109,7 @@ bool parseContainer(std::span<const std::uint8_t> bytes, ProjectSettings& settin
 // Opens the file, finds the first marker, reads the settings that follow. On any failure the
 // settings are cleared (so a fallback file is read into an empty record) and `error` says why.
 // `containerOffset` receives the offset of the first byte after the marker. `movies` says where
-// a large movie is kept (see LargeMovies).
+// a large movie or library file is kept (see LargeMovies).
 bool loadContainer(const std::filesystem::path& path, ProjectSettings& settings, ReadError* error = nullptr,
                    std::uint64_t* containerOffset = nullptr, LargeMovies movies = LargeMovies::InMemory);
 

@@ -102,6 +102,20 @@ public:
         w_.writeBlob(blob);
         return true;
     }
+    // A library file left in the file it was read from is stored scrambled again.
+    bool libraryFile(const char* name, const EmbeddedBlob& blob) {
+        if (!blob.large) {
+            return this->blob(name, blob);
+        }
+        std::optional<Bytes> plain = readAllBytes(*blob.large);
+        if (!plain) {
+            return false;
+        }
+        movieScrambleInPlace(*plain, addendOf(BlockKind::Blob));
+        w_.writeInt32(blob.header);
+        w_.writeCountedBytes(*plain);
+        return true;
+    }
     bool value(const char*, const ProtectedValue& value) {
         w_.writeProtectedValue(value, storage_);
         return true;
@@ -165,7 +179,7 @@ Bytes scrambleMovie(std::span<const std::uint8_t> plain) {
 }
 
 EmbeddedBlob makeBlob(std::span<const std::uint8_t> plain, std::int32_t header) {
-    return EmbeddedBlob{header, movieScramble(plain, addendOf(BlockKind::Blob))};
+    return EmbeddedBlob{header, movieScramble(plain, addendOf(BlockKind::Blob)), nullptr};
 }
 
 std::optional<PackedImage> packImage(std::span<const std::uint8_t> plain, std::uint32_t addend) {

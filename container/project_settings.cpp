@@ -2,6 +2,7 @@
 
 #include "container/scramble.h"
 #include "container/value_cipher.h"
+#include "platform/read_file.h"
 
 #include <zlib.h>
 
@@ -18,6 +19,9 @@ std::optional<Bytes> lookupBlob(const BlobTable& table, const std::wstring& name
     const auto it = table.find(name);
     if (it == table.end()) {
         return std::nullopt;
+    }
+    if (it->second.large) {
+        return readAllBytes(*it->second.large);
     }
     return it->second.contents();
 }
@@ -156,6 +160,21 @@ std::optional<std::wstring> ProjectSettings::globalVariable(const std::wstring& 
 
 std::optional<Bytes> ProjectSettings::libraryFile(const std::wstring& name) const {
     return lookupBlob(libraryFiles, name);
+}
+
+bool ProjectSettings::writeLibraryFile(const std::wstring& name, const std::filesystem::path& path) const {
+    const auto it = libraryFiles.find(name);
+    if (it == libraryFiles.end()) {
+        return false;
+    }
+    if (it->second.large) {
+        return writeFileFrom(path, *it->second.large);
+    }
+    try {
+        return writeWholeFile(path, it->second.contents());
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
 }
 
 } // namespace vz::container

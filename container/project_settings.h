@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstdint>
+#include <filesystem>
 #include <map>
 #include <optional>
 #include <string>
@@ -38,8 +39,12 @@ struct PackedImage {
 struct EmbeddedBlob {
     std::int32_t header = 0; // the leading int32, read and ignored
     Bytes stored;            // scrambled with the blob addend
+    // A large library file left in the file the container was read from (`stored` empty): its
+    // contents, unscrambled as they are read. Such a file may be larger than the address space
+    // could hold twice.
+    SharedBytes large;
 
-    Bytes contents() const; // unscrambled copy
+    Bytes contents() const; // unscrambled copy of `stored`
     // The contents, unscrambled in the blob's own buffer, which the blob gives up (`stored` is
     // empty afterwards): no copy, for a reader that needs the bytes once.
     Bytes takeContents() noexcept;
@@ -173,7 +178,13 @@ struct ProjectSettings {
     std::optional<std::wstring> secureVariable(const std::wstring& name) const;
     std::optional<std::wstring> globalVariable(const std::wstring& name) const;
     // Unscrambled library file by exact name; nullopt when absent.
+    // The named library file's contents; nullopt when no file has the name, or when one left in
+    // its file cannot be read or held.
     std::optional<Bytes> libraryFile(const std::wstring& name) const;
+    // Writes the named library file to `path` (created or truncated), one left in its file piece
+    // by piece, without a copy in memory. False, and no file left at `path`, when no file has the
+    // name or it cannot be written in full.
+    bool writeLibraryFile(const std::wstring& name, const std::filesystem::path& path) const;
 
     bool operator==(const ProjectSettings&) const = default;
 };

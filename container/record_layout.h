@@ -89,7 +89,7 @@ template <typename Io, typename Settings> bool settingsLayout(Io& io, Settings& 
         ok && (v < 3 || io.table("secure variables", "secure variables", kMinNamedItemSize, s.secureVariables,
                                  [](Io& itemIo, auto& value) { return itemIo.value("", value); }));
     ok = ok && (v < 4 || io.table("library files", "library file", kMinNamedItemSize, s.libraryFiles,
-                                  [](Io& itemIo, auto& blob) { return itemIo.blob("", blob); }));
+                                  [](Io& itemIo, auto& blob) { return itemIo.libraryFile("", blob); }));
     if (ok && v >= 5) {
         ok = io.list("reserved values", "reserved value", kMinValueSize, s.reservedValues,
                      [](Io& itemIo, auto& value) { return itemIo.value("", value); });

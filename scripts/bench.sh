@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Builds and runs every benchmark: the Google Benchmark programs of the host tree natively and the
-# timing harnesses of the win64 tree under Wine (CTest label "bench", which the test run leaves
+# timing harnesses of the Windows trees under Wine (CTest label "bench", which the test run leaves
 # out). Each measures against a baseline taken in the same run; the summary at the end prints
 # their ratios. The full output is kept in build/bench/<tree>.log.
-#   scripts/bench.sh [host|win64]...   (default: both)
+#   scripts/bench.sh [host|win64|win32]...   (default: host and win64)
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$root"

@@ -64,9 +64,14 @@ public:
     virtual bool createRunTimeForm(RunTimeFormRequest request) = 0;
 
     // The project's embedded library files: names in ascending order, and one file's
-    // unscrambled bytes (nullopt when the project holds no file of that name).
+    // unscrambled bytes (nullopt when the project holds no file of that name, or when it cannot
+    // be held in memory).
     virtual std::vector<std::wstring> libraryFileNames() = 0;
     virtual std::optional<std::vector<std::uint8_t>> libraryFile(const std::wstring& name) = 0;
+    // Writes one file's unscrambled bytes to `path` (created or truncated) without holding a copy
+    // of a large file in memory; false, and no file left at `path`, when the project holds no
+    // file of that name or it cannot be written in full.
+    virtual bool writeLibraryFile(const std::wstring& name, const std::wstring& path) = 0;
 };
 
 // The host every built-in module uses; set once by start-up (or a test) before the first call.

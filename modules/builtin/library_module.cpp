@@ -2,11 +2,8 @@
 
 #include "modules/builtin/builtin_host.h"
 #include "modules/builtin/builtin_method.h"
-#include "platform/read_file.h"
 
 #include <windows.h>
-
-#include <filesystem>
 
 namespace vz {
 
@@ -38,11 +35,7 @@ bool extractLibraryFile(const std::wstring& name, const std::wstring& path) {
     if (!host || name.empty() || path.empty()) {
         return false;
     }
-    const auto bytes = host->libraryFile(name);
-    if (!bytes) {
-        return false;
-    }
-    return writeWholeFile(std::filesystem::path(path), *bytes);
+    return host->writeLibraryFile(name, path);
 }
 
 } // namespace builtin

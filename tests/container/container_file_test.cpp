@@ -208,9 +208,11 @@ TEST_F(TempDir, WhatFollowsTheContainerIsIgnored) {
     EXPECT_EQ(offset, end - container.size());
 }
 
-// Catches large items read from the wrong place of the file: a movie (in memory, or left in the
-// file) and library files at, just under and well over the size from which items are read from
-// the file rather than copied from its mapping come back as written, beside the small items.
+// Catches large items read from the wrong place of the file: a movie and library files at, just
+// under and well over the size from which items are read from the file rather than copied from its
+// mapping come back as written, beside the small items, in memory or left in the file (where a
+// library file is unscrambled as it is written out, piece by piece, and stored again when the
+// settings are written).
 TEST_F(TempDir, LargeItemsReadFromTheFileMatchTheContainer) {
     ProjectSettings project = fullProject();
     auto patterned = [](std::size_t size, std::uint8_t seed) {
@@ -240,9 +242,31 @@ TEST_F(TempDir, LargeItemsReadFromTheFileMatchTheContainer) {
     ASSERT_TRUE(s.forms[0].largeMovie);
     EXPECT_TRUE(s.forms[0].movie.empty());
     EXPECT_EQ(s.forms[0].movieBytes(), project.forms[0].movieBytes());
+    for (const auto& [name, left] :
+         {std::pair{L"at.bin", true}, {L"over.bin", true}, {L"under.bin", false}, {L"readme.txt", false}}) {
+        SCOPED_TRACE(::testing::PrintToString(std::wstring(name)));
+        const EmbeddedBlob& blob = s.libraryFiles.at(name);
+        EXPECT_EQ(static_cast<bool>(blob.large), left);
+        EXPECT_EQ(blob.stored.empty(), left);
+        EXPECT_EQ(s.libraryFile(name), project.libraryFile(name));
+        const fs::path out = dir_ / (std::wstring(name) + L".out");
+        ASSERT_TRUE(s.writeLibraryFile(name, out));
+        EXPECT_EQ(readWholeFile(out), project.libraryFile(name));
+    }
+    const fs::path nowhere = dir_ / "no-such-dir" / "over.bin";
+    EXPECT_FALSE(s.writeLibraryFile(L"over.bin", nowhere));
+    EXPECT_FALSE(fs::exists(nowhere));
+    EXPECT_FALSE(s.writeLibraryFile(L"missing", dir_ / "missing.out"));
+    EXPECT_FALSE(fs::exists(dir_ / "missing.out"));
     EXPECT_EQ(buildContainer(s), container);
     s.forms[0].movie = project.forms[0].movie;
     s.forms[0].largeMovie.reset();
+    for (auto& [name, blob] : s.libraryFiles) {
+        if (blob.large) {
+            blob.stored = project.libraryFiles.at(name).stored;
+            blob.large.reset();
+        }
+    }
     EXPECT_EQ(s, project);
 }
 

@@ -4,9 +4,11 @@
 
 #include "modules/builtin/builtin_host.h"
 #include "modules/module_registry.h"
+#include "platform/read_file.h"
 #include "sdk/form_interface.h"
 #include "tests/support/fake_form.h"
 
+#include <filesystem>
 #include <map>
 #include <optional>
 #include <string>
@@ -71,6 +73,10 @@ public:
             return std::nullopt;
         }
         return it->second;
+    }
+    bool writeLibraryFile(const std::wstring& name, const std::wstring& path) override {
+        auto it = library.find(name);
+        return it != library.end() && writeWholeFile(std::filesystem::path(path), it->second);
     }
 
 private:

@@ -134,6 +134,9 @@ def check_packed(path, runtime_path, expected_strings, expected_numbers):
     pe = pefile.PE(str(path))
     runtime = pefile.PE(str(runtime_path))
     check(pe.OPTIONAL_HEADER.CheckSum != 0 and pe.verify_checksum(), f"{name}: PE checksum is right")
+    # IMAGE_FILE_LARGE_ADDRESS_AWARE: the 32-bit runtime may use 4 GB of address space.
+    for image, label in ((runtime, "the runtime"), (pe, "the packed file")):
+        check(image.FILE_HEADER.Characteristics & 0x20, f"{name}: {label} is large-address-aware")
     packed = resources(pe)
     original = resources(runtime)
     groups = {k: v for k, v in packed.items() if k[0] == 14}
