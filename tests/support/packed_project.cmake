@@ -2,7 +2,7 @@
 # an author packs one (vzswf writes the movies, vzpack packs them), and tests that run them.
 # Windows trees that run tests only; elsewhere these functions do nothing.
 #
-#   vz_add_packed_project(<name> PROJECT <project.toml>
+#   vz_add_packed_project(<name> PROJECT <project.toml> [DEPENDS <target>...]
 #                         MOVIE <file.swf> SCRIPT <script> [VERSION <n>] [SIZE <w>x<h>]
 #                         [LABEL <frame>:<name>]... [MOVIE ...])
 # Writes each movie from its player script (docs/player-script.md; version 9 and 320x240 unless
@@ -10,7 +10,9 @@
 # the project file, which names the movies by those file names, and packs it into
 # <binary dir>/<name>/<name>.exe (target <name>). A script
 # whose name ends in ".in" is configured first: @VZ_PROJECT_DIR@ becomes that folder as a Windows
-# path, for movies that name files at run time. Paths are relative to the calling folder.
+# path, for movies that name files at run time. Paths are relative to the calling folder. DEPENDS
+# names the targets whose files the project packs (plug-ins): the project is packed again when
+# one of them is rebuilt.
 #
 #   vz_add_packed_project_test(NAME <test> SOURCES <files...> PROJECTS <name...>
 #                              [LIBS <targets...>] [TIMEOUT <s>])
@@ -27,23 +29,27 @@ function(vz_add_packed_project name)
 
   # MOVIE starts a movie's group; the keywords after it describe that movie.
   set(project "")
+  set(depends "")
   set(count 0)
   set(key "")
   foreach(arg IN LISTS ARGN)
-    if(arg MATCHES "^(PROJECT|MOVIE|SCRIPT|VERSION|SIZE|LABEL)$")
+    if(arg MATCHES "^(PROJECT|DEPENDS|MOVIE|SCRIPT|VERSION|SIZE|LABEL)$")
       set(key ${arg})
       if(key STREQUAL "MOVIE")
         math(EXPR count "${count} + 1")
         set(movie_${count}_version 9)
         set(movie_${count}_size 320x240)
         set(movie_${count}_labels "")
-      elseif(NOT key STREQUAL "PROJECT" AND count EQUAL 0)
+      elseif(NOT key MATCHES "^(PROJECT|DEPENDS)$" AND count EQUAL 0)
         message(FATAL_ERROR "vz_add_packed_project(${name}): ${key} before any MOVIE")
       endif()
       continue()
     endif()
     if(key STREQUAL "PROJECT")
       set(project ${arg})
+    elseif(key STREQUAL "DEPENDS")
+      list(APPEND depends ${arg}) # a target: its file is a dependency, and its build comes first
+      continue() # a list: the keyword holds until the next one
     elseif(key STREQUAL "MOVIE")
       set(movie_${count}_file ${arg})
     elseif(key STREQUAL "SCRIPT")
@@ -92,7 +98,7 @@ function(vz_add_packed_project name)
 
   add_custom_command(OUTPUT ${dir}/${name}.exe
     COMMAND ${vzpack_tool} build ${dir}/project.toml -o ${dir}/${name}.exe --runtime $<TARGET_FILE:VerudevIZ>
-    DEPENDS vz_host_tools VerudevIZ ${dir}/project.toml ${movie_files}
+    DEPENDS vz_host_tools VerudevIZ ${dir}/project.toml ${movie_files} ${depends}
     VERBATIM)
   add_custom_target(${name} DEPENDS ${dir}/${name}.exe)
   set_property(GLOBAL PROPERTY VZ_PACKED_PROJECT_${name} "Z:${dir}/${name}.exe")

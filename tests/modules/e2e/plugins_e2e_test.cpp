@@ -128,6 +128,21 @@ TEST(PluginsEndToEnd, TwoLibrariesOfTheTemporaryFolderInOrderAndNoOtherFolderSea
     EXPECT_FALSE(run.tempFoldersLeft);
 }
 
+TEST(PluginsEndToEnd, APluginWorksTheFormThroughItsTable) {
+    // Catches the form interface broken across the library boundary as a plug-in of this
+    // architecture's compiler calls it (a slot, an argument or a returned text passed another way
+    // than the runtime's own code expects, on i686 the member functions' calling convention): the
+    // plug-in sets the title, the width, the maximise box and a movie variable through the table,
+    // reads them back through it, and reads the window the table gave it.
+    const ProjectRun run = runProject(L"plugins_pair_e2e");
+    ASSERT_TRUE(run.code.has_value()) << run.log.text();
+    EXPECT_EQ(*run.code, 3u);
+    EXPECT_TRUE(run.boxes.empty()) << boxTexts(run.boxes);
+    EXPECT_EQ(run.log.answersFor("pelk.Extensions.Pair1.formCalls"),
+              Texts{"<string>&quot;0|Set by a plug-in|333|plug-in value|tried|Set by a plug-in|no maximise "
+                    "box&quot;</string>"});
+}
+
 TEST(PluginsEndToEnd, WithoutPluginsInTheProjectOnlyTheExecutablesFolderIsSearched) {
     // Catches libraries of the working directory being loaded (an application started from a
     // folder such as Downloads would run whatever library lies there), libraries beside the

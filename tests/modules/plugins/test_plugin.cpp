@@ -11,7 +11,9 @@
 //                        it waits for, onDelivery("4") to onDelivery("6") and onDone("7")
 // Every export call is appended to the process variable VZ_PLUGIN_LOG ("<name>:count",
 // "<name>:instance<i>", "<name>:register<i>"), which the method `log` answers, so a movie sees the
-// order in which the runtime asked; `ticks` answers the module's tick count.
+// order in which the runtime asked; `ticks` answers the module's tick count; `formCalls` works the
+// calling form through its table (as a plug-in of this architecture's compiler calls it) and
+// answers what it read back, from the table and from the form's window.
 #include <windows.h>
 
 #include <atomic>
@@ -76,6 +78,34 @@ private:
     const std::atomic<long>& ticks_;
 };
 
+// formCalls(title, value): texts, numbers, a bool and a window handle across the form's table, each
+// in both directions where the interface allows. Answers "id|title|width|variable|tried|caption|
+// maximise box", where the caption and the maximise box are read from the window itself.
+class FormCallsMethod final : public vz::NamedRuntimeMethod {
+public:
+    FormCallsMethod() : NamedRuntimeMethod(L"formCalls") {}
+    const wchar_t* invoke(vz::FormInterface* form, const std::vector<std::wstring>& arguments) override {
+        if (!form || arguments.size() < 2) {
+            return setResult(vz::result::quoted(L"no form or arguments"));
+        }
+        form->setTitle(arguments[0]);
+        form->setWidth(L"333");
+        form->showMaxButton(false);
+        form->setMovieVariable(L"tpVariable", arguments[1]);
+        const bool tried = form->trySetMovieVariable(L"tpTried", L"yes");
+        const HWND window = form->getWindow();
+        wchar_t caption[256] = {};
+        GetWindowTextW(window, caption, 256);
+        const bool maxBox = (GetWindowLongPtrW(window, GWL_STYLE) & WS_MAXIMIZEBOX) != 0;
+        const std::wstring text = std::to_wstring(form->getId()) + L"|" + form->getTitle() + L"|" +
+                                  std::to_wstring(form->getWidth()) + L"|" +
+                                  form->getMovieVariable(L"tpVariable") + L"|" +
+                                  (tried ? L"tried" : L"not tried") + L"|" + caption + L"|" +
+                                  (maxBox ? L"maximise box" : L"no maximise box");
+        return setResult(vz::result::quoted(text));
+    }
+};
+
 #ifdef VZ_TP_DELIVERIES
 // What `start` and `more` share with the tick.
 struct Deliveries {
@@ -131,6 +161,7 @@ public:
         appendLog(std::wstring(VZ_TP_NAME_TEXT) + L":register" + std::to_wstring(index_));
         addMethod(std::make_unique<LogMethod>());
         addMethod(std::make_unique<TicksMethod>(ticks_));
+        addMethod(std::make_unique<FormCallsMethod>());
 #ifdef VZ_TP_DELIVERIES
         addMethod(std::make_unique<StartMethod>(deliveries_));
         addMethod(std::make_unique<MoreMethod>(*this, deliveries_));
