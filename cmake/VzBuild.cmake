@@ -12,11 +12,14 @@ if(WIN32)
   add_compile_definitions(UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0601 WINVER=0x0601)
   # Self-contained executables: no libstdc++/libgcc/winpthread DLLs to ship or find under Wine.
   add_link_options(-static -static-libgcc -static-libstdc++)
-  # The tree's Wine prefixes: the template, made once and never run in, and copies of it: the
-  # prefix the tests share, and one for each run of a test that owns its desktop. Tests keep
-  # their windows from the window manager (scripts/wine-run says why).
+  # The Wine prefixes: a template, made once and never run in, and copies of it: the prefix the
+  # tree's tests share, and one for each run of a test that owns its desktop. A prefix runs
+  # programs of both architectures, so the trees beside each other (build/win64, build/win32)
+  # share the template. Tests keep their windows from the window manager (scripts/wine-run says
+  # why).
   set(VZ_WINE_PREFIX ${CMAKE_BINARY_DIR}/wineprefix)
-  set(VZ_WINE_TEMPLATE ${CMAKE_BINARY_DIR}/wineprefix-template)
+  cmake_path(GET CMAKE_BINARY_DIR PARENT_PATH _vz_trees)
+  set(VZ_WINE_TEMPLATE ${_vz_trees}/wineprefix-template)
   set(CMAKE_CROSSCOMPILING_EMULATOR
       ${CMAKE_SOURCE_DIR}/scripts/wine-run --prefix ${VZ_WINE_PREFIX} --template ${VZ_WINE_TEMPLATE}
       --unmanaged-windows)

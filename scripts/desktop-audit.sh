@@ -35,7 +35,7 @@ for t in json.load(sys.stdin)["tests"]:
     name="${entry%%$'\t'*}"
     IFS=$'\x1f' read -r -a command <<<"${entry#*$'\t'}"
     # xev reports every top-level window mapped on the display's root.
-    env -u DISPLAY scripts/own-desktop --template "$build/wineprefix-template" --name "audit-$name" \
+    env -u DISPLAY scripts/own-desktop --template build/wineprefix-template --name "audit-$name" \
       bash -c 'xev -root -event substructure >"$0" 2>&1 & watcher=$!; sleep 0.3
                "$@" >/dev/null 2>&1; sleep 0.3; kill $watcher' "$log" "${command[@]}" || true
     shown="$(grep -c '^MapNotify event' "$log" || true)"
