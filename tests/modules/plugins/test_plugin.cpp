@@ -111,6 +111,8 @@ public:
 struct Deliveries {
     std::atomic<bool> armed{false};
     std::atomic<std::int32_t> formId{0};
+    // Set once the tick has queued its whole batch.
+    std::atomic<bool> batchQueued{false};
 };
 
 class StartMethod final : public vz::NamedRuntimeMethod {
@@ -133,7 +135,12 @@ public:
     const wchar_t* invoke(vz::FormInterface*, const std::vector<std::wstring>&) override {
         vz::PluginHost* host = module_.host;
         const std::int32_t formId = deliveries_.formId;
-        bool posted = host != nullptr;
+        // The first delivery may reach the movie while the tick still queues the rest of its
+        // batch; what this queues must come after that batch, so it waits for it (5 s at most).
+        for (int waited = 0; !deliveries_.batchQueued && waited < 5000; ++waited) {
+            Sleep(1);
+        }
+        bool posted = host != nullptr && deliveries_.batchQueued;
         std::thread poster([&] {
             for (int i = 4; posted && i <= 6; ++i) {
                 posted = host->postMovieCall(formId, L"onDelivery", std::to_wstring(i), L",");
@@ -181,6 +188,7 @@ public:
             host->postMovieCall(formId, L"onDelivery", L"1", L",");
             host->postMovieCall(formId, L"onDelivery", L"2", L",");
             host->postEvent(formId, L"Progress{}Extensions.Deliveries0{}{}n<{z}>3");
+            deliveries_.batchQueued = true;
         }
 #endif
     }
