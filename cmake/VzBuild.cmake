@@ -62,7 +62,7 @@ endfunction()
 # vz_add_desktop_test(NAME <name> COMMAND <command...> [TIMEOUT <s>])
 # A test that shows windows, or reaches every top-level window (enumerates or finds them,
 # broadcasts, takes the foreground, sends input, hooks input), runs on a desktop of its own: its
-# own Xvfb display and its own Wine server, in a copy of the tree's prefix (scripts/own-desktop).
+# own Xvfb display and its own Wine server, in a copy of the template prefix (scripts/own-desktop).
 # It then neither disturbs nor waits for the tests beside it, and they run side by side. Every
 # scripts/wine-run inside the command uses that prefix. Label "desktop".
 function(vz_add_desktop_test)
