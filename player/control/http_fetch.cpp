@@ -14,9 +14,12 @@ namespace vz::player {
 namespace {
 
 // WinHTTP is loaded only when a movie is fetched from the network: nothing else of the control
-// needs it, and its libraries would otherwise be loaded with every player.
+// needs it, and its libraries would otherwise be loaded with every player. Once loaded it stays
+// loaded until the process ends: its own threads (the name resolution a step's timeout waits for,
+// the pool of idle connections) run on after the last handle is closed, and a thread that ran
+// into an unloaded library would end the process.
 struct WinHttp {
-    UniqueModule module;
+    HMODULE module = nullptr; // never freed, see above
     decltype(&::WinHttpCrackUrl) crackUrl = nullptr;
     decltype(&::WinHttpOpen) open = nullptr;
     decltype(&::WinHttpSetTimeouts) setTimeouts = nullptr;
@@ -29,13 +32,13 @@ struct WinHttp {
     decltype(&::WinHttpCloseHandle) closeHandle = nullptr;
 
     bool load() {
-        module.reset(::LoadLibraryW(L"winhttp.dll"));
+        module = ::LoadLibraryW(L"winhttp.dll");
         if (!module) {
             return false;
         }
         const auto bind = [this](auto& function, const char* name) {
             function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(
-                reinterpret_cast<void*>(::GetProcAddress(module.get(), name)));
+                reinterpret_cast<void*>(::GetProcAddress(module, name)));
             return function != nullptr;
         };
         return bind(crackUrl, "WinHttpCrackUrl") && bind(open, "WinHttpOpen") &&
@@ -80,9 +83,12 @@ std::wstring systemError(const wchar_t* what) {
 
 std::optional<std::vector<uint8_t>> httpGet(const std::wstring& url, std::size_t maxBytes,
                                             std::wstring& error) {
-    WinHttp api;
-    if (!api.load()) {
-        error = systemError(L"loading winhttp.dll");
+    // Loaded by the first fetch, from whichever thread (a static's initialisation runs once).
+    static WinHttp loaded;
+    static const bool ready = loaded.load();
+    const WinHttp& api = loaded;
+    if (!ready) {
+        error = L"loading winhttp.dll failed";
         return std::nullopt;
     }
     URL_COMPONENTS parts{};

@@ -865,6 +865,9 @@ TEST_F(PlayerControlTest, UrlsLeftToTheControlComeFromTheNetwork) {
     object->Close(OLECLOSE_NOSAVE);
     object->SetClientSite(nullptr);
     site->Release();
+    // WinHTTP's own threads run on after a fetch: unloaded then, the library took a 32-bit run
+    // down with a thread executing in it.
+    EXPECT_NE(GetModuleHandleW(L"winhttp.dll"), nullptr) << "winhttp.dll unloaded after the fetches";
 }
 
 // Catches a control that keeps references to its site or event sink after the container's
