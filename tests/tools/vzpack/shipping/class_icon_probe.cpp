@@ -62,6 +62,9 @@ bool probe(const wchar_t* path) {
             std::printf("{\"file\":\"%s\",\"big\":%s,\"small\":%s}\n", name.c_str(), iconJson(big).c_str(),
                         iconJson(smallIcon).c_str());
             ok = true;
+        } else {
+            std::fprintf(stderr, "class_icon_probe: no window of the class for %ls (%lu)\n", path,
+                         GetLastError());
         }
     }
     UnregisterClassW(vz::kFormWindowClass, module.get());

@@ -350,7 +350,7 @@ def main():
     # The runtime's window class takes the project's images: 32 pixels green, 16 pixels red.
     files = [packed["unsigned"], signed, packed["dev"], pathlib.Path(args.runtime)]
     result = run(wine + [args.probe] + [windows_path(f) for f in files], timeout=120)
-    check(result.returncode == 0, f"class_icon_probe runs: {result.stderr[-400:]}")
+    check(result.returncode == 0, f"class_icon_probe runs (exit {result.returncode}): {result.stderr[-400:]}")
     probes = [json.loads(line) for line in result.stdout.splitlines() if line.startswith("{")]
     check(len(probes) == len(files), f"class_icon_probe reports every file: {result.stdout}")
     if len(probes) == len(files):
