@@ -1,39 +1,27 @@
 #!/usr/bin/env bash
-# Packs examples/demo/project.toml with vzpack (host build) into build/demo/demo.exe and prints
-# `vzpack inspect` of the result. The main form's movie is rebuilt with vzswf around
-# examples/demo/main-script.txt (the stand-in player's script: handshake, a few calls, exit code 0).
-#   VZPACK=...   the packer to use (default: build/host/bin/vzpack, built when missing)
-#   VZSWF=...    the movie writer to use (default: build/host/bin/vzswf, built when missing)
+# Packs the demo project into build/demo/demo.exe with vzpack (host build) and prints `vzpack
+# inspect` of the result. The host build stages the project (target example_demo_project, in
+# build/host/examples/demo/project/): the files of examples/demo, the main movie compiled from
+# src/Main.hx by Haxe with the stand-in player's script main-script.txt added (vzswf convert
+# --script), and the second movie compiled from second.as by as2c.
+#   VZPACK=...   the packer to use (default: build/host/bin/vzpack)
 #   VZ_RUNTIME=  the runtime to pack (default: the shipped runtime of the win64 tree when built,
 #                otherwise a placeholder file, since the packer accepts any runtime file)
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 out="$root/build/demo"
-project="$out/project"
+staged="$root/build/host/examples/demo/project"
+mkdir -p "$out"
 
+targets=(example_demo_project)
+[[ -n "${VZPACK:-}" ]] || targets+=(vzpack)
+echo "pack-demo: building ${targets[*]} (host)"
+(cd "$root" && cmake --preset host -G Ninja >/dev/null && cmake --build --preset host --target "${targets[@]}" -j 2 >/dev/null)
 vzpack="${VZPACK:-$root/build/host/bin/vzpack}"
-vzswf="${VZSWF:-$root/build/host/bin/vzswf}"
-missing=()
-[[ -x "$vzpack" ]] || missing+=(vzpack)
-[[ -x "$vzswf" ]] || missing+=(vzswf)
-if (( ${#missing[@]} > 0 )); then
-  echo "pack-demo: building ${missing[*]} (host)"
-  (cd "$root" && cmake --preset host -G Ninja >/dev/null && cmake --build --preset host --target "${missing[@]}" -j 2 >/dev/null)
-fi
-if [[ ! -x "$vzpack" || ! -x "$vzswf" ]]; then
-  echo "pack-demo: no $vzpack or $vzswf after the build" >&2
+if [[ ! -x "$vzpack" || ! -f "$staged/main.swf" || ! -f "$staged/second.swf" ]]; then
+  echo "pack-demo: no $vzpack or no staged demo project in $staged after the build" >&2
   exit 1
 fi
-
-rm -rf "$project"
-mkdir -p "$project"
-cp "$root"/examples/demo/* "$project"/
-rm "$project/main-script.txt"
-
-# The movies, from the current vzswf and script (examples/demo holds the same two, made this way).
-"$vzswf" -o "$project/main.swf" --version 9 --size 640x480 --background 336699 --label 0:start \
-  --script "$root/examples/demo/main-script.txt"
-"$vzswf" -o "$project/second.swf" --version 8 --size 320x240 --background 993333
 
 runtime="${VZ_RUNTIME:-}"
 if [[ -z "$runtime" ]]; then
@@ -46,5 +34,5 @@ if [[ -z "$runtime" ]]; then
   echo "pack-demo: no VerudevIZ.exe built yet; packing onto a placeholder runtime file"
 fi
 
-"$vzpack" build "$project/project.toml" -o "$out/demo.exe" --runtime "$runtime"
+"$vzpack" build "$staged/project.toml" -o "$out/demo.exe" --runtime "$runtime"
 "$vzpack" inspect "$out/demo.exe"

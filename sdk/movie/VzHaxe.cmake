@@ -3,8 +3,9 @@
 #   VZ_MOVIE_LIBRARY_SOURCE    the library's class path
 #   vz_haxe_library_sources(<out-var>)   the library's files, for DEPENDS
 #   vz_haxe_movie(OUTPUT <swf> MAIN <class> CLASSPATH <dirs...> [LIBRARY source|swc] [SIZE WxH]
-#                 [DEPENDS <files...>])  a movie compiled from Haxe (SWF 10), with the library
-#                 from source or linked from pelk.swc (-swf-lib, as ActionScript 3 projects link it)
+#                 [BACKGROUND RRGGBB] [DEPENDS <files...>])  a movie compiled from Haxe (SWF 10),
+#                 with the library from source or linked from pelk.swc (-swf-lib, as ActionScript 3
+#                 projects link it); the stage is white unless BACKGROUND says otherwise
 include_guard(GLOBAL)
 find_program(VZ_HAXE haxe)
 if(NOT VZ_HAXE)
@@ -19,12 +20,15 @@ function(vz_haxe_library_sources out)
 endfunction()
 
 function(vz_haxe_movie)
-  cmake_parse_arguments(M "" "OUTPUT;MAIN;LIBRARY;SIZE" "CLASSPATH;DEPENDS" ${ARGN})
+  cmake_parse_arguments(M "" "OUTPUT;MAIN;LIBRARY;SIZE;BACKGROUND" "CLASSPATH;DEPENDS" ${ARGN})
   if(NOT M_OUTPUT OR NOT M_MAIN)
     message(FATAL_ERROR "vz_haxe_movie needs OUTPUT and MAIN")
   endif()
   if(NOT M_SIZE)
     set(M_SIZE 320x240)
+  endif()
+  if(NOT M_BACKGROUND)
+    set(M_BACKGROUND FFFFFF)
   endif()
   string(REPLACE "x" ":" header ${M_SIZE})
   set(args "")
@@ -48,7 +52,7 @@ function(vz_haxe_movie)
   endforeach()
   add_custom_command(OUTPUT ${M_OUTPUT}
     COMMAND ${VZ_HAXE} ${args} -main ${M_MAIN} -swf ${M_OUTPUT}.tmp.swf -swf-version 10
-            -swf-header ${header}:30:FFFFFF
+            -swf-header ${header}:30:${M_BACKGROUND}
     COMMAND ${CMAKE_COMMAND} -E rename ${M_OUTPUT}.tmp.swf ${M_OUTPUT}
     DEPENDS ${depends}
     COMMENT "Haxe: ${M_MAIN} -> ${M_OUTPUT}"

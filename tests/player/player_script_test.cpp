@@ -503,12 +503,14 @@ TEST(DemoMainScript, HandshakeCallsTimerThenExitCodeZero) {
     FakeHost host;
     ScriptRunner r(std::move(script), host);
     r.resume();
-    // The handshake, a few calls and a timer, then the menu bar, the tray and the context menu.
+    // The handshake, a few calls, the second form opened and a timer, then the menu bar, the tray
+    // and the context menu.
     EXPECT_EQ(invokedNames(host.calls), (std::vector<std::string>{"pelk.hasEI",
                                                                   "pelk.initialise",
                                                                   "pelk.flash9ready",
                                                                   "pelk.Application.getGlobalVar",
                                                                   "pelk.Application.getFormNames",
+                                                                  "pelk.Forms.show",
                                                                   "pelk.Application.Timer.start",
                                                                   "pelk.Menu.Main.addMenu",
                                                                   "pelk.Menu.Main.addMenuItem",

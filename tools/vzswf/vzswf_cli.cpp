@@ -23,7 +23,7 @@ constexpr std::string_view kUsage =
     "usage: vzswf -o OUT.swf [--version N] [--size WxH] [--fps F] [--frames N] [--background RRGGBB]\n"
     "             [--label FRAME:NAME ...] [--compress | --lzma] [--script FILE] [--binary-id N]\n"
     "       vzswf info FILE.swf\n"
-    "       vzswf convert FILE.swf -o OUT.swf [--compress | --lzma]\n";
+    "       vzswf convert FILE.swf -o OUT.swf [--compress | --lzma] [--script FILE] [--binary-id N]\n";
 
 // A script embedded in a movie is a text the player reads whole; anything this large is a mistake.
 constexpr std::size_t kMaxScriptBytes = 64u * 1024u * 1024u;
@@ -323,12 +323,35 @@ int runInfo(std::span<const std::string> args, std::ostream& out, std::ostream& 
     return kExitOk;
 }
 
-// vzswf convert FILE.swf -o OUT.swf [--compress | --lzma]: the same movie, read strictly, written
-// again uncompressed or with the compression asked for.
+// The movie's tags with a DefineBinaryData tag of `script` added after its FileAttributes (which
+// must stay first) or at the front. Tags keep their bytes and header form.
+std::vector<Tag> tagsWithScript(const Movie& movie, uint16_t binaryId, const std::vector<uint8_t>& script) {
+    if (movie.findBinaryData(binaryId)) {
+        throw UsageError{"the movie already has binary data with character id " + std::to_string(binaryId)};
+    }
+    constexpr uint16_t kFileAttributes = 69;
+    std::vector<Tag> list;
+    list.reserve(movie.tags.size() + 1);
+    for (const TagInfo& info : movie.tags) {
+        const auto payload = movie.payload(info);
+        Tag tag = tags::raw(info.code, payload);
+        tag.forceLongHeader = info.longHeader;
+        list.push_back(std::move(tag));
+    }
+    const bool attributesFirst = !list.empty() && list.front().code == kFileAttributes;
+    list.insert(list.begin() + (attributesFirst ? 1 : 0), tags::defineBinaryData(binaryId, script));
+    return list;
+}
+
+// vzswf convert FILE.swf -o OUT.swf [--compress | --lzma] [--script FILE [--binary-id N]]: the
+// same movie, read strictly, written again uncompressed or with the compression asked for; with
+// --script, a stand-in player script added to a movie that has none at that character id.
 int runConvert(std::span<const std::string> args, std::ostream& err) {
     std::optional<std::string> input;
     std::string output;
     Compression compression = Compression::None;
+    std::optional<std::string> scriptFile;
+    std::optional<uint16_t> binaryId;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
         if (arg == "-o" || arg == "--output") {
@@ -338,6 +361,19 @@ int runConvert(std::span<const std::string> args, std::ostream& err) {
             output = args[++i];
         } else if (arg == "--compress" || arg == "--lzma") {
             compression = parseCompressionFlag(arg, std::nullopt, compression);
+        } else if (arg == "--script") {
+            if (i + 1 >= args.size() || scriptFile) {
+                throw UsageError{"convert takes one --script FILE"};
+            }
+            scriptFile = args[++i];
+        } else if (arg == "--binary-id") {
+            const auto id =
+                i + 1 < args.size() && !binaryId ? parseUnsigned(args[i + 1], 1, 65535) : std::nullopt;
+            if (!id) {
+                throw UsageError{"--binary-id must be a character id from 1 to 65535, given once"};
+            }
+            binaryId = static_cast<uint16_t>(*id);
+            ++i;
         } else if (arg.rfind("-", 0) == 0 || input) {
             throw UsageError{"unknown argument '" + arg + "'"};
         } else {
@@ -353,7 +389,22 @@ int runConvert(std::span<const std::string> args, std::ostream& err) {
         return kExitFailure;
     }
     checkCompressionVersion(compression, read.movie->version);
-    const WriteResult movie = compressMovie(read.movie->data, compression);
+    if (binaryId && !scriptFile) {
+        throw UsageError{"--binary-id needs --script"};
+    }
+    WriteResult movie;
+    if (scriptFile) {
+        const Movie& in = *read.movie;
+        MovieHeader header;
+        header.version = in.version;
+        header.compression = compression;
+        header.stage = in.stage;
+        header.frameRateFixed88 = in.frameRateFixed88;
+        header.frameCount = in.frameCount;
+        movie = writeMovie(header, tagsWithScript(in, binaryId.value_or(1), readScript(*scriptFile)));
+    } else {
+        movie = compressMovie(read.movie->data, compression);
+    }
     if (!movie) {
         err << "vzswf: " << movie.error << "\n";
         return kExitFailure;

@@ -195,8 +195,9 @@ export class Harness {
     // Opens a page and plays `movieUrl` with `flashVars`. `setup` (run in the page before the
     // movie starts) fills in answers and file mappings. With `live`, every pelk.* call and every
     // vzHarness.host command goes to `this.onPost(path, payload)` (set by the test), whose reply
-    // gives the answer text and what is delivered into the movie.
-    async open({ movieUrl, flashVars = {}, answers = {}, sequences = {}, files = {}, live = false }) {
+    // gives the answer text and what is delivered into the movie. `size` is the player's size in
+    // CSS pixels (a movie of that stage size plays unscaled, one stage pixel a page pixel).
+    async open({ movieUrl, flashVars = {}, answers = {}, sequences = {}, files = {}, live = false, size = [550, 400] }) {
         const context = await this.browser.newContext();
         await context.addInitScript(pageSetup);
         const pg = await context.newPage();
@@ -218,15 +219,15 @@ export class Harness {
             Object.assign(window.__vz.files, files);
             window.__vz.live = live;
         }, { answers, sequences, files, live });
-        await pg.evaluate(async ({ movieUrl, flashVars }) => {
+        await pg.evaluate(async ({ movieUrl, flashVars, size }) => {
             const player = window.RufflePlayer.newest().createPlayer();
-            player.style.width = '550px';
-            player.style.height = '400px';
+            player.style.width = `${size[0]}px`;
+            player.style.height = `${size[1]}px`;
             player.onFSCommand = (command, args) => { window.__vz.fscommands.push({ command, args }); return true; };
             document.getElementById('stage').appendChild(player);
             window.__vzPlayer = player;
             await player.ruffle().load({ url: movieUrl, parameters: flashVars, allowScriptAccess: true });
-        }, { movieUrl, flashVars });
+        }, { movieUrl, flashVars, size });
         return new Session(context, pg, traces, errors);
     }
 }
@@ -270,6 +271,22 @@ export class Session {
     // Calls an ExternalInterface callback that the movie registered.
     async callMovie(name, ...args) {
         return this.page.evaluate(({ name, args }) => window.__vzPlayer[name](...args), { name, args });
+    }
+
+    // The colour [r, g, b] of each point [x, y] (page pixels from the player's top left corner) in
+    // a screenshot of the page: what the player drew, whatever renderer it chose.
+    async pixels(points) {
+        const box = await this.page.locator('#stage').boundingBox();
+        const png = (await this.page.screenshot()).toString('base64');
+        return this.page.evaluate(async ({ png, points, x0, y0 }) => {
+            const image = await createImageBitmap(await (await fetch('data:image/png;base64,' + png)).blob());
+            const canvas = document.createElement('canvas');
+            canvas.width = image.width;
+            canvas.height = image.height;
+            const g = canvas.getContext('2d');
+            g.drawImage(image, 0, 0);
+            return points.map(([x, y]) => [...g.getImageData(Math.round(x0 + x), Math.round(y0 + y), 1, 1).data.slice(0, 3)]);
+        }, { png, points, x0: box.x, y0: box.y });
     }
 
     async setAnswer(name, text) {

@@ -11,6 +11,7 @@ import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
+import { startBridge, compile as compileAs2 } from './bridge_start.mjs';
 import { Harness, playerText } from './harness.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
@@ -35,10 +36,7 @@ function check(name, actual, expected) {
     return false;
 }
 
-function compile(opts, sourcePath, outPath) {
-    execFileSync(opts.as2c, [sourcePath, '--swf', outPath], { stdio: ['ignore', 'inherit', 'inherit'] });
-    return fs.readFileSync(outPath);
-}
+const compile = (opts, sourcePath, outPath) => compileAs2(opts.as2c, sourcePath, outPath);
 
 // The runtime's handshake answers for a described machine, as the player hands them to the movie.
 function handshake(opts, extra = []) {
@@ -53,35 +51,6 @@ function handshake(opts, extra = []) {
 
 function result(opts, name, extra) {
     return playerText(execFileSync(opts.texts, [...extra, '--result', name]).toString('utf8').trim());
-}
-
-// What the runtime writes as ~swdN.swf: the first "!}id}!" replaced with the six-digit form id.
-function bridgeForForm(movie, formId) {
-    const placeholder = Buffer.from('!}id}!', 'latin1');
-    const at = movie.indexOf(placeholder);
-    if (at < 0) throw new Error('the bridge movie holds no form id placeholder');
-    const out = Buffer.from(movie);
-    Buffer.from(String(formId).padStart(6, '0'), 'latin1').copy(out, at);
-    return out;
-}
-
-// Starts the shim (Windows capabilities) that loads the bridge from a file-style URL, with the
-// project movie beside it.
-async function startBridge(h, opts, { formId = 0, answers, sequences = {}, project }) {
-    const n = formId + 1;
-    const folder = 'file:///C|/Temp/wrd1.~lk/';
-    const bridgeName = `~swd${n}.swf`;
-    const dataName = `~swd${n}.dat`;
-    const shim = compile(opts, path.join(here, 'shim.as'), path.join(opts.work, 'shim.swf'));
-    const files = {
-        [bridgeName]: h.addFile(bridgeName, bridgeForForm(fs.readFileSync(opts.movie), formId)),
-        [dataName]: h.addFile(dataName, project),
-    };
-    return h.open({
-        movieUrl: h.addFile('shim.swf', shim),
-        flashVars: { bridge: folder + bridgeName },
-        answers, sequences, files,
-    });
 }
 
 const logValue = (state, key) => {

@@ -8,10 +8,9 @@
 //
 // Exit code 0 when every check passes, 1 when one fails, 2 when the harness cannot run (a missing
 // browser, player package or program fails loudly; nothing is skipped).
-import { spawn } from 'node:child_process';
 import fs from 'node:fs';
-import readline from 'node:readline';
-import { Harness, playerText } from '../../bridge/movie/harness.mjs';
+import { Harness } from '../../bridge/movie/harness.mjs';
+import { Host, hex, liveHandler, split, unhex } from './host_client.mjs';
 
 function parseArgs(argv) {
     const opts = { movies: [] };
@@ -37,73 +36,6 @@ function check(name, actual, expected) {
     return false;
 }
 
-const hex = (text) => (text === '' ? '-' : Buffer.from(text, 'utf8').toString('hex'));
-const unhex = (text) => (text === '-' ? '' : Buffer.from(text, 'hex').toString('utf8'));
-
-// The request text the player hands the runtime for ExternalInterface.call(name, args...).
-const xmlEscape = (text) => text.replace(/[&<>"']/g, (c) => ({ '&': '&amp;', '<': '&lt;', '>': '&gt;', '"': '&quot;', "'": '&apos;' })[c]);
-function argumentXml(value) {
-    if (value === null) return '<null/>';
-    if (value === undefined) return '<undefined/>';
-    if (typeof value === 'boolean') return value ? '<true/>' : '<false/>';
-    if (typeof value === 'number') return `<number>${value}</number>`;
-    return `<string>${xmlEscape(String(value))}</string>`;
-}
-function requestText(name, args) {
-    return `<invoke name="${xmlEscape(name)}" returntype="xml"><arguments>${args.map(argumentXml).join('')}</arguments></invoke>`;
-}
-
-// movie_host as a child process: one command, the lines up to its last one.
-class Host {
-    constructor(exe) {
-        this.child = spawn(exe, [], { stdio: ['pipe', 'pipe', 'inherit'] });
-        this.lines = [];
-        this.waiting = null;
-        this.exited = new Promise((resolve) => this.child.on('exit', resolve));
-        readline.createInterface({ input: this.child.stdout }).on('line', (line) => {
-            this.lines.push(line);
-            if (/^(ok|done|answer |error-command)/.test(line) && this.waiting) {
-                const { resolve } = this.waiting;
-                this.waiting = null;
-                resolve(this.lines.splice(0));
-            }
-        });
-    }
-
-    send(line) {
-        if (this.waiting) throw new Error(`host command while another runs: ${line}`);
-        return new Promise((resolve, reject) => {
-            const timer = setTimeout(() => reject(new Error(`the host did not answer: ${line}`)), 10000);
-            this.waiting = { resolve: (lines) => { clearTimeout(timer); resolve(lines); } };
-            this.child.stdin.write(line + '\n');
-        }).then((lines) => {
-            const last = lines[lines.length - 1];
-            if (last.startsWith('error-command')) throw new Error(`the host refused: ${line}`);
-            return lines;
-        });
-    }
-
-    async quit() {
-        this.child.stdin.write('quit\n');
-        await this.exited;
-    }
-}
-
-// Deliveries to the movie's form in a host reply; the rest of the lines.
-function split(lines, formId) {
-    const deliveries = [];
-    const rest = [];
-    for (const line of lines) {
-        const w = line.split(' ');
-        if (w[0] === 'deliver' || w[0] === 'variable') {
-            if (Number(w[1]) === formId) deliveries.push({ kind: w[0] === 'deliver' ? 'invoke' : 'variable', text: unhex(w[2]) });
-        } else {
-            rest.push(line);
-        }
-    }
-    return { deliveries, rest };
-}
-
 // A project with two forms, the built-in modules of an ordinary project (no kiosk, no screen
 // saver) and one plug-in module below pelk.Extensions.
 async function startHost(opts) {
@@ -125,18 +57,7 @@ const logsFrom = (state, from) => state.logs.slice(from).map((l) => l.text);
 
 async function playMovie(h, opts, variant, path, formId, formName) {
     const host = await startHost(opts);
-    h.onPost = async (route, payload) => {
-        if (route === '/vz/call') {
-            const lines = await host.send(`call ${hex(requestText(payload.name, payload.args))}`);
-            const { deliveries, rest } = split(lines, formId);
-            const answer = unhex(rest[rest.length - 1].split(' ')[1]);
-            // The empty answer reaches the movie as nothing (this player would make "null" of "").
-            return { text: answer === '<string></string>' ? null : playerText(answer), deliveries };
-        }
-        const lines = await host.send(payload.words.join(' '));
-        const { deliveries, rest } = split(lines, formId);
-        return { lines: rest, deliveries };
-    };
+    h.onPost = liveHandler(host, formId);
     const s = await h.open({ movieUrl: h.addFile(`${variant}.swf`, fs.readFileSync(path)), flashVars: { formId: String(formId), formName }, live: true });
     const name = (text) => `${variant} movie: ${text}`;
     try {

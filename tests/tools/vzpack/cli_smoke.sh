@@ -2,23 +2,24 @@
 # Runs the real vzpack executable: packs the demo project, inspects it (valid JSON, exit 0), and
 # checks the exit codes and one-line messages of a file without a container and a bad project;
 # the starter project's movie is the one its source compiles to.
-#   cli_smoke.sh VZPACK SOURCE_DIR WORK_DIR AS2C
+#   cli_smoke.sh VZPACK SOURCE_DIR WORK_DIR AS2C DEMO_PROJECT_DIR
 set -eu
 vzpack="$1"
 src="$2"
 work="$3"
 as2c="$4"
+demo="$5"
 rm -rf "$work"
 mkdir -p "$work"
 printf 'MZ stand-in runtime\n' >"$work/runtime.exe"
 
-"$vzpack" build "$src/examples/demo/project.toml" -o "$work/demo.exe" --runtime "$work/runtime.exe" >"$work/build.out"
+"$vzpack" build "$demo/project.toml" -o "$work/demo.exe" --runtime "$work/runtime.exe" >"$work/build.out"
 "$vzpack" inspect "$work/demo.exe" >"$work/inspect.json"
 python3 - "$work/inspect.json" <<'PY'
 import json, sys
 d = json.load(open(sys.argv[1]))
 assert d["title"] == "VerudevIZ demo", d["title"]
-assert [f["movie"]["swfVersion"] for f in d["forms"]] == [9, 8], d["forms"]
+assert [f["movie"]["swfVersion"] for f in d["forms"]] == [10, 8], d["forms"]
 assert d["globalVariables"]["greeting"] == "Hello from the demo project"
 assert d["secureVariables"]["apiKey"] == "<hidden>", d["secureVariables"]
 assert d["splashImage"]["unpacks"] and d["trayIconImage"]["unpacks"]

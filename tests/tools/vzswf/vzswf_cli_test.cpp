@@ -281,6 +281,85 @@ TEST_F(VzswfCli, ConvertChangesOnlyTheCompression) {
     EXPECT_FALSE(fs::exists(dir_ / "c.swf"));
 }
 
+// Catches convert --script losing or reordering the movie's own tags, putting the script before
+// FileAttributes (which players need first), dropping a long tag header, or replacing a script the
+// movie already has; and the usage mistakes of its options.
+TEST_F(VzswfCli, ConvertAddsAScriptToAMovie) {
+    writeFile("s.txt", "trace hello\n");
+    writeFile("t.txt", "trace other\n");
+    ASSERT_EQ(run({"-o", path("a.swf"), "--version", "10", "--label", "1:end", "--fps", "30"}), kExitOk)
+        << err_;
+    const ReadResult original = readMovieFile(path("a.swf"));
+    ASSERT_TRUE(original);
+    ASSERT_EQ(run({"convert", path("a.swf"), "-o", path("b.swf"), "--compress", "--script", path("s.txt")}),
+              kExitOk)
+        << err_;
+    const ReadResult added = readMovieFile(path("b.swf"));
+    ASSERT_TRUE(added) << added.error.message;
+    const Movie& m = *added.movie;
+    EXPECT_EQ(m.compression, Compression::Zlib);
+    EXPECT_EQ(m.version, 10);
+    EXPECT_EQ(m.frameCount, original.movie->frameCount);
+    EXPECT_EQ(m.frameRateFixed88, 30 * 256);
+    EXPECT_EQ(m.findLabel("end"), std::optional<uint32_t>(1));
+    std::vector<uint16_t> codes;
+    for (const TagInfo& t : m.tags) {
+        codes.push_back(t.code);
+    }
+    std::vector<uint16_t> expected;
+    for (const TagInfo& t : original.movie->tags) {
+        expected.push_back(t.code);
+    }
+    expected.insert(expected.begin() + 1, 87);
+    EXPECT_EQ(codes, expected);
+    ASSERT_TRUE(m.findBinaryData(1));
+    const auto script = *m.findBinaryData(1);
+    EXPECT_EQ(std::string(script.begin(), script.end()), "trace hello\n");
+
+    // A second script at another id is added; one at the same id is refused.
+    ASSERT_EQ(
+        run({"convert", path("b.swf"), "-o", path("c.swf"), "--script", path("t.txt"), "--binary-id", "7"}),
+        kExitOk)
+        << err_;
+    const ReadResult both = readMovieFile(path("c.swf"));
+    ASSERT_TRUE(both);
+    ASSERT_TRUE(both.movie->findBinaryData(7));
+    const auto first = *both.movie->findBinaryData(1);
+    EXPECT_EQ(std::string(first.begin(), first.end()), "trace hello\n");
+    EXPECT_EQ(run({"convert", path("b.swf"), "-o", path("d.swf"), "--script", path("t.txt")}), kExitUsage);
+    EXPECT_NE(err_.find("character id 1"), std::string::npos) << err_;
+
+    // A movie without FileAttributes (before version 8) gets the script as its first tag; a long
+    // tag header stays long.
+    ASSERT_EQ(run({"-o", path("old.swf"), "--version", "6", "--script", path("t.txt")}), kExitOk) << err_;
+    ASSERT_EQ(
+        run({"convert", path("old.swf"), "-o", path("e.swf"), "--script", path("s.txt"), "--binary-id", "2"}),
+        kExitOk)
+        << err_;
+    const ReadResult before = readMovieFile(path("old.swf"));
+    const ReadResult old = readMovieFile(path("e.swf"));
+    ASSERT_TRUE(before);
+    ASSERT_TRUE(old);
+    EXPECT_EQ(old.movie->tags.front().code, 87);
+    ASSERT_EQ(old.movie->tags.size(), before.movie->tags.size() + 1);
+    for (std::size_t i = 0; i < before.movie->tags.size(); ++i) {
+        EXPECT_EQ(old.movie->tags[i + 1].longHeader, before.movie->tags[i].longHeader) << i;
+    }
+    ASSERT_EQ(old.movie->binaryData.size(), 2u);
+    EXPECT_EQ(old.movie->binaryData.front().characterId, 2);
+
+    for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+             {"convert", path("a.swf"), "-o", path("f.swf"), "--binary-id", "3"},
+             {"convert", path("a.swf"), "-o", path("f.swf"), "--script"},
+             {"convert", path("a.swf"), "-o", path("f.swf"), "--script", path("s.txt"), "--binary-id", "0"},
+             {"convert", path("a.swf"), "-o", path("f.swf"), "--script", path("missing.txt")},
+         }) {
+        EXPECT_EQ(run(args), kExitUsage) << args.back();
+    }
+    EXPECT_FALSE(fs::exists(dir_ / "d.swf"));
+    EXPECT_FALSE(fs::exists(dir_ / "f.swf"));
+}
+
 // Catches info JSON that writes a label's control characters or invalid UTF-8 bytes raw (which
 // makes the whole document unreadable) instead of escaping them.
 TEST(VzswfJson, LabelNamesAreEscaped) {
