@@ -7,7 +7,8 @@
 //   node demo_ruffle.mjs --host MOVIE_HOST --table SCRIPT_API_TABLE --project PROJECT_DIR
 //                        --as2c AS2C --bridge BRIDGE.swf --work DIR
 //
-// PROJECT_DIR is the staged demo project (project.toml, main.swf, second.swf). The pictures the
+// PROJECT_DIR is the staged demo project (project.toml, main.swf with the stand-in player's script
+// added, which a real player ignores, and second.swf). The pictures the
 // checks read are saved as DIR/main.png and DIR/second.png. Exit code 0 when
 // every check passes, 1 when one fails, 2 when the harness cannot run.
 import fs from 'node:fs';
