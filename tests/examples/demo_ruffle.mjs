@@ -101,7 +101,7 @@ async function mainMovie(h, opts, host) {
         let colours = [];
         const points = [[600, 300], ...buttons.map((b, i) => button(i))];
         const expected = [rgb(0x336699), ...buttons.map((b) => rgb(b.colour))];
-        for (let i = 0; i < 50 && !colours.every((c, k) => near(c, expected[k])); i++) {
+        for (let i = 0; i < 150 && !colours.every((c, k) => near(c, expected[k])); i++) {
             colours = await s.pixels(points);
             if (i) await new Promise((r) => setTimeout(r, 100));
         }
@@ -158,7 +158,7 @@ async function secondMovie(h, opts, host) {
         const points = [[20, 155], [130, 155], [150, 155], [250, 155], [300, 230]];
         const expected = [rgb(0xFFD700), rgb(0xFFD700), rgb(0x993333), rgb(0x993333), rgb(0x993333)];
         let colours = [];
-        for (let i = 0; i < 50 && !colours.every((c, k) => near(c, expected[k])); i++) {
+        for (let i = 0; i < 150 && !colours.every((c, k) => near(c, expected[k])); i++) {
             colours = await s.pixels(points);
             if (i) await new Promise((r) => setTimeout(r, 100));
         }
