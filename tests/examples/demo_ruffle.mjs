@@ -108,25 +108,26 @@ async function mainMovie(h, opts, host) {
         checkColours('main movie: the background and the four buttons are drawn where the movie puts them', colours, expected);
         await s.page.locator('#stage > *').screenshot({ path: path.join(opts.work, 'main.png') });
 
-        // Each button, clicked at its centre, makes its call (a click may be repeated until the
-        // player has taken the first one; only the first call is compared).
+        // Each button, clicked once at its centre, makes its call. The movie listens by the time
+        // it has drawn them and made its last start-up call.
         const box = await s.page.locator('#stage').boundingBox();
         const before = (await host.calls()).length;
+        // A click beside the buttons calls nothing (checked with the others' calls below).
+        await s.page.mouse.click(box.x + 500, box.y + 300);
         for (const [i, b] of buttons.entries()) {
             const count = (st) => st.requests.filter((r) => r.name === b.call[0]).length;
             const had = count(await s.state());
-            for (let tries = 0; tries < 10 && count(await s.state()) === had; tries++) {
-                await s.page.mouse.click(box.x + button(i)[0], box.y + button(i)[1]);
-                await s.waitFor((st) => count(st) > had, `the call of "${b.caption}"`, 2000).catch(() => {});
-            }
+            await s.page.mouse.click(box.x + button(i)[0], box.y + button(i)[1]);
+            await s.waitFor((st) => count(st) > had, `the call of "${b.caption}"`, 20000).catch(() => {});
         }
         const made = (await host.calls()).slice(before);
         for (const b of buttons) {
             check(`main movie: "${b.caption}" makes its call, as the runtime decoded it`,
                 made.find((c) => c[0] === b.call[0]) || '(not called)', b.call);
         }
-        check('main movie: the clicks made no other calls',
-            [...new Set(made.map((c) => c[0]))].sort(), buttons.map((b) => b.call[0]).sort());
+        // The player takes clicks in order: the one beside the buttons came before the rest.
+        check('main movie: one call per click on a button, none for the click beside them',
+            made.map((c) => c[0]), buttons.map((b) => b.call[0]));
         check('main movie: the player reported no script errors', s.errors, []);
     } finally {
         await s.close();
