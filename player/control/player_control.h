@@ -35,6 +35,7 @@
 namespace vz::player {
 
 class PlayerControl;
+class DispatchTable;
 
 // IUnknown of every facet: forwards to the owner.
 template <typename I> class Facet : public I {
@@ -59,7 +60,7 @@ public:
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override;
     ULONG STDMETHODCALLTYPE AddRef() override;
     ULONG STDMETHODCALLTYPE Release() override;
-    // IDispatch: every operation late-bound by name (player_dispatch.cpp)
+    // IDispatch: every operation late-bound by name (player_dispatch.cpp, dispatch_table.cpp)
     HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT* count) override;
     HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT index, LCID lcid, ITypeInfo** info) override;
     HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID riid, LPOLESTR* names, UINT count, LCID lcid,
@@ -73,6 +74,9 @@ public:
     LRESULT onTimerMessage(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
 
 private:
+    // The rows of the late-bound members read and change the control's state.
+    friend class DispatchTable;
+
     // ---- facets (player_ole.cpp, player_view.cpp, player_events.cpp) ----
     class OleObject final : public Facet<IOleObject> {
     public:
@@ -215,8 +219,7 @@ private:
     bool loaded() const { return movie_.has_value(); }
     int totalFrames() const;
 
-    // ---- dispatch (player_dispatch.cpp) ----
-    struct OpResult;
+    // ---- dispatch (player_dispatch.cpp; the members' rows in dispatch_table.cpp) ----
     HRESULT invokeOp(DISPID id, WORD flags, DISPPARAMS* params, VARIANT* result, EXCEPINFO* excep);
     void logOp(const wchar_t* name, const char* kind, const std::string& argsJson, bool ok,
                const std::string& resultJson);
