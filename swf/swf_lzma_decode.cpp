@@ -1,38 +1,27 @@
 #include "swf/swf_lzma.h"
+#include "swf/swf_lzma_allocator.h"
 
 #include "platform/unique_resource.h"
 
 #include <LzmaDec.h>
 
 #include <algorithm>
-#include <cstdlib>
 
 namespace vz::swf::detail {
-namespace {
-
-void* allocate(void*, size_t size) {
-    return std::malloc(size);
-}
-void release(void*, void* address) {
-    std::free(address);
-}
-ISzAlloc kAllocator = {allocate, release};
-
-} // namespace
 
 LzmaOutcome lzmaDecode(std::span<const uint8_t, kLzmaPropertiesSize> properties,
                        std::span<const uint8_t> compressed, std::size_t wanted, std::vector<uint8_t>& out) {
     CLzmaDec decoder;
     LzmaDec_Construct(&decoder);
     const SRes allocated =
-        LzmaDec_AllocateProbs(&decoder, properties.data(), kLzmaPropertiesSize, &kAllocator);
+        LzmaDec_AllocateProbs(&decoder, properties.data(), kLzmaPropertiesSize, lzmaAllocator());
     if (allocated == SZ_ERROR_MEM) {
         return LzmaOutcome::OutOfMemory;
     }
     if (allocated != SZ_OK) {
         return LzmaOutcome::BadProperties;
     }
-    ScopeExit freeProbs([&decoder] { LzmaDec_FreeProbs(&decoder, &kAllocator); });
+    ScopeExit freeProbs([&decoder] { LzmaDec_FreeProbs(&decoder, lzmaAllocator()); });
     LzmaDec_Init(&decoder);
     decoder.dic = nullptr;
     decoder.dicBufSize = 0;

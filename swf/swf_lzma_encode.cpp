@@ -1,22 +1,11 @@
 #include "swf/swf_lzma.h"
+#include "swf/swf_lzma_allocator.h"
 
 #include <LzmaEnc.h>
 
 #include <climits>
-#include <cstdlib>
 
 namespace vz::swf::detail {
-namespace {
-
-void* allocate(void*, size_t size) {
-    return std::malloc(size);
-}
-void release(void*, void* address) {
-    std::free(address);
-}
-ISzAlloc kAllocator = {allocate, release};
-
-} // namespace
 
 std::optional<LzmaEncoded> lzmaEncode(std::span<const uint8_t> body, std::string& error) {
     if (body.size() > INT_MAX) {
@@ -36,7 +25,7 @@ std::optional<LzmaEncoded> lzmaEncode(std::span<const uint8_t> body, std::string
     SizeT propsSize = kLzmaPropertiesSize;
     const SRes result =
         LzmaEncode(encoded.data.data(), &capacity, body.data(), body.size(), &props, encoded.properties,
-                   &propsSize, /*writeEndMark=*/0, nullptr, &kAllocator, &kAllocator);
+                   &propsSize, /*writeEndMark=*/0, nullptr, lzmaAllocator(), lzmaAllocator());
     if (result != SZ_OK || propsSize != kLzmaPropertiesSize) {
         error =
             result == SZ_ERROR_MEM ? "out of memory while compressing" : "LZMA could not compress the movie";

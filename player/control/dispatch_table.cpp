@@ -87,6 +87,14 @@ OpResult noMovie() {
 
 } // namespace
 
+// Scale and ScaleMode are two spellings of one setting.
+OpResult DispatchTable::setScaleMode(PlayerControl& control, long mode) {
+    control.scaleMode_ = mode;
+    control.scale_ = kScaleNames[mode];
+    control.invalidate();
+    return OpResult::none();
+}
+
 // Frames are zero-based for the container, one-based inside the player.
 OpResult DispatchTable::gotoFrame(PlayerControl& control, long zeroBasedFrame) {
     return control.gotoFrame(static_cast<int64_t>(zeroBasedFrame) + 1) ? OpResult::none()
@@ -115,13 +123,7 @@ std::span<const DispatchMember> DispatchTable::members() {
             L"Scale", 3, Text, [](C& c, A) { return OpResult::ofText(c.scale_); },
             [](C& c, A a) {
                 const long mode = scaleModeOf(a[0].text);
-                if (mode < 0) {
-                    return OpResult::failure(L"unknown scale");
-                }
-                c.scaleMode_ = mode;
-                c.scale_ = kScaleNames[mode];
-                c.invalidate();
-                return OpResult::none();
+                return mode < 0 ? OpResult::failure(L"unknown scale") : setScaleMode(c, mode);
             }),
         property(
             L"FlashVars", 4, Text, [](C& c, A) { return OpResult::ofText(c.flashVars_); },
@@ -180,10 +182,7 @@ std::span<const DispatchMember> DispatchTable::members() {
                 if (mode < 0 || mode >= static_cast<long>(std::size(kScaleNames))) {
                     return OpResult::failure(L"scale mode out of range");
                 }
-                c.scaleMode_ = mode;
-                c.scale_ = kScaleNames[mode];
-                c.invalidate();
-                return OpResult::none();
+                return setScaleMode(c, mode);
             }),
         property(
             L"AlignMode", 10, Number, [](C& c, A) { return OpResult::ofNumber(c.alignMode_); },

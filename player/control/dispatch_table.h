@@ -82,6 +82,7 @@ public:
 
 private:
     static OpResult gotoFrame(PlayerControl& control, long zeroBasedFrame);
+    static OpResult setScaleMode(PlayerControl& control, long mode);
 };
 
 } // namespace vz::player

@@ -23,14 +23,32 @@ const VARIANT* argAt(const DISPPARAMS* p, UINT i) {
     return &p->rgvarg[p->cArgs - 1 - i];
 }
 
+// An argument converted to another type; cleared when it goes.
+class ConvertedVariant {
+public:
+    ConvertedVariant(const VARIANT* v, VARTYPE type) {
+        ::VariantInit(&value_);
+        ok_ = SUCCEEDED(::VariantChangeType(&value_, const_cast<VARIANT*>(v), 0, type));
+    }
+    ~ConvertedVariant() { ::VariantClear(&value_); }
+    ConvertedVariant(const ConvertedVariant&) = delete;
+    ConvertedVariant& operator=(const ConvertedVariant&) = delete;
+
+    bool ok() const { return ok_; }
+    const VARIANT& value() const { return value_; }
+
+private:
+    VARIANT value_;
+    bool ok_ = false;
+};
+
 bool toText(const VARIANT* v, std::wstring& out) {
-    VARIANT tmp;
-    ::VariantInit(&tmp);
-    if (FAILED(::VariantChangeType(&tmp, const_cast<VARIANT*>(v), 0, VT_BSTR))) {
+    const ConvertedVariant text(v, VT_BSTR);
+    if (!text.ok()) {
         return false;
     }
-    out.assign(tmp.bstrVal ? tmp.bstrVal : L"", tmp.bstrVal ? ::SysStringLen(tmp.bstrVal) : 0);
-    ::VariantClear(&tmp);
+    const BSTR b = text.value().bstrVal;
+    out.assign(b ? b : L"", b ? ::SysStringLen(b) : 0);
     return true;
 }
 
@@ -50,23 +68,19 @@ bool textView(const VARIANT* v, std::wstring& holder, std::wstring_view& out) {
 }
 
 bool toLong(const VARIANT* v, long& out) {
-    VARIANT tmp;
-    ::VariantInit(&tmp);
-    if (FAILED(::VariantChangeType(&tmp, const_cast<VARIANT*>(v), 0, VT_I4))) {
-        return false;
+    const ConvertedVariant number(v, VT_I4);
+    if (number.ok()) {
+        out = number.value().lVal;
     }
-    out = tmp.lVal;
-    return true;
+    return number.ok();
 }
 
 bool toBool(const VARIANT* v, bool& out) {
-    VARIANT tmp;
-    ::VariantInit(&tmp);
-    if (FAILED(::VariantChangeType(&tmp, const_cast<VARIANT*>(v), 0, VT_BOOL))) {
-        return false;
+    const ConvertedVariant flag(v, VT_BOOL);
+    if (flag.ok()) {
+        out = flag.value().boolVal != VARIANT_FALSE;
     }
-    out = tmp.boolVal != VARIANT_FALSE;
-    return true;
+    return flag.ok();
 }
 
 bool convert(const VARIANT* v, ArgType type, OpArg& out) {

@@ -64,6 +64,7 @@ private:
         return static_cast<uint8_t>(r);
     }
     void giveTemp() { --scope_->nextTemp; }
+    void giveTemps(int count);
 
     void checkString(SourcePos pos, const std::string& s) {
         if (s.find('\0') != std::string::npos)
@@ -113,6 +114,11 @@ private:
     void identifierRead(const Expr& x);
 
     void assign(const Expr& a, bool want);
+
+    // For o.k op= v and o.k++: the object (and a computed key) evaluated once into temporary
+    // registers, then the target and its current value pushed. Returns how many temporaries it
+    // took; the caller gives them back.
+    int memberReadForUpdate(const Expr& target, SourcePos pos);
 
     // With the target and the new value on the stack: set it, and leave the value when wanted.
     void storeAndSet(uint8_t setter, bool want, SourcePos pos);

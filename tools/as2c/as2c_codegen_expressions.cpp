@@ -172,13 +172,20 @@ void CodeGen::assign(const Expr& a, bool want) {
         storeAndSet(op::SetMember, want, a.pos);
         return;
     }
-    // o[k] op= v: the object and key are evaluated once and kept in registers.
-    uint8_t objReg = takeTemp(a.pos);
+    // o[k] op= v
+    const int temps = memberReadForUpdate(t, a.pos);
+    expr(*a.right, true);
+    binaryOp(a.text, a.pos);
+    storeAndSet(op::SetMember, want, a.pos);
+    giveTemps(temps);
+}
+
+int CodeGen::memberReadForUpdate(const Expr& t, SourcePos pos) {
+    uint8_t objReg = takeTemp(pos);
     expr(*t.object, true);
     e().storeRegister(objReg);
-    uint8_t keyReg = 0;
     if (t.computed) {
-        keyReg = takeTemp(a.pos);
+        uint8_t keyReg = takeTemp(pos);
         expr(*t.index, true);
         e().storeRegister(keyReg);
         e().pushRegister(objReg);
@@ -189,12 +196,13 @@ void CodeGen::assign(const Expr& a, bool want) {
         memberKey(t);
     }
     e().op(op::GetMember);
-    expr(*a.right, true);
-    binaryOp(a.text, a.pos);
-    storeAndSet(op::SetMember, want, a.pos);
-    if (t.computed)
+    return t.computed ? 2 : 1;
+}
+
+void CodeGen::giveTemps(int count) {
+    for (; count > 0; --count) {
         giveTemp();
-    giveTemp();
+    }
 }
 
 void CodeGen::storeAndSet(uint8_t setter, bool want, SourcePos pos) {
@@ -213,28 +221,14 @@ void CodeGen::update(const Expr& u, bool want) {
     const Expr& t = *u.object;
     uint8_t step = u.text == "++" ? op::Increment : op::Decrement;
     bool postfixValue = want && !u.prefix;
-    uint8_t objReg = 0, keyReg = 0;
+    int temps = 0;
     uint8_t setter = op::SetVariable;
     if (t.kind == ExprKind::Identifier) {
         e().pushString(t.text);
         identifierRead(t);
     } else {
         setter = op::SetMember;
-        objReg = takeTemp(u.pos);
-        expr(*t.object, true);
-        e().storeRegister(objReg);
-        if (t.computed) {
-            keyReg = takeTemp(u.pos);
-            expr(*t.index, true);
-            e().storeRegister(keyReg);
-            e().pushRegister(objReg);
-            e().pushRegister(keyReg);
-        } else {
-            memberKey(t);
-            e().pushRegister(objReg);
-            memberKey(t);
-        }
-        e().op(op::GetMember);
+        temps = memberReadForUpdate(t, u.pos);
     }
     if (postfixValue) {
         uint8_t r = takeTemp(u.pos);
@@ -248,10 +242,7 @@ void CodeGen::update(const Expr& u, bool want) {
         e().op(step);
         storeAndSet(setter, want, u.pos);
     }
-    if (keyReg)
-        giveTemp();
-    if (objReg)
-        giveTemp();
+    giveTemps(temps);
 }
 
 void CodeGen::expr(const Expr& x, bool want) {

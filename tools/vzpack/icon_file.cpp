@@ -199,20 +199,35 @@ std::optional<std::vector<IconImage>> parseIconFile(ByteView bytes, std::string&
     return images;
 }
 
-ByteBuffer iconGroupResource(const std::vector<IconImage>& images, const std::vector<std::uint16_t>& ids) {
+namespace {
+
+// The header of an icon file or an icon group: reserved, type 1 (icon), the image count.
+ByteBuffer iconHeader(const std::vector<IconImage>& images) {
     ByteBuffer out;
     putU16(out, 0);
     putU16(out, 1);
     putU16(out, static_cast<std::uint16_t>(images.size()));
+    return out;
+}
+
+// What a file entry and a group entry share: the image's size, colours, planes, bit count and
+// byte count. The file entry goes on with the image's offset, the group entry with its id.
+void putEntryFacts(ByteBuffer& out, const IconImage& image) {
+    out.push_back(image.width);
+    out.push_back(image.height);
+    out.push_back(image.colorCount);
+    out.push_back(0);
+    putU16(out, image.planes);
+    putU16(out, image.bitCount);
+    putU32(out, static_cast<std::uint32_t>(image.data.size()));
+}
+
+} // namespace
+
+ByteBuffer iconGroupResource(const std::vector<IconImage>& images, const std::vector<std::uint16_t>& ids) {
+    ByteBuffer out = iconHeader(images);
     for (std::size_t i = 0; i < images.size(); ++i) {
-        const IconImage& image = images[i];
-        out.push_back(image.width);
-        out.push_back(image.height);
-        out.push_back(image.colorCount);
-        out.push_back(0);
-        putU16(out, image.planes);
-        putU16(out, image.bitCount);
-        putU32(out, static_cast<std::uint32_t>(image.data.size()));
+        putEntryFacts(out, images[i]);
         putU16(out, ids[i]);
     }
     return out;
@@ -233,19 +248,10 @@ std::optional<std::vector<std::uint16_t>> iconGroupIds(ByteView group) {
 }
 
 ByteBuffer iconFileBytes(const std::vector<IconImage>& images) {
-    ByteBuffer out;
-    putU16(out, 0);
-    putU16(out, 1);
-    putU16(out, static_cast<std::uint16_t>(images.size()));
-    std::uint32_t offset = static_cast<std::uint32_t>(kHeaderSize + 16 * images.size());
+    ByteBuffer out = iconHeader(images);
+    std::uint32_t offset = static_cast<std::uint32_t>(kHeaderSize + kEntrySize * images.size());
     for (const IconImage& image : images) {
-        out.push_back(image.width);
-        out.push_back(image.height);
-        out.push_back(image.colorCount);
-        out.push_back(0);
-        putU16(out, image.planes);
-        putU16(out, image.bitCount);
-        putU32(out, static_cast<std::uint32_t>(image.data.size()));
+        putEntryFacts(out, image);
         putU32(out, offset);
         offset += static_cast<std::uint32_t>(image.data.size());
     }

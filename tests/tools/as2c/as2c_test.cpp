@@ -222,6 +222,15 @@ TEST(As2cErrors, FunctionsHaveRoomForDeepExpressions) {
     EXPECT_TRUE(r.ok) << r.error;
 }
 
+// An update of a member gives back every register it took (register 0 too), so the main
+// timeline's four stay free for the statements after it.
+TEST(As2cErrors, MemberUpdatesGiveTheirRegistersBack) {
+    for (const char* update : {"o.x++;", "++o.x;", "o[k]--;", "o[k] += 1;"}) {
+        auto r = compile(std::string(update) + "\na.b += c.d += e.f += 1;", "t.as");
+        EXPECT_TRUE(r.ok) << update << ": " << r.error;
+    }
+}
+
 // A listing of damaged bytes ends in an error line instead of reading past the end.
 TEST(As2cDisassembler, DamagedActionsAreReported) {
     const std::vector<uint8_t> truncatedPush = {0x96, 0x05, 0x00, 0x07, 0x01};
