@@ -22,7 +22,7 @@ FormSettings formSettingsFromRecord(container::FormRecord& record) {
     s.height = record.height;
     s.sizeUnit = record.sizeUnit;
     s.windowType = static_cast<WindowType>(record.windowType);
-    s.borderStyle = record.borderStyle;
+    s.borderStyle = static_cast<BorderStyle>(record.borderStyle);
     s.maximizeBox = record.maximizeBox;
     s.minimizeBox = record.minimizeBox;
     s.systemMenu = record.systemMenu;
@@ -65,7 +65,7 @@ FormSettings runTimeFormSettings(RunTimeFormRequest request) {
     s.width = request.width;
     s.height = request.height;
     s.windowType = static_cast<WindowType>(request.windowKind);
-    s.borderStyle = request.frameStyle;
+    s.borderStyle = static_cast<BorderStyle>(request.frameStyle);
     // A fresh record has the caption-less popup frame; a run-time form has its caption.
     s.popupFrame = false;
     s.maximizeBox = true;

@@ -4,6 +4,7 @@
 #include "forms/form.h"
 
 #include "bridge/movie_delivery.h"
+#include "forms/form_window_styles.h"
 #include "platform/text_conversion.h"
 #include "platform/trace.h"
 
@@ -36,19 +37,17 @@ BOOL CALLBACK collectMonitor(HMONITOR, HDC, LPRECT rect, LPARAM list) {
 
 Form::Form(std::int32_t id, HWND ownerWindow, HINSTANCE instance, HWND embeddingParent, PlayerHost& player,
            FormServices& services)
-    : player_(player), services_(services), instance_(instance), id_(id), ownerWindow_(ownerWindow),
-      embeddingParent_(embeddingParent) {
+    : player_(player), services_(services), instance_(instance),
+      surface_(std::make_unique<WindowedPlayerSurface>(player, playerSink())), id_(id),
+      ownerWindow_(ownerWindow), embeddingParent_(embeddingParent) {
     // The resource request handler is registered with the player once the player window
     // exists (form_create.cpp); the host keeps one handler per player.
 }
 
 Form::~Form() {
-    stopFadeThread();
-    unsubclassPlayer();
-    if (playerWindow_) {
-        player_.destroyPlayer(playerWindow_);
-        playerWindow_ = nullptr;
-    }
+    fader_.stop();
+    // The player goes before the window that owns it.
+    surface_.reset();
     formWindow_.reset();
 }
 
@@ -57,33 +56,17 @@ void Form::closeOrQuit() {
         ShowWindow(formWindow_.get(), SW_HIDE);
         return;
     }
-    if (fadeOut_.load()) {
-        // The fade thread fades the form out, hides it and then asks the loop to end.
-        fadeOutRequested_.store(true);
+    if (fader_.fadeOutEnabled()) {
+        // The fader fades the form out and hides it; the run ends then.
+        fader_.requestFadeOut();
         return;
     }
-    exitRequested_.store(true);
+    exitRequested_ = true;
     ShowWindow(formWindow_.get(), SW_HIDE);
 }
 
 bool Form::setOpacity(int alpha) {
-    if (transparent) {
-        player_.setLayerAlpha(playerWindow_, alpha);
-        return true;
-    }
-    if (!formWindow_) {
-        return false;
-    }
-    const LONG_PTR exStyle = GetWindowLongPtrW(formWindow_.get(), GWL_EXSTYLE);
-    if (!(exStyle & WS_EX_LAYERED)) {
-        SetWindowLongPtrW(formWindow_.get(), GWL_EXSTYLE, exStyle | WS_EX_LAYERED);
-    }
-    const int clamped = alpha < 0 ? 0 : (alpha > 255 ? 255 : alpha);
-    if (!SetLayeredWindowAttributes(formWindow_.get(), 0, static_cast<BYTE>(clamped), LWA_ALPHA)) {
-        return false;
-    }
-    lastAlpha_ = clamped;
-    return true;
+    return surface_->setOpacity(formWindow_.get(), alpha);
 }
 
 void Form::moveWindowTo(int x, int y, int width, int height) {
@@ -103,14 +86,11 @@ HINSTANCE Form::getInstance() {
 }
 
 HWND Form::getPlayerWindow() {
-    if (transparent) {
-        return playerWindow_;
-    }
-    return playerWindow_ ? player_.innerWindow(playerWindow_) : nullptr;
+    return surface_->inputWindow();
 }
 
 bool Form::isTopmost() {
-    return (styleFlags_ & kStyleTopmost) != 0;
+    return topmost_;
 }
 const wchar_t* Form::getInitialTitle() {
     return title_.c_str();
@@ -140,19 +120,19 @@ private:
 void Form::callMovieFunction(const std::wstring& functionName, const std::wstring& arguments,
                              const std::wstring& delimiter) {
     const PlayerCallScope call(*this);
-    PlayerChannel channel(player_, playerWindow_);
+    PlayerChannel channel(player_, surface_->window());
     vz::callMovieFunction(channel, movieRouteOf(*this), functionName, arguments, delimiter);
 }
 
 bool Form::invokeMovieCallback(const std::wstring& invokeText) {
     const PlayerCallScope call(*this);
-    PlayerChannel channel(player_, playerWindow_);
+    PlayerChannel channel(player_, surface_->window());
     return vz::invokeMovieCallback(channel, invokeText);
 }
 
 void Form::setCallFunctionVariable(const std::wstring& functionName, const std::wstring& joinedArguments) {
     const PlayerCallScope call(*this);
-    PlayerChannel channel(player_, playerWindow_);
+    PlayerChannel channel(player_, surface_->window());
     vz::setCallFunctionVariable(channel, functionName, joinedArguments);
 }
 
@@ -187,31 +167,24 @@ void Form::enableDropFiles() {
 // which may call back into the runtime: each is a call into the player.
 void Form::gotoFrame(const std::wstring& frame) {
     const PlayerCallScope call(*this);
-    player_.gotoFrame(playerWindow_, decimalToInt(frame));
+    player_.gotoFrame(surface_->window(), decimalToInt(frame));
 }
 
 void Form::gotoLabel(const std::wstring& label) {
     const PlayerCallScope call(*this);
-    player_.gotoLabel(playerWindow_, L"/", label);
+    player_.gotoLabel(surface_->window(), L"/", label);
 }
 
 // --- visibility and window state ---
 
 void Form::hide() {
     ShowWindow(formWindow_.get(), SW_HIDE);
-    if (playerWindow_) {
-        ShowWindow(playerWindow_, SW_HIDE);
-    }
+    surface_->hide();
 }
 
 void Form::show() {
     ShowWindow(formWindow_.get(), SW_SHOW);
-    if (playerWindow_) {
-        ShowWindow(playerWindow_, SW_SHOW);
-        if (transparent) {
-            InvalidateRect(playerWindow_, nullptr, TRUE);
-        }
-    }
+    surface_->show();
 }
 
 // The window messages that ShowWindow causes raise their own events first.
@@ -363,10 +336,7 @@ std::wstring Form::showModal() {
 // --- opacity ---
 
 std::int32_t Form::getAlpha() {
-    if (transparent) {
-        return player_.layerAlpha(playerWindow_);
-    }
-    return lastAlpha_;
+    return surface_->opacity();
 }
 
 void Form::setAlpha(const std::wstring& alpha) {
@@ -376,42 +346,42 @@ void Form::setAlpha(const std::wstring& alpha) {
 // --- player operations ---
 
 void Form::setBaseURL(const std::wstring& url) {
-    player_.putBase(playerWindow_, url);
+    player_.putBase(surface_->window(), url);
 }
 bool Form::trySetBaseURL(const std::wstring& url) {
-    return player_.putBase(playerWindow_, url);
+    return player_.putBase(surface_->window(), url);
 }
 
 void Form::setBgColor(const std::wstring& color) {
-    player_.setBackgroundColorText(playerWindow_, color);
+    player_.setBackgroundColorText(surface_->window(), color);
 }
 
 void Form::setMovieVariable(const std::wstring& name, const std::wstring& value) {
     const PlayerCallScope call(*this);
-    player_.setVariable(playerWindow_, name, value);
+    player_.setVariable(surface_->window(), name, value);
 }
 
 bool Form::trySetMovieVariable(const std::wstring& name, const std::wstring& value) {
     const PlayerCallScope call(*this);
-    return player_.setVariable(playerWindow_, name, value);
+    return player_.setVariable(surface_->window(), name, value);
 }
 
 bool Form::setScaleMode(std::int32_t mode) {
-    return player_.setScaleMode(playerWindow_, mode);
+    return player_.setScaleMode(surface_->window(), mode);
 }
 bool Form::setAlignMode(std::int32_t mode) {
-    return player_.setAlignMode(playerWindow_, mode);
+    return player_.setAlignMode(surface_->window(), mode);
 }
 
 std::wstring Form::getMovieVariable(const std::wstring& name) {
     const PlayerCallScope call(*this);
-    std::optional<std::wstring> value = player_.getVariable(playerWindow_, name);
+    std::optional<std::wstring> value = player_.getVariable(surface_->window(), name);
     return value ? std::move(*value) : std::wstring();
 }
 
 bool Form::loadMovieIntoLevel(std::int32_t level, const std::wstring& url) {
     const PlayerCallScope call(*this);
-    return player_.loadMovie(playerWindow_, level, url);
+    return player_.loadMovie(surface_->window(), level, url);
 }
 
 // --- geometry: window rectangle in screen coordinates ---
@@ -498,34 +468,15 @@ void Form::setStyle(const std::wstring& borderStyle) {
     if (id_ == 0 && services_.kioskMode()) {
         return;
     }
-    LONG_PTR style = GetWindowLongPtrW(formWindow_.get(), GWL_STYLE);
-    LONG_PTR exStyle = GetWindowLongPtrW(formWindow_.get(), GWL_EXSTYLE);
-    struct Change {
-        const wchar_t* name;
-        bool toolWindow;
-        bool thickFrame;
-        bool border;
-        bool dialogFrame; // added when true, unchanged otherwise
-    };
-    static constexpr Change kChanges[] = {
-        {L"standard", false, false, true, false}, {L"sizeablestandard", false, true, true, false},
-        {L"tool", true, false, true, false},      {L"sizeabletool", true, true, true, false},
-        {L"dialog", false, false, true, true},    {L"noborder", false, false, false, false},
-    };
-    for (const Change& change : kChanges) {
-        if (borderStyle != change.name) {
-            continue;
-        }
-        exStyle = change.toolWindow ? (exStyle | WS_EX_TOOLWINDOW) : (exStyle & ~WS_EX_TOOLWINDOW);
-        style = change.thickFrame ? (style | WS_THICKFRAME) : (style & ~WS_THICKFRAME);
-        style = change.border ? (style | WS_BORDER) : (style & ~WS_BORDER);
-        if (change.dialogFrame) {
-            style |= WS_DLGFRAME;
-        }
-        break;
+    HWND window = formWindow_.get();
+    if (const std::optional<BorderStyle> border = borderStyleFromName(borderStyle)) {
+        const WindowStyles changed =
+            withBorderStyle(WindowStyles{static_cast<DWORD>(GetWindowLongPtrW(window, GWL_STYLE)),
+                                         static_cast<DWORD>(GetWindowLongPtrW(window, GWL_EXSTYLE))},
+                            *border);
+        SetWindowLongPtrW(window, GWL_EXSTYLE, static_cast<LONG_PTR>(changed.exStyle));
+        SetWindowLongPtrW(window, GWL_STYLE, static_cast<LONG_PTR>(changed.style));
     }
-    SetWindowLongPtrW(formWindow_.get(), GWL_EXSTYLE, exStyle);
-    SetWindowLongPtrW(formWindow_.get(), GWL_STYLE, style);
     // Also for an unknown name: the always-on-top position is given up either way.
     SetWindowPos(formWindow_.get(), HWND_NOTOPMOST, 0, 0, 0, 0,
                  SWP_NOSIZE | SWP_NOMOVE | SWP_NOACTIVATE | SWP_FRAMECHANGED);
@@ -549,22 +500,17 @@ void Form::close() {
 
 void Form::releaseClosedForm() {
     closePending_ = false;
-    if (playerWindow_) {
-        player_.stop(playerWindow_);
-        unsubclassPlayer();
-        player_.destroyPlayer(playerWindow_);
-        playerWindow_ = nullptr;
-    }
+    surface_->release();
     // A closed form is never shown again: its fade thread and its window go too (the window
     // takes its status bar and menu bar along), so a movie that opens and closes forms again
     // and again does not make the process grow.
-    stopFadeThread();
+    fader_.stop();
     formWindow_.reset();
     shapeBitmap_.reset();
 }
 
 bool Form::closeFinished() const noexcept {
-    return !closePending_ && playerCalls_ == 0 && !playerWindow_ && !formWindow_;
+    return !closePending_ && playerCalls_ == 0 && !surface_->window() && !formWindow_;
 }
 
 void Form::postFinishClose() {

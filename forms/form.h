@@ -3,10 +3,13 @@
 // in form_window.cpp, form_create.cpp and fade_thread.cpp.
 #pragma once
 
+#include "forms/drag_tracker.h"
+#include "forms/fader.h"
 #include "forms/form_events.h"
 #include "forms/form_services.h"
 #include "forms/form_settings.h"
 #include "forms/menu_bar.h"
+#include "forms/player_surface.h"
 #include "platform/player_host.h"
 #include "platform/win_handles.h"
 #include "platform/window_proc.h"
@@ -26,35 +29,10 @@
 
 namespace vz {
 
-// Bits of Form::styleFlags.
-enum FormStyleFlags : std::uint32_t {
-    kStyleMinimizeBox = 0x1,
-    kStyleMaximizeBox = 0x2,
-    kStyleSystemMenu = 0x4,
-    kStyleVisible = 0x10,
-    kStyleTopmost = 0x20,
-    kStyleScaling = 0x40,
-    kStyleShowAll = 0x80,
-    kStyleStartMinimized = 0x1000,
-    kStyleStartMaximized = 0x2000,
-    kStyleBorderStandard = 0x10000,
-    kStyleBorderSizeableStandard = 0x20000,
-    kStyleBorderTool = 0x40000,
-    kStyleBorderSizeableTool = 0x80000,
-    kStyleBorderDialog = 0x100000,
-    kStyleBorderNone = 0x200000,
-    kStyleLayered = 0x400000,
-    kStyleShaped = 0x800000,
-    kStyleFixedPlayerSize = 0x1000000,
-};
-
 // The window class of every form window and of the hidden owner window.
 inline constexpr wchar_t kFormWindowClass[] = L"PELKLOAM3WINDOW";
 // The application's icon group: every form window shows it (vzpack puts the project's icon there).
 inline constexpr int kApplicationIconResource = 107;
-// Private message the fade thread posts to apply an opacity on the user-interface thread:
-// wParam = opacity, lParam = 1 to hide the form first (end of a fade-out).
-inline constexpr UINT kFadeStepMessage = WM_APP + 0x2E1;
 // Private message that finishes a close which had to wait for the calls into the form's player
 // to return (posted, so it runs from a message loop once they have).
 inline constexpr UINT kFinishCloseMessage = WM_APP + 0x2E2;
@@ -63,7 +41,7 @@ inline constexpr UINT kFinishCloseMessage = WM_APP + 0x2E2;
 // the class does not exist already.
 bool registerFormWindowClass(HINSTANCE instance);
 
-class Form final : public FormInterface {
+class Form final : public FormInterface, private PlayerMessageSink {
 public:
     Form(std::int32_t id, HWND ownerWindow, HINSTANCE instance, HWND embeddingParent, PlayerHost& player,
          FormServices& services);
@@ -86,24 +64,26 @@ public:
     // The FlashVars text handed to the player before the movie is loaded.
     void setFlashVars(std::wstring flashVars) { flashVars_ = std::move(flashVars); }
 
-    bool exitRequested() const noexcept { return exitRequested_.load(); }
+    // The run ends: the main form closed (at the end of its fade-out when it fades) or its window went.
+    bool exitRequested() const noexcept { return exitRequested_ || fader_.fadedOut(); }
     // A closed form that holds nothing any more and has no call on the stack: the application
     // may destroy it from its outermost message loop.
     bool closeFinished() const noexcept;
-    bool movieLoaded() const noexcept { return movieLoaded_.load(); }
-    std::uint32_t styleFlags() const noexcept { return styleFlags_; }
-    int currentAlpha() const noexcept { return currentAlpha_.load(); }
-    int targetAlpha() const noexcept { return targetAlpha_.load(); }
-    bool fadeInEnabled() const noexcept { return fadeIn_.load(); }
-    bool fadeOutEnabled() const noexcept { return fadeOut_.load(); }
+    bool movieLoaded() const noexcept { return fader_.isMovieLoaded(); }
+    // Cut to the region of a mask (a shaped form, or a shape set at run time).
+    bool shaped() const noexcept { return shaped_; }
+    int currentAlpha() const noexcept { return fader_.currentAlpha(); }
+    int targetAlpha() const noexcept { return fader_.targetAlpha(); }
+    bool fadeInEnabled() const noexcept { return fader_.fadeInEnabled(); }
+    bool fadeOutEnabled() const noexcept { return fader_.fadeOutEnabled(); }
     bool statusBarShown() const noexcept { return statusBarShown_; }
     HWND statusBar() const noexcept { return statusBar_.get(); }
-    HWND playerWindow() const noexcept { return playerWindow_; }
+    HWND playerWindow() const noexcept { return surface_->window(); }
     HWND ownerWindow() const noexcept { return ownerWindow_; }
     const std::wstring& title() const noexcept { return title_; }
-    ButtonMode leftButtonMode() const noexcept { return leftButtonMode_; }
+    ButtonMode leftButtonMode() const noexcept { return drag_.mode(MouseButton::Left); }
     bool exitHandlerEnabled() const noexcept { return exitHandler_; }
-    bool dragArmed() const noexcept { return dragArmed_; }
+    bool dragArmed() const noexcept { return drag_.armed(); }
     bool keyPressExits() const noexcept { return keyPressExits_; }
     bool mouseMoveExits() const noexcept { return mouseMoveExits_; }
     const std::wstring& contextMenuMode() const noexcept { return contextMenuMode_; }
@@ -116,14 +96,12 @@ public:
     const std::wstring& menuMode(MenuKind kind) const noexcept;
     HMENU menuBar() const noexcept { return menuBar_.handle(); }
     // The fade thread's quit event: unnamed, so no other process can reach it.
-    HANDLE fadeQuitEvent() const noexcept { return fadeQuitEvent_.get(); }
+    HANDLE fadeQuitEvent() const noexcept { return fader_.quitEvent(); }
 
     // The form window's messages, and those of a window of the class without a form (the hidden
     // owner window) (form_window.cpp).
     LRESULT onMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     static LRESULT CALLBACK onMessageWithoutForm(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-    // The player window's messages, seen first through its subclass (form_window.cpp).
-    LRESULT onPlayerMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
     // Events raised in the form's movie, each as the handler call then the structured event
     // (form_event_raising.cpp). Dropped once the form window is gone.
@@ -143,7 +121,7 @@ public:
     void checkScreenEdges();
     // DragDrop with the dropped paths in shell order; the drop handle is released in every case.
     void raiseDragDrop(HDROP drop);
-    bool dragActive() const noexcept { return dragActive_; }
+    bool dragActive() const noexcept { return drag_.active(); }
 
     // FormInterface.
     std::int32_t getId() override;
@@ -262,6 +240,10 @@ public:
                                  const std::wstring& joinedArguments) override;
 
 private:
+    // The player window's messages, seen first through its subclass (form_window.cpp).
+    LRESULT onPlayerMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) override;
+    PlayerMessageSink& playerSink() noexcept { return *this; }
+
     // A call into the form's player or out of it (a script call being answered, a delivery, the
     // player's own window procedure) for the life of the scope. While one is on the stack the
     // player, its site and its window stay: a close that comes meanwhile (from a modal loop or a
@@ -309,33 +291,9 @@ private:
     // A right-button release over the player: the context menu; true when consumed.
     void onPlayerRightButtonUp(HWND window, LPARAM lParam);
     void placePlayer();
-    void subclassPlayer();
-    void unsubclassPlayer();
     // form_event_raising.cpp
     void deliverEvent(const MovieEvent& event);
     WindowSizes windowSizes() const;
-    // form_drag.cpp: the player window's button table and dragging; true when consumed.
-    bool onPlayerButton(HWND window, UINT message, LPARAM lParam);
-    // `disarmsAtEnd`: the press was a drag-mode button's, whose release also disarms.
-    void beginDrag(HWND window, LPARAM lParam, bool disarmsAtEnd);
-    void dragTo(LPARAM lParam);
-    void endDrag();
-    void holdDragCapture(HWND window);
-    void releaseDragCapture();
-    // The mouse went elsewhere (another window took the capture, a box or a menu opened,
-    // Alt+Tab): no release will come, so the drag ends as its release would have ended it.
-    void abandonDrag();
-    // WM_CAPTURECHANGED on the window that holds the drag's capture; `gaining` takes it.
-    void onDragCaptureChanged(HWND window, HWND gaining);
-    // form_window.cpp: the player's own windows (focus moving between them is no focus change).
-    bool isPlayerWindow(HWND window) const;
-
-    // fade_thread.cpp
-    bool startFadeThread();
-    void stopFadeThread();
-    static DWORD WINAPI fadeThreadMain(LPVOID form);
-    void fadeLoop();
-    void postFadeStep(int alpha, bool hideFirst);
 
     void moveWindowTo(int x, int y, int width, int height);
     bool makeMaskBitmap(const std::vector<std::uint8_t>& image);
@@ -348,22 +306,16 @@ private:
     // Taken at WM_NCCREATE and given up when the window goes, whoever destroys it (the main
     // form's window takes the windows it owns with it).
     UniqueWindow formWindow_;
-    // Made and destroyed through the player host.
-    HWND playerWindow_ = nullptr;
+    // The player window and what depends on the form's kind; windowed until a transparent form
+    // is created.
+    std::unique_ptr<PlayerSurface> surface_;
     std::int32_t id_ = 0;
     bool escapeCloses_ = true;
     bool altF4Closes_ = true;
-    std::uint32_t styleFlags_ = 0;
-    std::atomic<bool> fadeIn_{false};
-    std::atomic<bool> fadeOut_{false};
-    std::atomic<int> fadeStepMs_{10};
-    std::atomic<int> targetAlpha_{0};
-    std::atomic<int> currentAlpha_{0};
-    std::atomic<bool> movieLoaded_{false};
-    std::atomic<bool> fadeOutRequested_{false};
-    std::atomic<bool> exitRequested_{false};
+    bool topmost_ = false;
+    bool shaped_ = false;
+    bool exitRequested_ = false;
     bool statusBarShown_ = false;
-    bool dragArmed_ = false;
     // A child of the form window: it goes with that window.
     UniqueWindow statusBar_;
     bool sizeLimitsOn_ = false;
@@ -373,14 +325,10 @@ private:
     int maxHeight_ = 0;
     // The size handling is moving the window to within the limits.
     bool correctingSize_ = false;
-    UniqueHandle fadeThread_;
-    UniqueHandle fadeQuitEvent_;
-    // The form window as the fade thread sees it: set once it exists, cleared when it goes.
-    std::atomic<HWND> fadeTarget_{nullptr};
+    Fader fader_;
     HWND ownerWindow_ = nullptr;
     UniqueBitmap shapeBitmap_;
     bool exitHandler_ = false;
-    WindowSubclass<Form, &Form::onPlayerMessage> playerSubclass_;
     bool keyPressExits_ = false;
     bool mouseMoveExits_ = true;
     // Cursor position at the first movement the player window saw in screensaver mode (0, 0: none).
@@ -389,15 +337,7 @@ private:
     HWND embeddingParent_ = nullptr;
     std::wstring contextMenuMode_ = L"function";
     std::wstring trayMenuMode_ = L"function";
-    ButtonMode leftButtonMode_ = ButtonMode::Ignore;
-    ButtonMode middleButtonMode_ = ButtonMode::Ignore;
-    ButtonMode rightButtonMode_ = ButtonMode::Ignore;
-    int playerWidth_ = 0;
-    int playerHeight_ = 0;
-    COLORREF surroundColor_ = 0;
-    bool paintSurround_ = false;
     std::wstring title_;
-    int lastAlpha_ = 255;
     bool closeFromSystemMenu_ = false;
     std::vector<RECT> monitors_;
     int currentMonitor_ = 0;
@@ -406,17 +346,8 @@ private:
     int playerCalls_ = 0;
     bool closePending_ = false;
     MenuBar menuBar_;
-    // Dragging (form_drag.cpp): armed by startDrag or a drag-mode press, active from a press to
-    // its release. The start values are in screen coordinates.
-    bool dragActive_ = false;
-    int dragStartCursorX_ = 0;
-    int dragStartCursorY_ = 0;
-    int dragStartLeft_ = 0;
-    int dragStartTop_ = 0;
-    bool dragDisarmsAtEnd_ = false;
-    // The mouse capture a drag holds, on the window whose procedure does the drag handling. Null
-    // before the capture is given up, so the capture change that the release causes is ours.
-    std::unique_ptr<CaptureGuard> dragCapture_;
+    // The mouse buttons' modes and dragging (its slots in form_drag.cpp).
+    DragTracker drag_{*this};
 };
 
 } // namespace vz

@@ -1,25 +1,13 @@
 // Creating a form's windows and player from its settings, then loading its movie.
 #include "forms/form.h"
 #include "forms/form_placement.h"
+#include "forms/form_window_styles.h"
 #include "forms/movie_loader.h"
 #include "forms/window_dpi.h"
 #include "platform/colour.h"
 #include "platform/trace.h"
 
 namespace vz {
-
-namespace {
-
-constexpr std::uint32_t kBorderBits[] = {
-    kStyleBorderStandard,     kStyleBorderSizeableStandard, kStyleBorderTool,
-    kStyleBorderSizeableTool, kStyleBorderDialog,           kStyleBorderNone,
-};
-
-bool transparentStartsHidden(std::uint32_t flags) {
-    return (flags & kStyleVisible) == 0;
-}
-
-} // namespace
 
 bool Form::isPreview() const {
     if (!embeddingParent_) {
@@ -33,7 +21,7 @@ bool Form::isPreview() const {
 
 bool Form::createFromSettings(HINSTANCE instance, FormSettings settings, const std::wstring& tempFolder) {
     instance_ = instance;
-    if (!startFadeThread()) {
+    if (!fader_.start()) {
         return false;
     }
 
@@ -41,61 +29,16 @@ bool Form::createFromSettings(HINSTANCE instance, FormSettings settings, const s
     const FormPlacement place =
         computePlacement(settings, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN));
 
-    std::uint32_t flags = 0;
-    if (settings.maximizeBox) {
-        flags |= kStyleMaximizeBox;
-    }
-    if (settings.minimizeBox) {
-        flags |= kStyleMinimizeBox;
-    }
-    if (settings.systemMenu) {
-        flags |= kStyleSystemMenu;
-    }
-    if (settings.borderStyle >= 0 && settings.borderStyle <= 5) {
-        flags |= kBorderBits[settings.borderStyle];
-    }
-    if (settings.initialState == InitialState::Minimised) {
-        flags |= kStyleStartMinimized;
-    } else if (settings.initialState == InitialState::Maximised) {
-        flags |= kStyleStartMaximized;
-    }
     escapeCloses_ = settings.escapeCloses;
     altF4Closes_ = settings.altF4Closes;
-    if (settings.visibleAtStart) {
-        flags |= kStyleVisible;
-    }
-    if (settings.alwaysOnTop) {
-        flags |= kStyleTopmost;
-    }
-    if (settings.scalingOn) {
-        flags |= kStyleScaling;
-    }
-    if (settings.showAllScaling) {
-        flags |= kStyleShowAll;
-    }
-    if (settings.fixedPlayerSize) {
-        flags |= kStyleFixedPlayerSize;
-        playerWidth_ = settings.playerWidth;
-        playerHeight_ = settings.playerHeight;
-        surroundColor_ = colorRefFromRgb(settings.surroundColor);
-    }
-    if (settings.windowType == WindowType::Layered) {
-        flags |= kStyleLayered;
-    } else if (settings.windowType == WindowType::Shaped) {
-        flags |= kStyleShaped;
-    } else if (settings.windowType == WindowType::Transparent) {
-        transparent = true;
-    }
-    styleFlags_ = flags;
-
-    const bool fades = (flags & kStyleLayered) != 0 || transparent;
-    fadeIn_.store(fades && settings.fadeIn == 1);
-    fadeOut_.store(fades && settings.fadeOut == 1);
-    fadeStepMs_.store(10);
-    targetAlpha_.store(settings.alpha);
-    leftButtonMode_ = settings.leftButton;
-    middleButtonMode_ = settings.middleButton;
-    rightButtonMode_ = settings.rightButton;
+    topmost_ = settings.alwaysOnTop;
+    shaped_ = settings.windowType == WindowType::Shaped;
+    transparent = settings.windowType == WindowType::Transparent;
+    const bool fades = settings.windowType == WindowType::Layered || transparent;
+    fader_.configure(fades && settings.fadeIn == 1, fades && settings.fadeOut == 1, settings.alpha);
+    drag_.setMode(MouseButton::Left, settings.leftButton);
+    drag_.setMode(MouseButton::Middle, settings.middleButton);
+    drag_.setMode(MouseButton::Right, settings.rightButton);
 
     HWND owner = id_ == 0 ? services_.hiddenOwnerWindow() : ownerWindow_;
     const bool fullScreen = id_ == 0 && (services_.kioskMode() || services_.screensaverCoversScreen());
@@ -105,19 +48,17 @@ bool Form::createFromSettings(HINSTANCE instance, FormSettings settings, const s
                                      : createWindowed(instance, place.x, place.y, place.width, place.height,
                                                       settings, owner, fullScreen);
 
-    if (playerWindow_) {
-        subclassPlayer();
-    }
+    surface_->subclass();
+    HWND playerWindow = surface_->window();
 
     bool loaded = false;
     if (created) {
-        paintSurround_ = true;
-        player_.putStandardMenu(playerWindow_, true);
+        player_.putStandardMenu(playerWindow, true);
         SetWindowTextW(formWindow_.get(), settings.title.c_str());
         title_ = settings.title;
 
         const std::wstring workingDirectory = services_.workingDirectory();
-        player_.setResourceHandler(playerWindow_, [workingDirectory](const std::wstring& url) {
+        player_.setResourceHandler(playerWindow, [workingDirectory](const std::wstring& url) {
             return answerResourceRequest(url, workingDirectory);
         });
 
@@ -137,66 +78,34 @@ bool Form::createFromSettings(HINSTANCE instance, FormSettings settings, const s
             version && *version <= 8) {
             request.bridgeMovie = services_.bridgeMovie();
         }
-        loaded = loadMovie(player_, playerWindow_, std::move(request));
+        loaded = loadMovie(player_, playerWindow, std::move(request));
         if (loaded) {
-            movieLoaded_.store(true);
+            fader_.movieLoaded();
         }
     }
 
     if (created && !loaded) {
         VZ_TRACE_ERROR(L"load the form's movie", 0);
     }
-    if (id_ == 0 && playerWindow_) {
-        HWND inner = player_.innerWindow(playerWindow_);
-        SetFocus(inner ? inner : playerWindow_);
+    if (id_ == 0 && playerWindow) {
+        HWND inner = player_.innerWindow(playerWindow);
+        SetFocus(inner ? inner : playerWindow);
     }
     return created && loaded;
 }
 
 bool Form::createWindowed(HINSTANCE instance, int x, int y, int width, int height,
                           const FormSettings& settings, HWND ownerWindow, bool fullScreen) {
-    const std::uint32_t flags = styleFlags_;
-    DWORD style = WS_CLIPCHILDREN | WS_CAPTION;
-    if (flags & kStyleMinimizeBox) {
-        style |= WS_MINIMIZEBOX;
+    auto made = std::make_unique<WindowedPlayerSurface>(player_, playerSink());
+    WindowedPlayerSurface& surface = *made;
+    surface_ = std::move(made);
+    if (settings.fixedPlayerSize) {
+        surface.setFixedSize(settings.playerWidth, settings.playerHeight,
+                             colorRefFromRgb(settings.surroundColor));
     }
-    if (flags & kStyleMaximizeBox) {
-        style |= WS_MAXIMIZEBOX;
-    }
-    if (flags & kStyleSystemMenu) {
-        style |= WS_SYSMENU;
-    }
-    DWORD exStyle = 0;
-    if (settings.popupFrame) {
-        style = WS_POPUP | WS_CLIPCHILDREN | WS_BORDER | WS_SYSMENU;
-    }
-    if (flags & kStyleBorderSizeableStandard) {
-        style |= WS_THICKFRAME;
-    } else if (flags & kStyleBorderTool) {
-        exStyle = WS_EX_TOOLWINDOW;
-    } else if (flags & kStyleBorderSizeableTool) {
-        style |= WS_THICKFRAME;
-        exStyle = WS_EX_TOOLWINDOW;
-    } else if (flags & kStyleBorderDialog) {
-        style = settings.popupFrame ? (WS_POPUP | WS_CLIPCHILDREN | WS_DLGFRAME)
-                                    : (WS_CLIPCHILDREN | WS_CAPTION | WS_SYSMENU);
-    } else if (flags & kStyleBorderNone) {
-        style = WS_POPUP | WS_CLIPCHILDREN | WS_SYSMENU;
-    }
-    if (flags & kStyleLayered) {
-        exStyle |= WS_EX_LAYERED;
-    }
-    if (flags & kStyleShaped) {
-        style = WS_POPUP | WS_CLIPCHILDREN | WS_SYSMENU;
-    }
-    if (flags & kStyleStartMinimized) {
-        style |= WS_MINIMIZE;
-    } else if (flags & kStyleStartMaximized) {
-        style |= WS_MAXIMIZE;
-    }
-    if (flags & kStyleVisible) {
-        style |= WS_VISIBLE;
-    }
+    const WindowStyles styles = formWindowStyles(settings);
+    DWORD style = styles.style;
+    DWORD exStyle = styles.exStyle;
 
     int windowWidth = 0;
     int windowHeight = 0;
@@ -248,20 +157,20 @@ bool Form::createWindowed(HINSTANCE instance, int x, int y, int width, int heigh
         fitFrameToDpi(window, width, height, style | WS_CLIPCHILDREN, exStyle);
     }
     // An embedded or screen-saver form keeps the size it was given: the start state does not apply.
-    const bool startState = (flags & kStyleVisible) && !embeddingParent_ && !screensaverScreen;
-    if (startState && (flags & kStyleStartMaximized)) {
+    const bool startState = settings.visibleAtStart && !embeddingParent_ && !screensaverScreen;
+    if (startState && settings.initialState == InitialState::Maximised) {
         ShowWindow(window, SW_SHOWMAXIMIZED);
-    } else if (startState && (flags & kStyleStartMinimized)) {
+    } else if (startState && settings.initialState == InitialState::Minimised) {
         ShowWindow(window, SW_SHOWMINIMIZED);
     }
 
-    if (flags & kStyleLayered) {
-        const int start = fadeIn_.load() ? 0 : targetAlpha_.load();
+    if (settings.windowType == WindowType::Layered) {
+        const int start = fader_.fadeInEnabled() ? 0 : fader_.targetAlpha();
         setOpacity(start);
-        currentAlpha_.store(start);
+        fader_.setCurrentAlpha(start);
     }
 
-    if (flags & kStyleShaped) {
+    if (shaped_) {
         if (!settings.maskImage || !makeMaskBitmap(*settings.maskImage)) {
             VZ_TRACE_ERROR(L"make the shaped form's mask", 0);
             return false;
@@ -270,21 +179,15 @@ bool Form::createWindowed(HINSTANCE instance, int x, int y, int width, int heigh
     }
 
     UpdateWindow(window);
-    if (flags & kStyleTopmost) {
+    if (topmost_) {
         SetWindowPos(window, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOACTIVATE | SWP_NOMOVE | SWP_NOSIZE);
     }
 
     RECT client{};
     GetClientRect(window, &client);
-    playerWindow_ = player_.createWindowedPlayer(window, client);
-    if (!playerWindow_) {
+    if (!surface.create(window, client)) {
         VZ_TRACE_ERROR(L"create the player window", 0);
         return false;
-    }
-    player_.putWMode(playerWindow_, L"opaque");
-    if (flags & kStyleFixedPlayerSize) {
-        MoveWindow(playerWindow_, client.right / 2 - playerWidth_ / 2, client.bottom / 2 - playerHeight_ / 2,
-                   playerWidth_, playerHeight_, TRUE);
     }
     return true;
 }
@@ -302,12 +205,14 @@ void Form::fitFrameToDpi(HWND window, int clientWidth, int clientHeight, DWORD s
                  SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
-bool Form::createTransparent(HINSTANCE instance, int x, int y, int width, int height, const FormSettings&,
-                             HWND ownerWindow) {
+bool Form::createTransparent(HINSTANCE instance, int x, int y, int width, int height,
+                             const FormSettings& settings, HWND ownerWindow) {
     if (!player_.transparencyAvailable()) {
         return false;
     }
-    const std::uint32_t flags = styleFlags_;
+    auto surface = std::make_unique<TransparentPlayerSurface>(player_, playerSink());
+    TransparentPlayerSurface& player = *surface;
+    surface_ = std::move(surface);
     HWND window = CreateWindowExW(WS_EX_LAYERED, kFormWindowClass, L"", WS_VISIBLE | WS_SYSMENU, x, y, width,
                                   height, ownerWindow, nullptr, instance, this);
     if (!window) {
@@ -317,8 +222,7 @@ bool Form::createTransparent(HINSTANCE instance, int x, int y, int width, int he
     SetWindowLongPtrW(window, GWL_EXSTYLE, GetWindowLongPtrW(window, GWL_EXSTYLE) | WS_EX_LAYERED);
     SetLayeredWindowAttributes(window, 0, 0, LWA_ALPHA);
 
-    playerWindow_ = player_.createTransparentPlayer(window, x, y, width, height);
-    if (!playerWindow_) {
+    if (!player.create(window, x, y, width, height)) {
         VZ_TRACE_ERROR(L"create the transparent player window", 0);
         return false;
     }
@@ -326,26 +230,22 @@ bool Form::createTransparent(HINSTANCE instance, int x, int y, int width, int he
     if (id_ == 0 && !embeddingParent_ && !services_.screensaverCoversScreen()) {
         services_.showSplash();
     }
-    UpdateWindow(playerWindow_);
     int show = SW_SHOW;
-    if (transparentStartsHidden(flags)) {
+    if (!settings.visibleAtStart) {
         show = SW_HIDE;
-    } else if (flags & kStyleStartMinimized) {
+    } else if (settings.initialState == InitialState::Minimised) {
         show = SW_MINIMIZE;
-    } else if (flags & kStyleStartMaximized) {
+    } else if (settings.initialState == InitialState::Maximised) {
         show = SW_SHOWMAXIMIZED;
     }
-    ShowWindow(playerWindow_, show);
-    if (flags & kStyleTopmost) {
-        SetWindowPos(playerWindow_, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOACTIVATE | SWP_NOMOVE | SWP_NOSIZE);
-    }
-    int target = targetAlpha_.load();
+    player.start(show, topmost_);
+    int target = fader_.targetAlpha();
     target = target < 0 ? 0 : (target > 255 ? 255 : target);
-    targetAlpha_.store(target);
+    fader_.setTargetAlpha(target);
     setOpacity(target);
-    const int start = fadeIn_.load() ? 0 : target;
+    const int start = fader_.fadeInEnabled() ? 0 : target;
     setOpacity(start);
-    currentAlpha_.store(start);
+    fader_.setCurrentAlpha(start);
     SetFocus(window);
     return true;
 }

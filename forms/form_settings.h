@@ -21,6 +21,20 @@ enum class WindowType : std::int32_t {
     Transparent = 3, // the movie's own alpha over the desktop
 };
 
+// The frame of the form window. Any other stored number makes a standard frame.
+enum class BorderStyle : std::int32_t {
+    Standard = 0,
+    SizeableStandard = 1,
+    Tool = 2,
+    SizeableTool = 3,
+    Dialog = 4,
+    None = 5,
+};
+
+// The border style slot's names: "standard", "sizeablestandard", "tool", "sizeabletool",
+// "dialog", "noborder"; nothing for any other text (the names are exact).
+std::optional<BorderStyle> borderStyleFromName(const std::wstring& name);
+
 // Any other stored number starts the window in its normal state.
 enum class InitialState : std::int32_t {
     Normal = 0,
@@ -35,6 +49,9 @@ enum class ButtonMode : std::int32_t {
     Drag = 2,   // the press drags the window
 };
 
+// The button slots' keywords: "send", "ignore", "drag"; nothing for any other text.
+std::optional<ButtonMode> buttonModeFromName(const std::wstring& name);
+
 struct FormSettings {
     std::wstring name;
     bool centred = false;
@@ -45,7 +62,7 @@ struct FormSettings {
     std::int32_t height = 0;
     std::int32_t sizeUnit = 0; // 0 pixels, 1 percent of the primary screen
     WindowType windowType = WindowType::Normal;
-    std::int32_t borderStyle = 0; // 0 standard, 1 sizeable, 2 tool, 3 sizeable tool, 4 dialog, 5 none
+    BorderStyle borderStyle = BorderStyle::Standard;
     bool maximizeBox = false;
     bool minimizeBox = false;
     bool systemMenu = false;

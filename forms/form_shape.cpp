@@ -42,11 +42,11 @@ void Form::setShapeAt(const std::wstring& x, const std::wstring& y, const std::w
         return;
     }
     applyShape(decimalToInt(x), decimalToInt(y));
-    styleFlags_ |= kStyleShaped;
+    shaped_ = true;
 }
 
 void Form::clearShape() {
-    styleFlags_ &= ~static_cast<std::uint32_t>(kStyleShaped);
+    shaped_ = false;
     SetWindowRgn(formWindow_.get(), nullptr, TRUE);
 }
 

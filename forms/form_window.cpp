@@ -28,11 +28,6 @@ void traceWithId(const wchar_t* format, std::int32_t id) {
 
 } // namespace
 
-bool Form::isPlayerWindow(HWND window) const {
-    return window && playerWindow_ &&
-           (window == playerWindow_ || window == player_.innerWindow(playerWindow_));
-}
-
 bool registerFormWindowClass(HINSTANCE instance) {
     WNDCLASSEXW wc{};
     wc.cbSize = sizeof(wc);
@@ -71,7 +66,7 @@ LRESULT Form::onMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
     case WM_NCCREATE:
         VZ_INVARIANT(!formWindow_, "a form makes one window");
         formWindow_.reset(window);
-        fadeTarget_.store(window);
+        fader_.setTarget(window);
         break;
     case WM_DESTROY:
         onWindowDestroyed(window);
@@ -80,16 +75,12 @@ LRESULT Form::onMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
         break;
     case WM_NCDESTROY:
         // Only reached when the window went before WM_DESTROY could detach it (a failed creation).
-        fadeTarget_.store(nullptr);
+        fader_.setTarget(nullptr);
         (void)formWindow_.release();
         break;
     case WM_MOVE:
     case WM_MOVING:
-        if (transparent && playerWindow_) {
-            RECT r{};
-            GetWindowRect(window, &r);
-            SendMessageW(playerWindow_, WM_MOVE, 0, MAKELPARAM(r.left, r.top));
-        }
+        surface_->formMoved(window);
         raiseFormReposition();
         break;
     case WM_SIZING:
@@ -109,7 +100,7 @@ LRESULT Form::onMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
         return 0;
     case WM_KILLFOCUS:
         // Focus moving into the form's own player is no loss of focus.
-        if (!isPlayerWindow(reinterpret_cast<HWND>(wParam))) {
+        if (!surface_->isPlayerWindow(reinterpret_cast<HWND>(wParam))) {
             raiseFormChangeFocus(false);
         }
         traceWithId(L"killfocus main form %d\n", id_);
@@ -128,7 +119,7 @@ LRESULT Form::onMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
     case WM_CANCELMODE:
         // The system's word that a modal box or menu is opening over this form: the drag, whose
         // capture is on the player window, ends.
-        abandonDrag();
+        drag_.abandon();
         break;
     case WM_GETMINMAXINFO:
         if (sizeLimitsOn_) {
@@ -189,11 +180,11 @@ void Form::onWindowDestroyed(HWND window) {
     if (id_ == 0) {
         services_.mainWindowDestroyed();
         // However the main window goes, the run ends after this message.
-        exitRequested_.store(true);
+        exitRequested_ = true;
     }
     // The window goes whoever destroys it (the main form's window takes the forms it owns along),
     // and its child windows go with it: none of them is ours to destroy again.
-    fadeTarget_.store(nullptr);
+    fader_.setTarget(nullptr);
     if (formWindow_.get() == window) {
         (void)formWindow_.release();
     }
@@ -300,29 +291,13 @@ void Form::onDpiChanged(const RECT& suggested) {
 void Form::placePlayer() {
     RECT client{};
     GetClientRect(formWindow_.get(), &client);
-    int height = client.bottom;
     if (statusBarShown_ && statusBar_) {
         SendMessageW(statusBar_.get(), WM_SIZE, SIZE_RESTORED, 0);
         RECT bar{};
         GetClientRect(statusBar_.get(), &bar);
-        height -= bar.bottom;
+        client.bottom -= bar.bottom;
     }
-    if (!playerWindow_) {
-        return;
-    }
-    if (transparent) {
-        // The player is a pop-up over the form's rectangle: it follows size and position.
-        RECT r{};
-        GetWindowRect(formWindow_.get(), &r);
-        MoveWindow(playerWindow_, r.left, r.top, r.right - r.left, r.bottom - r.top, TRUE);
-        return;
-    }
-    if (styleFlags_ & kStyleFixedPlayerSize) {
-        MoveWindow(playerWindow_, client.right / 2 - playerWidth_ / 2, height / 2 - playerHeight_ / 2,
-                   playerWidth_, playerHeight_, TRUE);
-    } else {
-        MoveWindow(playerWindow_, 0, 0, client.right, height, TRUE);
-    }
+    surface_->place(formWindow_.get(), client);
 }
 
 void Form::onPaint() {
@@ -331,14 +306,8 @@ void Form::onPaint() {
     if (!dc) {
         return;
     }
-    if ((styleFlags_ & kStyleFixedPlayerSize) && paintSurround_) {
-        RECT client{};
-        GetClientRect(formWindow_.get(), &client);
-        UniqueBrush brush(CreateSolidBrush(surroundColor_));
-        SelectObjectGuard select(dc, brush.get());
-        Rectangle(dc, client.left, client.top, client.right, client.bottom);
-    }
-    if ((styleFlags_ & kStyleShaped) && movieLoaded_.load() && shapeBitmap_) {
+    surface_->paint(dc, formWindow_.get());
+    if (shaped_ && fader_.isMovieLoaded() && shapeBitmap_) {
         BITMAP bm{};
         GetObjectW(shapeBitmap_.get(), sizeof(bm), &bm);
         UniqueDc memory(CreateCompatibleDC(dc));
@@ -354,8 +323,8 @@ void Form::onClose() {
         closeFromSystemMenu_ = false;
         if (id_ == 0) {
             raiseAppExit();
-        } else if (playerWindow_) {
-            player_.stop(playerWindow_);
+        } else if (surface_->window()) {
+            player_.stop(surface_->window());
         }
         raiseFormClose();
         return;
@@ -370,8 +339,8 @@ void Form::onClose() {
 }
 
 void Form::onNotify(const NMHDR* header, LRESULT& result, bool& handled) {
-    if (!header || header->code != kFlashCallNotifyCode || !playerWindow_ ||
-        header->hwndFrom != playerWindow_) {
+    if (!header || header->code != kFlashCallNotifyCode || !surface_->window() ||
+        header->hwndFrom != surface_->window()) {
         return;
     }
     const auto* notice = reinterpret_cast<const FlashCallNotification*>(header);
@@ -381,24 +350,13 @@ void Form::onNotify(const NMHDR* header, LRESULT& result, bool& handled) {
     const std::wstring_view request =
         notice->request ? std::wstring_view(notice->request) : std::wstring_view();
     std::optional<std::wstring> answer = services_.handleFlashCall(*this, request);
-    if (!answer || !playerWindow_) {
+    if (!answer || !surface_->window()) {
         // No answer for this request: the player sees no result.
         return;
     }
-    player_.setReturnValue(playerWindow_, *answer);
+    player_.setReturnValue(surface_->window(), *answer);
     result = 1;
     handled = true;
-}
-
-void Form::subclassPlayer() {
-    HWND target = transparent ? playerWindow_ : player_.innerWindow(playerWindow_);
-    if (target) {
-        playerSubclass_.attach(target, *this);
-    }
-}
-
-void Form::unsubclassPlayer() {
-    playerSubclass_.detach();
 }
 
 void Form::applyScreensaverRules(UINT message) {
@@ -417,7 +375,7 @@ void Form::applyScreensaverRules(UINT message) {
         break;
     case WM_LBUTTONDOWN:
         // Only a press the player receives (send mode) counts.
-        if (leftButtonMode_ != ButtonMode::Send) {
+        if (drag_.mode(MouseButton::Left) != ButtonMode::Send) {
             return;
         }
         input = ScreensaverInput::LeftButtonDown;
@@ -442,11 +400,7 @@ LRESULT Form::onPlayerMessage(HWND window, UINT message, WPARAM wParam, LPARAM l
     }
     switch (message) {
     case WM_MOVE:
-        if (transparent && formWindow_) {
-            RECT r{};
-            GetWindowRect(formWindow_.get(), &r);
-            MoveWindow(window, r.left, r.top, r.right - r.left, r.bottom - r.top, TRUE);
-        }
+        surface_->playerMoved(formWindow_.get());
         traceText(L"subclass wm_move\n");
         break;
     case WM_SETFOCUS:
@@ -454,7 +408,8 @@ LRESULT Form::onPlayerMessage(HWND window, UINT message, WPARAM wParam, LPARAM l
         return 0;
     case WM_KILLFOCUS: {
         HWND gaining = reinterpret_cast<HWND>(wParam);
-        const bool staysInForm = gaining && (gaining == formWindow_.get() || isPlayerWindow(gaining));
+        const bool staysInForm =
+            gaining && (gaining == formWindow_.get() || surface_->isPlayerWindow(gaining));
         if (!staysInForm) {
             raiseFormChangeFocus(false);
         }
@@ -470,15 +425,13 @@ LRESULT Form::onPlayerMessage(HWND window, UINT message, WPARAM wParam, LPARAM l
         }
         break;
     case WM_MOUSEMOVE:
-        if (dragActive_ && dragArmed_) {
-            dragTo(lParam);
-        }
+        drag_.onMouseMove(lParam);
         break;
     case WM_CAPTURECHANGED:
-        onDragCaptureChanged(window, reinterpret_cast<HWND>(lParam));
+        drag_.onCaptureChanged(window, reinterpret_cast<HWND>(lParam));
         break;
     case WM_CANCELMODE:
-        abandonDrag();
+        drag_.abandon();
         break;
     case WM_LBUTTONDOWN:
     case WM_LBUTTONUP:
@@ -486,7 +439,7 @@ LRESULT Form::onPlayerMessage(HWND window, UINT message, WPARAM wParam, LPARAM l
     case WM_MBUTTONUP:
     case WM_RBUTTONDOWN:
     case WM_RBUTTONUP:
-        if (onPlayerButton(window, message, lParam)) {
+        if (drag_.onButton(window, message, lParam)) {
             return 0;
         }
         if (message == WM_RBUTTONUP) {

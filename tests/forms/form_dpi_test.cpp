@@ -17,7 +17,7 @@ protected:
         s.y = 50;
         s.width = 240;
         s.height = 180;
-        s.borderStyle = 1;
+        s.borderStyle = BorderStyle::SizeableStandard;
         s.popupFrame = false;
         s.systemMenu = true;
         s.visibleAtStart = true;

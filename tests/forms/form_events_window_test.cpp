@@ -74,7 +74,7 @@ protected:
         s.y = 100;
         s.width = 200;
         s.height = 150;
-        s.borderStyle = 1;
+        s.borderStyle = BorderStyle::SizeableStandard;
         s.visibleAtStart = true;
         s.alpha = 255;
         s.windowType = type;

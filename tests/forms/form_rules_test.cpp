@@ -1,11 +1,14 @@
 // The forms' portable rules, native in every tree: placement from the form record, scale names,
 // the older movies' file names, the bridge movie's id stamp and the resource request paths.
 #include "forms/form_placement.h"
+#include "forms/form_settings.h"
 #include "forms/movie_files.h"
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
+#include <utility>
 
 namespace vz {
 namespace {
@@ -143,6 +146,34 @@ TEST(MovieFilesTest, ResourceRoutes) {
     };
     for (const Case& c : cases) {
         EXPECT_EQ(resourceRoute(c.url), c.route) << std::string(c.url.begin(), c.url.end());
+    }
+}
+
+// Catches a name mapped to the wrong style or mode, a name matched loosely (the slots' names are
+// exact), and a text that names nothing taken for something.
+TEST(FormSettingsNamesTest, BorderStylesAndButtonModesByName) {
+    const std::pair<const wchar_t*, std::optional<BorderStyle>> borders[] = {
+        {L"standard", BorderStyle::Standard},
+        {L"sizeablestandard", BorderStyle::SizeableStandard},
+        {L"tool", BorderStyle::Tool},
+        {L"sizeabletool", BorderStyle::SizeableTool},
+        {L"dialog", BorderStyle::Dialog},
+        {L"noborder", BorderStyle::None},
+        {L"Standard", std::nullopt},
+        {L"none", std::nullopt},
+        {L"", std::nullopt},
+        {L"tool ", std::nullopt},
+    };
+    for (const auto& [name, style] : borders) {
+        EXPECT_EQ(borderStyleFromName(name), style) << std::wstring(name).size();
+    }
+    const std::pair<const wchar_t*, std::optional<ButtonMode>> modes[] = {
+        {L"send", ButtonMode::Send}, {L"ignore", ButtonMode::Ignore},
+        {L"drag", ButtonMode::Drag}, {L"Drag", std::nullopt},
+        {L"", std::nullopt},
+    };
+    for (const auto& [name, mode] : modes) {
+        EXPECT_EQ(buttonModeFromName(name), mode);
     }
 }
 

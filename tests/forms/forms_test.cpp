@@ -144,7 +144,7 @@ TEST_F(FormTest, ClientAreaHasTheRecordSizeAtTheRecordPosition) {
 TEST_F(FormTest, KioskMainFormIsABorderlessScreenForItsWholeLife) {
     services.kiosk = true;
     FormSettings s = basicSettings();
-    s.borderStyle = 1;
+    s.borderStyle = BorderStyle::SizeableStandard;
     s.minimizeBox = s.maximizeBox = s.systemMenu = true;
     Form* main = make(0, s);
     HWND w = main->getWindow();
@@ -172,24 +172,24 @@ TEST_F(FormTest, WindowStylesFollowBorderStyleAndPopupFrame) {
     const DWORD buttons = WS_MINIMIZEBOX | WS_MAXIMIZEBOX | WS_SYSMENU;
     const DWORD popup = WS_POPUP | WS_CLIPCHILDREN | WS_BORDER | WS_SYSMENU;
     struct Case {
-        int border;
+        BorderStyle border;
         bool popupFrame;
         DWORD style;
         DWORD exStyle;
     };
     const Case cases[] = {
-        {0, false, caption | buttons, 0},
-        {1, false, caption | buttons | WS_THICKFRAME, 0},
-        {2, false, caption | buttons, WS_EX_TOOLWINDOW},
-        {3, false, caption | buttons | WS_THICKFRAME, WS_EX_TOOLWINDOW},
-        {4, false, WS_CLIPCHILDREN | WS_CAPTION | WS_SYSMENU, 0},
-        {5, false, WS_POPUP | WS_CLIPCHILDREN | WS_SYSMENU, 0},
-        {0, true, popup, 0},
-        {1, true, popup | WS_THICKFRAME, 0},
-        {2, true, popup, WS_EX_TOOLWINDOW},
-        {3, true, popup | WS_THICKFRAME, WS_EX_TOOLWINDOW},
-        {4, true, WS_POPUP | WS_CLIPCHILDREN | WS_DLGFRAME, 0},
-        {5, true, WS_POPUP | WS_CLIPCHILDREN | WS_SYSMENU, 0},
+        {BorderStyle::Standard, false, caption | buttons, 0},
+        {BorderStyle::SizeableStandard, false, caption | buttons | WS_THICKFRAME, 0},
+        {BorderStyle::Tool, false, caption | buttons, WS_EX_TOOLWINDOW},
+        {BorderStyle::SizeableTool, false, caption | buttons | WS_THICKFRAME, WS_EX_TOOLWINDOW},
+        {BorderStyle::Dialog, false, WS_CLIPCHILDREN | WS_CAPTION | WS_SYSMENU, 0},
+        {BorderStyle::None, false, WS_POPUP | WS_CLIPCHILDREN | WS_SYSMENU, 0},
+        {BorderStyle::Standard, true, popup, 0},
+        {BorderStyle::SizeableStandard, true, popup | WS_THICKFRAME, 0},
+        {BorderStyle::Tool, true, popup, WS_EX_TOOLWINDOW},
+        {BorderStyle::SizeableTool, true, popup | WS_THICKFRAME, WS_EX_TOOLWINDOW},
+        {BorderStyle::Dialog, true, WS_POPUP | WS_CLIPCHILDREN | WS_DLGFRAME, 0},
+        {BorderStyle::None, true, WS_POPUP | WS_CLIPCHILDREN | WS_SYSMENU, 0},
     };
     const DWORD mask = WS_POPUP | WS_CLIPCHILDREN | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_MINIMIZEBOX |
                        WS_MAXIMIZEBOX;
@@ -199,7 +199,8 @@ TEST_F(FormTest, WindowStylesFollowBorderStyleAndPopupFrame) {
         s.popupFrame = c.popupFrame;
         s.minimizeBox = s.maximizeBox = s.systemMenu = true;
         Form* form = make(static_cast<std::int32_t>(forms.size()) + 1, s);
-        SCOPED_TRACE(testing::Message() << "border " << c.border << " popup " << c.popupFrame);
+        SCOPED_TRACE(testing::Message()
+                     << "border " << static_cast<int>(c.border) << " popup " << c.popupFrame);
         EXPECT_EQ(static_cast<DWORD>(GetWindowLongPtrW(form->getWindow(), GWL_STYLE)) & mask, c.style);
         EXPECT_EQ(static_cast<DWORD>(GetWindowLongPtrW(form->getWindow(), GWL_EXSTYLE)) &
                       static_cast<DWORD>(WS_EX_TOOLWINDOW | WS_EX_LAYERED),
@@ -244,7 +245,15 @@ TEST_F(FormTest, FixedPlayerSizeCentresThePlayer) {
     EXPECT_EQ(r.left, 320 / 2 - 101 / 2);
     EXPECT_EQ(r.top, 200 / 2 - 51 / 2);
     EXPECT_EQ(r.right - r.left, 101);
-    EXPECT_TRUE(form->styleFlags() & kStyleFixedPlayerSize);
+    // A resize keeps the size, centred anew.
+    form->setWidth(L"600");
+    GetWindowRect(form->playerWindow(), &r);
+    MapWindowPoints(nullptr, form->getWindow(), reinterpret_cast<POINT*>(&r), 2);
+    RECT client{};
+    GetClientRect(form->getWindow(), &client);
+    EXPECT_EQ(r.left, client.right / 2 - 101 / 2);
+    EXPECT_EQ(r.right - r.left, 101);
+    EXPECT_EQ(r.bottom - r.top, 51);
 }
 
 // Catches a player that does not follow the form's client area when the form is resized.

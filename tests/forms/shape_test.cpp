@@ -91,7 +91,7 @@ TEST_F(ShapeTest, SetShapeSetShapeAtAndClearShape) {
 
     form->setShape(ring);
     EXPECT_EQ(regionPicture(window, 5, 5), kRing);
-    EXPECT_TRUE(form->styleFlags() & kStyleShaped);
+    EXPECT_TRUE(form->shaped());
     // Nothing of the window beyond the mask stays.
     EXPECT_EQ(regionPicture(window, 40, 30, 0, 0)[10], std::string(40, '.'));
 
@@ -114,7 +114,7 @@ TEST_F(ShapeTest, SetShapeSetShapeAtAndClearShape) {
 
     form->clearShape();
     EXPECT_FALSE(hasRegion(window));
-    EXPECT_FALSE(form->styleFlags() & kStyleShaped);
+    EXPECT_FALSE(form->shaped());
 
     // After a clear, a new shape applies again.
     form->setShape(ring);
@@ -128,7 +128,7 @@ TEST_F(ShapeTest, AllBlackMaskHidesTheWindow) {
     form->setShape(writeMask(L"black.bmp", maskFile({"....", "...."})));
     UniqueRegion region(CreateRectRgn(0, 0, 0, 0));
     EXPECT_EQ(GetWindowRgn(form->getWindow(), region.get()), NULLREGION);
-    EXPECT_TRUE(form->styleFlags() & kStyleShaped);
+    EXPECT_TRUE(form->shaped());
 }
 
 } // namespace

@@ -60,7 +60,7 @@ protected:
     struct Style {
         const char* what;
         Kind kind;
-        std::int32_t border;
+        BorderStyle border;
         bool popupFrame;
     };
 
@@ -90,18 +90,18 @@ protected:
     // the form's own size handling keeps them within the limits.
     static std::vector<Style> styles() {
         return {
-            {"standard", Kind::Windowed, 0, false},
-            {"sizeable", Kind::Windowed, 1, false},
-            {"tool", Kind::Windowed, 2, false},
-            {"sizeable tool", Kind::Windowed, 3, false},
-            {"dialog", Kind::Windowed, 4, false},
-            {"no border", Kind::Windowed, 5, false},
-            {"pop-up frame, standard", Kind::Windowed, 0, true},
-            {"pop-up frame, sizeable", Kind::Windowed, 1, true},
-            {"pop-up frame, dialog", Kind::Windowed, 4, true},
-            {"shaped", Kind::Shaped, 0, false},
-            {"transparent", Kind::Transparent, 0, false},
-            {"kiosk main form", Kind::KioskMain, 1, false},
+            {"standard", Kind::Windowed, BorderStyle::Standard, false},
+            {"sizeable", Kind::Windowed, BorderStyle::SizeableStandard, false},
+            {"tool", Kind::Windowed, BorderStyle::Tool, false},
+            {"sizeable tool", Kind::Windowed, BorderStyle::SizeableTool, false},
+            {"dialog", Kind::Windowed, BorderStyle::Dialog, false},
+            {"no border", Kind::Windowed, BorderStyle::None, false},
+            {"pop-up frame, standard", Kind::Windowed, BorderStyle::Standard, true},
+            {"pop-up frame, sizeable", Kind::Windowed, BorderStyle::SizeableStandard, true},
+            {"pop-up frame, dialog", Kind::Windowed, BorderStyle::Dialog, true},
+            {"shaped", Kind::Shaped, BorderStyle::Standard, false},
+            {"transparent", Kind::Transparent, BorderStyle::Standard, false},
+            {"kiosk main form", Kind::KioskMain, BorderStyle::SizeableStandard, false},
         };
     }
 
