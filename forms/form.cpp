@@ -37,9 +37,9 @@ BOOL CALLBACK collectMonitor(HMONITOR, HDC, LPRECT rect, LPARAM list) {
 
 Form::Form(std::int32_t id, HWND ownerWindow, HINSTANCE instance, HWND embeddingParent, PlayerHost& player,
            FormServices& services)
-    : player_(player), services_(services), instance_(instance),
-      surface_(std::make_unique<WindowedPlayerSurface>(player, playerSink())), id_(id),
-      ownerWindow_(ownerWindow), embeddingParent_(embeddingParent) {
+    : player_(player), services_(services), instance_(instance), id_(id), ownerWindow_(ownerWindow),
+      embeddingParent_(embeddingParent),
+      surface_(std::make_unique<WindowedPlayerSurface>(player, playerSink())) {
     // The resource request handler is registered with the player once the player window
     // exists (form_create.cpp); the host keeps one handler per player.
 }
@@ -61,7 +61,7 @@ void Form::closeOrQuit() {
         fader_.requestFadeOut();
         return;
     }
-    exitRequested_ = true;
+    closing_.exitRequested = true;
     ShowWindow(formWindow_.get(), SW_HIDE);
 }
 
@@ -71,6 +71,12 @@ bool Form::setOpacity(int alpha) {
 
 void Form::moveWindowTo(int x, int y, int width, int height) {
     MoveWindow(formWindow_.get(), x, y, width, height, TRUE);
+}
+
+void Form::growBy(int height) {
+    RECT window{};
+    GetWindowRect(formWindow_.get(), &window);
+    moveWindowTo(window.left, window.top, window.right - window.left, window.bottom - window.top + height);
 }
 
 // --- FormInterface: identity ---
@@ -90,7 +96,7 @@ HWND Form::getPlayerWindow() {
 }
 
 bool Form::isTopmost() {
-    return topmost_;
+    return options_.topmost;
 }
 const wchar_t* Form::getInitialTitle() {
     return title_.c_str();
@@ -147,13 +153,8 @@ void Form::forwardMovieCall(const std::wstring& functionName, const std::wstring
 
 void Form::setSizeLimits(const std::wstring& maxWidth, const std::wstring& maxHeight,
                          const std::wstring& minWidth, const std::wstring& minHeight) {
-    minWidth_ = decimalToInt(minWidth);
-    minHeight_ = decimalToInt(minHeight);
-    // A maximum below its minimum is raised to it: no size could satisfy both, and the size
-    // handling would move the window from one to the other for ever.
-    maxWidth_ = std::max(decimalToInt(maxWidth), minWidth_);
-    maxHeight_ = std::max(decimalToInt(maxHeight), minHeight_);
-    sizeLimitsOn_ = true;
+    sizeLimits_.set(decimalToInt(maxWidth), decimalToInt(maxHeight), decimalToInt(minWidth),
+                    decimalToInt(minHeight));
 }
 
 void Form::disableDropFiles() {
@@ -231,42 +232,21 @@ std::wstring Form::getWindowState() {
 // --- status bar ---
 
 void Form::showStatusBar() {
-    if (!statusBarShown_) {
-        if (!statusBar_) {
-            statusBar_.reset(CreateWindowExW(0, STATUSCLASSNAMEW, L"", WS_CHILD | WS_VISIBLE | SBARS_SIZEGRIP,
-                                             0, 0, 0, 0, formWindow_.get(), reinterpret_cast<HMENU>(100),
-                                             GetModuleHandleW(nullptr), nullptr));
-        }
-        statusBarShown_ = true;
-        RECT bar{};
-        GetWindowRect(statusBar_.get(), &bar);
-        RECT window{};
-        GetWindowRect(formWindow_.get(), &window);
-        moveWindowTo(window.left, window.top, window.right - window.left,
-                     window.bottom - window.top + (bar.bottom - bar.top));
-        SendMessageW(statusBar_.get(), WM_SIZE, SIZE_RESTORED, 0);
+    if (const std::optional<int> height = statusBar_.open(formWindow_.get())) {
+        growBy(*height);
+        statusBar_.layOut();
     }
-    ShowWindow(statusBar_.get(), SW_SHOW);
+    statusBar_.reveal();
 }
 
 void Form::hideStatusBar() {
-    if (!statusBarShown_) {
-        return;
+    if (const std::optional<int> height = statusBar_.close()) {
+        growBy(-*height);
     }
-    RECT bar{};
-    GetWindowRect(statusBar_.get(), &bar);
-    statusBar_.reset();
-    statusBarShown_ = false;
-    RECT window{};
-    GetWindowRect(formWindow_.get(), &window);
-    moveWindowTo(window.left, window.top, window.right - window.left,
-                 window.bottom - window.top - (bar.bottom - bar.top));
 }
 
 void Form::setStatusText(const std::wstring& text) {
-    if (statusBarShown_ && statusBar_) {
-        SendMessageW(statusBar_.get(), SB_SETTEXTW, 0, reinterpret_cast<LPARAM>(text.c_str()));
-    }
+    statusBar_.setText(text);
 }
 
 // --- movement ---
@@ -287,19 +267,19 @@ void Form::shake(const std::wstring& count) {
 }
 
 void Form::moveToMonitor(const std::wstring& index) {
-    if (monitors_.empty()) {
-        EnumDisplayMonitors(nullptr, nullptr, collectMonitor, reinterpret_cast<LPARAM>(&monitors_));
+    if (monitors_.rects.empty()) {
+        EnumDisplayMonitors(nullptr, nullptr, collectMonitor, reinterpret_cast<LPARAM>(&monitors_.rects));
     }
     const int target = decimalToInt(index);
-    if (target < 0 || target >= static_cast<int>(monitors_.size())) {
+    if (target < 0 || target >= static_cast<int>(monitors_.rects.size())) {
         return;
     }
     RECT r{};
     GetWindowRect(formWindow_.get(), &r);
-    const int dx =
-        monitors_[static_cast<size_t>(target)].left - monitors_[static_cast<size_t>(currentMonitor_)].left;
+    const int dx = monitors_.rects[static_cast<size_t>(target)].left -
+                   monitors_.rects[static_cast<size_t>(monitors_.current)].left;
     moveWindowTo(r.left + dx, r.top, r.right - r.left, r.bottom - r.top);
-    currentMonitor_ = target;
+    monitors_.current = target;
 }
 
 std::wstring Form::showModal() {
@@ -489,28 +469,28 @@ void Form::close() {
     }
     ShowWindow(formWindow_.get(), SW_HIDE);
     services_.removeFormFromRegistry(id_);
-    if (playerCalls_ > 0) {
+    if (closing_.playerCalls > 0) {
         // A call into the player is still on the stack (this close came from a modal loop or a
         // box opened inside it): the player goes once that call has returned.
-        closePending_ = true;
+        closing_.pending = true;
         return;
     }
     releaseClosedForm();
 }
 
 void Form::releaseClosedForm() {
-    closePending_ = false;
+    closing_.pending = false;
     surface_->release();
     // A closed form is never shown again: its fade thread and its window go too (the window
     // takes its status bar and menu bar along), so a movie that opens and closes forms again
     // and again does not make the process grow.
     fader_.stop();
     formWindow_.reset();
-    shapeBitmap_.reset();
+    shape_.release();
 }
 
 bool Form::closeFinished() const noexcept {
-    return !closePending_ && playerCalls_ == 0 && !surface_->window() && !formWindow_;
+    return !closing_.pending && closing_.playerCalls == 0 && !surface_->window() && !formWindow_;
 }
 
 void Form::postFinishClose() {
@@ -524,7 +504,7 @@ void Form::postFinishClose() {
 
 void Form::finishClose() {
     // A call that began after the post holds the player again; its end posts anew.
-    if (closePending_ && playerCalls_ == 0) {
+    if (closing_.pending && closing_.playerCalls == 0) {
         releaseClosedForm();
     }
 }
@@ -532,7 +512,7 @@ void Form::finishClose() {
 // --- mouse buttons and dragging: form_drag.cpp ---
 
 void Form::enableExitHandler() {
-    exitHandler_ = true;
+    options_.exitHandler = true;
 }
 
 // --- reserved slots ---
@@ -542,10 +522,10 @@ void Form::reserved25(void*) {}
 void Form::reserved57(void*) {}
 
 void Form::setMouseMoveExits(bool exits) {
-    mouseMoveExits_ = exits;
+    screensaver_.mouseMoveExits = exits;
 }
 void Form::setKeyPressExits(bool exits) {
-    keyPressExits_ = exits;
+    screensaver_.keyPressExits = exits;
 }
 
 } // namespace vz

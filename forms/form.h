@@ -1,6 +1,8 @@
 // A form: one top-level window hosting one player that plays one movie. It implements every
-// operation of FormInterface; the window procedures, window creation and the fade thread are
-// in form_window.cpp, form_create.cpp and fade_thread.cpp.
+// operation of FormInterface and forwards what belongs to a part to the part it owns: the player
+// window and what depends on the form's kind (PlayerSurface), the fades (Fader), the mouse
+// buttons and dragging (DragTracker), the status bar, the main menu, the shape and the size
+// limits. The window procedures are in form_window.cpp, window creation in form_create.cpp.
 #pragma once
 
 #include "forms/drag_tracker.h"
@@ -10,6 +12,10 @@
 #include "forms/form_settings.h"
 #include "forms/menu_bar.h"
 #include "forms/player_surface.h"
+#include "forms/screensaver_rules.h"
+#include "forms/size_limits.h"
+#include "forms/status_bar.h"
+#include "forms/window_shape.h"
 #include "platform/player_host.h"
 #include "platform/win_handles.h"
 #include "platform/window_proc.h"
@@ -65,29 +71,29 @@ public:
     void setFlashVars(std::wstring flashVars) { flashVars_ = std::move(flashVars); }
 
     // The run ends: the main form closed (at the end of its fade-out when it fades) or its window went.
-    bool exitRequested() const noexcept { return exitRequested_ || fader_.fadedOut(); }
+    bool exitRequested() const noexcept { return closing_.exitRequested || fader_.fadedOut(); }
     // A closed form that holds nothing any more and has no call on the stack: the application
     // may destroy it from its outermost message loop.
     bool closeFinished() const noexcept;
     bool movieLoaded() const noexcept { return fader_.isMovieLoaded(); }
     // Cut to the region of a mask (a shaped form, or a shape set at run time).
-    bool shaped() const noexcept { return shaped_; }
+    bool shaped() const noexcept { return shape_.shaped(); }
     int currentAlpha() const noexcept { return fader_.currentAlpha(); }
     int targetAlpha() const noexcept { return fader_.targetAlpha(); }
     bool fadeInEnabled() const noexcept { return fader_.fadeInEnabled(); }
     bool fadeOutEnabled() const noexcept { return fader_.fadeOutEnabled(); }
-    bool statusBarShown() const noexcept { return statusBarShown_; }
-    HWND statusBar() const noexcept { return statusBar_.get(); }
+    bool statusBarShown() const noexcept { return statusBar_.shown(); }
+    HWND statusBar() const noexcept { return statusBar_.window(); }
     HWND playerWindow() const noexcept { return surface_->window(); }
     HWND ownerWindow() const noexcept { return ownerWindow_; }
     const std::wstring& title() const noexcept { return title_; }
     ButtonMode leftButtonMode() const noexcept { return drag_.mode(MouseButton::Left); }
-    bool exitHandlerEnabled() const noexcept { return exitHandler_; }
+    bool exitHandlerEnabled() const noexcept { return options_.exitHandler; }
     bool dragArmed() const noexcept { return drag_.armed(); }
-    bool keyPressExits() const noexcept { return keyPressExits_; }
-    bool mouseMoveExits() const noexcept { return mouseMoveExits_; }
-    const std::wstring& contextMenuMode() const noexcept { return contextMenuMode_; }
-    const std::wstring& trayMenuMode() const noexcept { return trayMenuMode_; }
+    bool keyPressExits() const noexcept { return screensaver_.keyPressExits; }
+    bool mouseMoveExits() const noexcept { return screensaver_.mouseMoveExits; }
+    const std::wstring& contextMenuMode() const noexcept { return menuModes_.context; }
+    const std::wstring& trayMenuMode() const noexcept { return menuModes_.tray; }
     // The main menu (form_menus.cpp): the form's command id counter, which also numbers the tray
     // and context items when this is the main form, its item records, the action mode of a
     // menu kind, and the bar on the window (null until a menu operation makes it).
@@ -250,9 +256,9 @@ private:
     // message box opened inside the call) is finished once the last of them has returned.
     class PlayerCallScope {
     public:
-        explicit PlayerCallScope(Form& form) noexcept : form_(form) { ++form_.playerCalls_; }
+        explicit PlayerCallScope(Form& form) noexcept : form_(form) { ++form_.closing_.playerCalls; }
         ~PlayerCallScope() {
-            if (--form_.playerCalls_ == 0 && form_.closePending_) {
+            if (--form_.closing_.playerCalls == 0 && form_.closing_.pending) {
                 form_.postFinishClose();
             }
         }
@@ -296,58 +302,65 @@ private:
     WindowSizes windowSizes() const;
 
     void moveWindowTo(int x, int y, int width, int height);
-    bool makeMaskBitmap(const std::vector<std::uint8_t>& image);
-    void applyShape(int xOffset, int yOffset);
+    // Taller by `height` (shorter when negative), for the status bar.
+    void growBy(int height);
+
+    // The record's and the slots' options for closing and stacking.
+    struct Options {
+        bool escapeCloses = true;
+        bool altF4Closes = true;
+        bool exitHandler = false;
+        bool topmost = false;
+    };
+    // Where closing stands: the calls into or out of the player on the stack and a close waiting
+    // for them (PlayerCallScope), a close that came from the system menu, the end of the run.
+    struct Closing {
+        int playerCalls = 0;
+        bool pending = false;
+        bool fromSystemMenu = false;
+        bool exitRequested = false;
+    };
+    // The monitors moveToMonitor counts, listed on its first call, and the form's current one.
+    struct Monitors {
+        std::vector<RECT> rects;
+        int current = 0;
+    };
+    // The action modes of the context and tray menus when this form's slots set them.
+    struct MenuModes {
+        std::wstring context = L"function";
+        std::wstring tray = L"function";
+    };
 
     PlayerHost& player_;
     FormServices& services_;
 
     HINSTANCE instance_ = nullptr;
+    std::int32_t id_ = 0;
+    HWND ownerWindow_ = nullptr;
+    // The parent of an embedded form (a screen saver's preview), or null.
+    HWND embeddingParent_ = nullptr;
+    std::wstring title_;
+    std::wstring flashVars_;
+    Options options_;
+    Closing closing_;
+    Monitors monitors_;
+    MenuModes menuModes_;
+
     // Taken at WM_NCCREATE and given up when the window goes, whoever destroys it (the main
     // form's window takes the windows it owns with it).
     UniqueWindow formWindow_;
     // The player window and what depends on the form's kind; windowed until a transparent form
     // is created.
     std::unique_ptr<PlayerSurface> surface_;
-    std::int32_t id_ = 0;
-    bool escapeCloses_ = true;
-    bool altF4Closes_ = true;
-    bool topmost_ = false;
-    bool shaped_ = false;
-    bool exitRequested_ = false;
-    bool statusBarShown_ = false;
-    // A child of the form window: it goes with that window.
-    UniqueWindow statusBar_;
-    bool sizeLimitsOn_ = false;
-    int minWidth_ = 0;
-    int minHeight_ = 0;
-    int maxWidth_ = 0;
-    int maxHeight_ = 0;
-    // The size handling is moving the window to within the limits.
-    bool correctingSize_ = false;
     Fader fader_;
-    HWND ownerWindow_ = nullptr;
-    UniqueBitmap shapeBitmap_;
-    bool exitHandler_ = false;
-    bool keyPressExits_ = false;
-    bool mouseMoveExits_ = true;
-    // Cursor position at the first movement the player window saw in screensaver mode (0, 0: none).
-    int firstCursorX_ = 0;
-    int firstCursorY_ = 0;
-    HWND embeddingParent_ = nullptr;
-    std::wstring contextMenuMode_ = L"function";
-    std::wstring trayMenuMode_ = L"function";
-    std::wstring title_;
-    bool closeFromSystemMenu_ = false;
-    std::vector<RECT> monitors_;
-    int currentMonitor_ = 0;
-    std::wstring flashVars_;
-    // Calls into or out of the player on the stack, and a close waiting for them (PlayerCallScope).
-    int playerCalls_ = 0;
-    bool closePending_ = false;
-    MenuBar menuBar_;
     // The mouse buttons' modes and dragging (its slots in form_drag.cpp).
     DragTracker drag_{*this};
+    StatusBar statusBar_;
+    MenuBar menuBar_;
+    WindowShape shape_;
+    SizeLimits sizeLimits_;
+    // The screensaver options and the first cursor position the player window saw.
+    ScreensaverOptions screensaver_;
 };
 
 } // namespace vz

@@ -29,10 +29,10 @@ bool Form::createFromSettings(HINSTANCE instance, FormSettings settings, const s
     const FormPlacement place =
         computePlacement(settings, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN));
 
-    escapeCloses_ = settings.escapeCloses;
-    altF4Closes_ = settings.altF4Closes;
-    topmost_ = settings.alwaysOnTop;
-    shaped_ = settings.windowType == WindowType::Shaped;
+    options_.escapeCloses = settings.escapeCloses;
+    options_.altF4Closes = settings.altF4Closes;
+    options_.topmost = settings.alwaysOnTop;
+    shape_.setShaped(settings.windowType == WindowType::Shaped);
     transparent = settings.windowType == WindowType::Transparent;
     const bool fades = settings.windowType == WindowType::Layered || transparent;
     fader_.configure(fades && settings.fadeIn == 1, fades && settings.fadeOut == 1, settings.alpha);
@@ -170,16 +170,16 @@ bool Form::createWindowed(HINSTANCE instance, int x, int y, int width, int heigh
         fader_.setCurrentAlpha(start);
     }
 
-    if (shaped_) {
-        if (!settings.maskImage || !makeMaskBitmap(*settings.maskImage)) {
+    if (shape_.shaped()) {
+        if (!settings.maskImage || !shape_.load(*settings.maskImage)) {
             VZ_TRACE_ERROR(L"make the shaped form's mask", 0);
             return false;
         }
-        applyShape(0, 0);
+        shape_.apply(window, 0, 0);
     }
 
     UpdateWindow(window);
-    if (topmost_) {
+    if (options_.topmost) {
         SetWindowPos(window, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOACTIVATE | SWP_NOMOVE | SWP_NOSIZE);
     }
 
@@ -238,7 +238,7 @@ bool Form::createTransparent(HINSTANCE instance, int x, int y, int width, int he
     } else if (settings.initialState == InitialState::Maximised) {
         show = SW_SHOWMAXIMIZED;
     }
-    player.start(show, topmost_);
+    player.start(show, options_.topmost);
     int target = fader_.targetAlpha();
     target = target < 0 ? 0 : (target > 255 ? 255 : target);
     fader_.setTargetAlpha(target);

@@ -8,9 +8,9 @@ namespace vz {
 const std::wstring& Form::menuMode(MenuKind kind) const noexcept {
     switch (kind) {
     case MenuKind::Context:
-        return contextMenuMode_;
+        return menuModes_.context;
     case MenuKind::Tray:
-        return trayMenuMode_;
+        return menuModes_.tray;
     case MenuKind::Main:
     default:
         return mainMenuMode;
@@ -109,7 +109,7 @@ void Form::removeTrayMenuItem(const std::wstring& itemText) {
     }
 }
 void Form::setTrayMenuHandlerMode(const std::wstring& mode) {
-    trayMenuMode_ = mode;
+    menuModes_.tray = mode;
 }
 
 // --- context menu ---
@@ -155,7 +155,7 @@ void Form::removeContextMenuItem(const std::wstring& itemText) {
     }
 }
 void Form::setContextMenuHandlerMode(const std::wstring& mode) {
-    contextMenuMode_ = mode;
+    menuModes_.context = mode;
 }
 
 // --- application-wide mode texts: kept and returned only ---

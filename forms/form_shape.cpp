@@ -1,32 +1,10 @@
-// Window shapes from a mask image: every pure black pixel of the mask is cut away.
+// The form's shape slots, forwarded to its window shape (window_shape.h).
 #include "forms/form.h"
 
-#include "forms/bmp_bitmap.h"
-#include "forms/mask_region.h"
 #include "platform/read_file.h"
 #include "platform/text_conversion.h"
 
 namespace vz {
-
-bool Form::makeMaskBitmap(const std::vector<std::uint8_t>& image) {
-    UniqueBitmap bitmap = screenBitmapFromBmp(image);
-    if (!bitmap) {
-        return false;
-    }
-    shapeBitmap_ = std::move(bitmap);
-    return true;
-}
-
-void Form::applyShape(int xOffset, int yOffset) {
-    if (!shapeBitmap_) {
-        return;
-    }
-    UniqueRegion region = regionFromBitmap(shapeBitmap_.get(), xOffset, yOffset);
-    // Once set, the region belongs to the window.
-    if (region && SetWindowRgn(formWindow_.get(), region.get(), TRUE)) {
-        (void)region.release();
-    }
-}
 
 void Form::setShape(const std::wstring& maskPath) {
     setShapeAt(L"0", L"0", maskPath);
@@ -34,20 +12,15 @@ void Form::setShape(const std::wstring& maskPath) {
 
 void Form::setShapeAt(const std::wstring& x, const std::wstring& y, const std::wstring& maskPath) {
     const std::optional<std::vector<std::uint8_t>> bytes = readWholeFile(pathFromWide(maskPath));
-    if (!bytes) {
+    if (!bytes || !shape_.load(*bytes)) {
         return;
     }
-    shapeBitmap_.reset();
-    if (!makeMaskBitmap(*bytes)) {
-        return;
-    }
-    applyShape(decimalToInt(x), decimalToInt(y));
-    shaped_ = true;
+    shape_.apply(formWindow_.get(), decimalToInt(x), decimalToInt(y));
+    shape_.setShaped(true);
 }
 
 void Form::clearShape() {
-    shaped_ = false;
-    SetWindowRgn(formWindow_.get(), nullptr, TRUE);
+    shape_.clear(formWindow_.get());
 }
 
 } // namespace vz

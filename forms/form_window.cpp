@@ -122,10 +122,10 @@ LRESULT Form::onMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
         drag_.abandon();
         break;
     case WM_GETMINMAXINFO:
-        if (sizeLimitsOn_) {
+        if (sizeLimits_.on()) {
             auto* info = reinterpret_cast<MINMAXINFO*>(lParam);
-            info->ptMinTrackSize = POINT{minWidth_, minHeight_};
-            info->ptMaxTrackSize = POINT{maxWidth_, maxHeight_};
+            info->ptMinTrackSize = POINT{sizeLimits_.minimum().width, sizeLimits_.minimum().height};
+            info->ptMaxTrackSize = POINT{sizeLimits_.maximum().width, sizeLimits_.maximum().height};
         }
         break;
     case WM_WINDOWPOSCHANGED:
@@ -180,7 +180,7 @@ void Form::onWindowDestroyed(HWND window) {
     if (id_ == 0) {
         services_.mainWindowDestroyed();
         // However the main window goes, the run ends after this message.
-        exitRequested_ = true;
+        closing_.exitRequested = true;
     }
     // The window goes whoever destroys it (the main form's window takes the forms it owns along),
     // and its child windows go with it: none of them is ours to destroy again.
@@ -188,14 +188,13 @@ void Form::onWindowDestroyed(HWND window) {
     if (formWindow_.get() == window) {
         (void)formWindow_.release();
     }
-    (void)statusBar_.release();
-    statusBarShown_ = false;
+    statusBar_.windowDestroyed();
     menuBar_.windowDestroyed();
 }
 
 bool Form::onCloseKey(UINT message, WPARAM key) {
     if (message == WM_KEYDOWN && key == VK_ESCAPE) {
-        if (escapeCloses_) {
+        if (options_.escapeCloses) {
             closeOrQuit();
         }
         // The key still reaches the window's own handling.
@@ -204,9 +203,9 @@ bool Form::onCloseKey(UINT message, WPARAM key) {
     if (message == WM_SYSKEYDOWN && key == VK_F4) {
         // The system's own Alt+F4 close never happens; the form, or with the exit handler the
         // movie, decides.
-        if (exitHandler_) {
+        if (options_.exitHandler) {
             raiseAppExit();
-        } else if (altF4Closes_) {
+        } else if (options_.altF4Closes) {
             FormInterface& self = *this;
             self.close();
         }
@@ -227,7 +226,7 @@ void Form::onSystemCommand(WPARAM command) {
         raiseFormMaximize();
         break;
     case SC_CLOSE:
-        closeFromSystemMenu_ = true;
+        closing_.fromSystemMenu = true;
         break;
     case SC_RESTORE:
         raiseFormRestore();
@@ -247,32 +246,14 @@ bool Form::onSize(WPARAM kind) {
     if (!formWindow_) {
         return false;
     }
-    // Inside the correction's own move the new WM_SIZE takes the size as it is: one correction per
-    // change, so nothing that will not give the window its corrected size (a handler of the events
-    // raised meanwhile that resizes it again) makes the two move it back and forth without end.
-    if (sizeLimitsOn_ && !correctingSize_) {
-        RECT r{};
-        GetWindowRect(formWindow_.get(), &r);
-        int w = r.right - r.left;
-        int h = r.bottom - r.top;
-        const int oldW = w;
-        const int oldH = h;
-        if (w < minWidth_) {
-            w = minWidth_;
-        } else if (w > maxWidth_) {
-            w = maxWidth_;
-        }
-        if (h < minHeight_) {
-            h = minHeight_;
-        } else if (h > maxHeight_) {
-            h = maxHeight_;
-        }
-        if (w != oldW || h != oldH) {
-            correctingSize_ = true;
-            MoveWindow(formWindow_.get(), r.left, r.top, w, h, TRUE);
-            correctingSize_ = false;
-            return true;
-        }
+    RECT r{};
+    GetWindowRect(formWindow_.get(), &r);
+    if (const std::optional<WindowSize> size =
+            sizeLimits_.correctionFor(WindowSize{r.right - r.left, r.bottom - r.top})) {
+        sizeLimits_.setCorrecting(true);
+        MoveWindow(formWindow_.get(), r.left, r.top, size->width, size->height, TRUE);
+        sizeLimits_.setCorrecting(false);
+        return true;
     }
     placePlayer();
     // The corrected size of a size-limited window comes with a new WM_SIZE, which raises this.
@@ -291,12 +272,7 @@ void Form::onDpiChanged(const RECT& suggested) {
 void Form::placePlayer() {
     RECT client{};
     GetClientRect(formWindow_.get(), &client);
-    if (statusBarShown_ && statusBar_) {
-        SendMessageW(statusBar_.get(), WM_SIZE, SIZE_RESTORED, 0);
-        RECT bar{};
-        GetClientRect(statusBar_.get(), &bar);
-        client.bottom -= bar.bottom;
-    }
+    client.bottom -= statusBar_.layOut();
     surface_->place(formWindow_.get(), client);
 }
 
@@ -307,20 +283,16 @@ void Form::onPaint() {
         return;
     }
     surface_->paint(dc, formWindow_.get());
-    if (shaped_ && fader_.isMovieLoaded() && shapeBitmap_) {
-        BITMAP bm{};
-        GetObjectW(shapeBitmap_.get(), sizeof(bm), &bm);
-        UniqueDc memory(CreateCompatibleDC(dc));
-        SelectObjectGuard select(memory.get(), shapeBitmap_.get());
-        BitBlt(dc, 0, 0, bm.bmWidth, bm.bmHeight, memory.get(), 0, 0, SRCCOPY);
+    if (fader_.isMovieLoaded()) {
+        shape_.paint(dc);
     }
 }
 
 void Form::onClose() {
-    if (exitHandler_ && closeFromSystemMenu_) {
+    if (options_.exitHandler && closing_.fromSystemMenu) {
         // The close button or the system menu: the movie decides what to do, and the window stays
         // open until it does.
-        closeFromSystemMenu_ = false;
+        closing_.fromSystemMenu = false;
         if (id_ == 0) {
             raiseAppExit();
         } else if (surface_->window()) {
@@ -335,7 +307,7 @@ void Form::onClose() {
         FormInterface& self = *this;
         self.hide();
     }
-    closeFromSystemMenu_ = false;
+    closing_.fromSystemMenu = false;
 }
 
 void Form::onNotify(const NMHDR* header, LRESULT& result, bool& handled) {
@@ -383,8 +355,7 @@ void Form::applyScreensaverRules(UINT message) {
     default:
         return;
     }
-    const ScreensaverOptions options{mouseMoveExits_, keyPressExits_, firstCursorX_, firstCursorY_};
-    if (screensaverInputEnds(options, input, cursor.x, cursor.y)) {
+    if (screensaverInputEnds(screensaver_, input, cursor.x, cursor.y)) {
         // The application decides: a running screen saver ends, a preview ignores the input.
         services_.screensaverInputEnds();
     }

@@ -2,7 +2,7 @@
 
 namespace vz {
 
-bool screensaverInputEnds(ScreensaverOptions options, ScreensaverInput input, int cursorX, int cursorY) {
+bool screensaverInputEnds(ScreensaverOptions& options, ScreensaverInput input, int cursorX, int cursorY) {
     switch (input) {
     case ScreensaverInput::KeyDown:
         return options.keyPressExits;

@@ -3,6 +3,7 @@
 #include "forms/form_placement.h"
 #include "forms/form_settings.h"
 #include "forms/movie_files.h"
+#include "forms/size_limits.h"
 
 #include <gtest/gtest.h>
 
@@ -175,6 +176,34 @@ TEST(FormSettingsNamesTest, BorderStylesAndButtonModesByName) {
     for (const auto& [name, mode] : modes) {
         EXPECT_EQ(buttonModeFromName(name), mode);
     }
+}
+
+// Catches a size outside the limits left alone or corrected on the wrong side, one within them
+// moved, a maximum below its minimum kept (the window would swing between them), and a
+// correction asked for during the correction's own move.
+TEST(SizeLimitsTest, SizesOutsideTheLimitsAreCorrectedOncePerChange) {
+    SizeLimits limits;
+    EXPECT_FALSE(limits.correctionFor({10, 10})) << "no limits yet";
+    limits.set(400, 300, 100, 80);
+    struct Case {
+        WindowSize size;
+        std::optional<WindowSize> corrected;
+    };
+    const Case cases[] = {
+        {{200, 150}, std::nullopt},         {{100, 80}, std::nullopt},
+        {{400, 300}, std::nullopt},         {{99, 150}, WindowSize{100, 150}},
+        {{200, 301}, WindowSize{200, 300}}, {{20, 900}, WindowSize{100, 300}},
+        {{-5, -5}, WindowSize{100, 80}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(limits.correctionFor(c.size), c.corrected) << c.size.width << "x" << c.size.height;
+    }
+    limits.setCorrecting(true);
+    EXPECT_FALSE(limits.correctionFor({20, 20}));
+    limits.setCorrecting(false);
+    limits.set(50, 40, 120, 90);
+    EXPECT_EQ(limits.maximum(), (WindowSize{120, 90}));
+    EXPECT_EQ(limits.correctionFor({200, 10}), (WindowSize{120, 90}));
 }
 
 } // namespace

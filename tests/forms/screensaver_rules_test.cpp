@@ -9,20 +9,12 @@ using vz::ScreensaverInput;
 using vz::screensaverInputEnds;
 using vz::ScreensaverOptions;
 
-struct FormFields {
-    bool mouseMoveExits = true;
-    bool keyPressExits = false;
-    int firstX = 0;
-    int firstY = 0;
-    ScreensaverOptions options() { return {mouseMoveExits, keyPressExits, firstX, firstY}; }
-};
-
 // Catches a first movement that already ends the screen saver instead of only being stored.
 TEST(ScreensaverRules, FirstMovementOnlyStoresThePosition) {
-    FormFields form;
-    EXPECT_FALSE(screensaverInputEnds(form.options(), ScreensaverInput::MouseMove, 300, 200));
-    EXPECT_EQ(form.firstX, 300);
-    EXPECT_EQ(form.firstY, 200);
+    ScreensaverOptions form;
+    EXPECT_FALSE(screensaverInputEnds(form, ScreensaverInput::MouseMove, 300, 200));
+    EXPECT_EQ(form.firstCursorX, 300);
+    EXPECT_EQ(form.firstCursorY, 200);
 }
 
 // Catches an "either coordinate" test where both must differ, and a stored position that is
@@ -40,12 +32,12 @@ TEST(ScreensaverRules, LaterMovementsNeedBothCoordinatesChanged) {
         {10, 10, true},
     };
     for (const Case& c : cases) {
-        FormFields form;
-        ASSERT_FALSE(screensaverInputEnds(form.options(), ScreensaverInput::MouseMove, 300, 200));
-        EXPECT_EQ(screensaverInputEnds(form.options(), ScreensaverInput::MouseMove, c.x, c.y), c.ends)
+        ScreensaverOptions form;
+        ASSERT_FALSE(screensaverInputEnds(form, ScreensaverInput::MouseMove, 300, 200));
+        EXPECT_EQ(screensaverInputEnds(form, ScreensaverInput::MouseMove, c.x, c.y), c.ends)
             << c.x << "," << c.y;
-        EXPECT_EQ(form.firstX, 300);
-        EXPECT_EQ(form.firstY, 200);
+        EXPECT_EQ(form.firstCursorX, 300);
+        EXPECT_EQ(form.firstCursorY, 200);
     }
 }
 
@@ -64,17 +56,17 @@ TEST(ScreensaverRules, OptionsGateTheirInputs) {
         {false, false, ScreensaverInput::LeftButtonDown, false},
     };
     for (const Case& c : cases) {
-        FormFields form;
+        ScreensaverOptions form;
         form.mouseMoveExits = c.mouseMoveExits;
         form.keyPressExits = c.keyPressExits;
-        EXPECT_EQ(screensaverInputEnds(form.options(), c.input, 5, 5), c.ends);
+        EXPECT_EQ(screensaverInputEnds(form, c.input, 5, 5), c.ends);
     }
     // With mouseMoveExits off even a large movement after a stored position does nothing.
-    FormFields form;
+    ScreensaverOptions form;
     form.mouseMoveExits = false;
-    form.firstX = 1;
-    form.firstY = 1;
-    EXPECT_FALSE(screensaverInputEnds(form.options(), ScreensaverInput::MouseMove, 500, 500));
+    form.firstCursorX = 1;
+    form.firstCursorY = 1;
+    EXPECT_FALSE(screensaverInputEnds(form, ScreensaverInput::MouseMove, 500, 500));
 }
 
 } // namespace
