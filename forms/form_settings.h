@@ -21,15 +21,9 @@ enum class WindowType : std::int32_t {
     Transparent = 3, // the movie's own alpha over the desktop
 };
 
-// The frame of the form window. Any other stored number makes a standard frame.
-enum class BorderStyle : std::int32_t {
-    Standard = 0,
-    SizeableStandard = 1,
-    Tool = 2,
-    SizeableTool = 3,
-    Dialog = 4,
-    None = 5,
-};
+// The frame of the form window, stored as 0 to 5 in this order. Any other stored number makes a
+// standard frame.
+enum class BorderStyle : std::int32_t { Standard, SizeableStandard, Tool, SizeableTool, Dialog, None };
 
 // The border style slot's names: "standard", "sizeablestandard", "tool", "sizeabletool",
 // "dialog", "noborder"; nothing for any other text (the names are exact).

@@ -1,5 +1,8 @@
 #include "forms/form_window_styles.h"
 
+#include <cstddef>
+#include <iterator>
+
 namespace vz {
 
 WindowStyles formWindowStyles(const FormSettings& settings) {
@@ -61,26 +64,13 @@ WindowStyles withBorderStyle(WindowStyles current, BorderStyle border) {
         bool border;
         bool dialogFrame; // added when true, unchanged otherwise
     };
-    Frame frame{false, false, true, false};
-    switch (border) {
-    case BorderStyle::SizeableStandard:
-        frame = {false, true, true, false};
-        break;
-    case BorderStyle::Tool:
-        frame = {true, false, true, false};
-        break;
-    case BorderStyle::SizeableTool:
-        frame = {true, true, true, false};
-        break;
-    case BorderStyle::Dialog:
-        frame = {false, false, true, true};
-        break;
-    case BorderStyle::None:
-        frame = {false, false, false, false};
-        break;
-    default:
-        break;
-    }
+    // In the order of the border styles; any other is standard.
+    static constexpr Frame kFrames[] = {
+        {false, false, true, false}, {false, true, true, false}, {true, false, true, false},
+        {true, true, true, false},   {false, false, true, true}, {false, false, false, false},
+    };
+    const auto index = static_cast<std::size_t>(border);
+    const Frame frame = index < std::size(kFrames) ? kFrames[index] : kFrames[0];
     auto set = [](DWORD& bits, DWORD bit, bool on) { bits = on ? (bits | bit) : (bits & ~bit); };
     set(current.exStyle, WS_EX_TOOLWINDOW, frame.toolWindow);
     set(current.style, WS_THICKFRAME, frame.thickFrame);

@@ -12,7 +12,6 @@ namespace vz {
 struct WindowStyles {
     DWORD style = 0;
     DWORD exStyle = 0;
-    bool operator==(const WindowStyles&) const = default;
 };
 
 // An ordinary, layered or shaped form window as its record places it (not embedded, not full

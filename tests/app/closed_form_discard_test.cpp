@@ -4,6 +4,7 @@
 #include "platform/flash_call_notification.h"
 #include "tests/support/fake_player_host.h"
 #include "tests/support/message_pump.h"
+#include "tests/support/test_form_settings.h"
 
 #include <gtest/gtest.h>
 
@@ -25,15 +26,8 @@ protected:
     Form* add(std::int32_t id) {
         Form& form = table.add(
             std::make_unique<Form>(id, nullptr, GetModuleHandleW(nullptr), nullptr, player, services));
-        FormSettings s;
-        s.x = 40 + 30 * id;
-        s.y = 40;
-        s.width = 160;
-        s.height = 120;
-        s.visibleAtStart = true;
-        s.alpha = 255;
-        s.movie = bytesInMemory(std::vector<std::uint8_t>{'F', 'W', 'S', 9, 0, 0, 0, 0});
-        EXPECT_TRUE(form.createFromSettings(GetModuleHandleW(nullptr), s,
+        EXPECT_TRUE(form.createFromSettings(GetModuleHandleW(nullptr),
+                                            test::formSettings(40 + 30 * id, 40, 160, 120),
                                             std::filesystem::temp_directory_path().wstring()));
         return &form;
     }

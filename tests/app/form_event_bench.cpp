@@ -12,6 +12,7 @@
 #include "tests/support/message_pump.h"
 #include "tests/support/pe_resources.h"
 #include "tests/support/send_message_baseline.h"
+#include "tests/support/test_form_settings.h"
 
 #include <objbase.h>
 
@@ -61,14 +62,8 @@ int main(int argc, char** argv) {
         vz::test::MovieRecipe recipe;
         // The direct route's handler calls need the callback the movie registers.
         recipe.script = "function PELKAS3EVENTCALLBACK <string></string>\n";
-        vz::FormSettings settings;
+        vz::FormSettings settings = vz::test::formSettings(40, 40, 200, 150);
         settings.name = L"bench";
-        settings.x = 40;
-        settings.y = 40;
-        settings.width = 200;
-        settings.height = 150;
-        settings.visibleAtStart = true;
-        settings.alpha = 255;
         settings.movie = vz::bytesInMemory(vz::test::makeMovie(recipe));
         const std::filesystem::path temp = std::filesystem::temp_directory_path() / "vz_event_bench";
         std::filesystem::create_directories(temp);

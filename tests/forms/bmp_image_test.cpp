@@ -1,8 +1,8 @@
 // The bitmap reader that stands between the splash and mask images and the system's bitmap
 // functions: what it accepts, what it refuses, and that everything it hands on lies inside the
 // file's bytes.
-#include "bmp_builder.h"
 #include "forms/bmp_image.h"
+#include "tests/support/bmp_builder.h"
 
 #include <gtest/gtest.h>
 

@@ -21,16 +21,9 @@ enum class Outcome {
 class CloseKeysTest : public test::FormWindowFixture {
 protected:
     Form* make(std::int32_t id, bool escapeCloses, bool altF4Closes) {
-        FormSettings s;
-        s.x = 30;
-        s.y = 30;
-        s.width = 120;
-        s.height = 80;
-        s.visibleAtStart = true;
-        s.alpha = 255;
+        FormSettings s = test::formSettings(30, 30, 120, 80);
         s.escapeCloses = escapeCloses;
         s.altF4Closes = altF4Closes;
-        s.movie = bytesInMemory(movieOfVersion9());
         Form* form = create(id, s);
         EXPECT_NE(form, nullptr);
         return form;

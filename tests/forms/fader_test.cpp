@@ -3,6 +3,7 @@
 #include "forms/fader.h"
 #include "platform/win_handles.h"
 #include "tests/support/message_pump.h"
+#include "tests/support/thread_count.h"
 
 #include <gtest/gtest.h>
 
@@ -84,7 +85,8 @@ TEST(FaderTest, OnlyAnEnabledRequestedFadeOutRuns) {
     EXPECT_EQ(passes(waiting, {200, 450}), (std::vector<int>{-1, 25}));
 }
 
-// Catches a thread that never posts its steps, posts them somewhere else, or outlives stop.
+// Catches a thread that never posts its steps, posts them somewhere else, or outlives stop (a movie
+// that opens and closes forms again and again would make the process grow).
 TEST(FaderTest, ThreadPostsEachStepToItsTarget) {
     static std::vector<WPARAM> seen;
     seen.clear();
@@ -108,12 +110,15 @@ TEST(FaderTest, ThreadPostsEachStepToItsTarget) {
     Fader fader;
     fader.configure(true, false, 4);
     fader.setTarget(sink.get());
+    const std::size_t threadsBefore = test::threadCount();
     ASSERT_TRUE(fader.start());
+    EXPECT_EQ(test::threadCount(), threadsBefore + 1);
     EXPECT_NE(fader.quitEvent(), nullptr);
     fader.movieLoaded();
     EXPECT_TRUE(test::pumpUntil([] { return !seen.empty() && seen.back() == 4; }, 10000));
     fader.stop();
     EXPECT_EQ(fader.quitEvent(), nullptr);
+    EXPECT_EQ(test::threadCount(), threadsBefore);
     for (std::size_t i = 1; i < seen.size(); ++i) {
         EXPECT_GE(seen[i], seen[i - 1]);
     }

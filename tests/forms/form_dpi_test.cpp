@@ -12,20 +12,13 @@ namespace {
 class FormDpiTest : public test::FormWindowFixture {
 protected:
     Form* make(bool fixedPlayer, bool withBar) {
-        FormSettings s;
-        s.x = 60;
-        s.y = 50;
-        s.width = 240;
-        s.height = 180;
+        FormSettings s = test::formSettings(60, 50, 240, 180);
         s.borderStyle = BorderStyle::SizeableStandard;
         s.popupFrame = false;
         s.systemMenu = true;
-        s.visibleAtStart = true;
-        s.alpha = 255;
         s.fixedPlayerSize = fixedPlayer;
         s.playerWidth = 100;
         s.playerHeight = 80;
-        s.movie = bytesInMemory(movieOfVersion9());
         Form* form = create(0, s);
         EXPECT_NE(form, nullptr);
         if (form != nullptr && withBar) {

@@ -23,19 +23,12 @@ constexpr Button kRight{WM_RBUTTONDOWN, WM_RBUTTONUP, MK_RBUTTON};
 class FormDragTest : public test::FormWindowFixture {
 protected:
     Form* make(WindowType type, ButtonMode left, ButtonMode middle, ButtonMode right) {
-        FormSettings s;
+        FormSettings s = test::formSettings(100, 90, 200, 150);
         s.name = L"dragged";
-        s.x = 100;
-        s.y = 90;
-        s.width = 200;
-        s.height = 150;
-        s.visibleAtStart = true;
-        s.alpha = 255;
         s.windowType = type;
         s.leftButton = left;
         s.middleButton = middle;
         s.rightButton = right;
-        s.movie = bytesInMemory(movieOfVersion9());
         return create(1, s);
     }
     // The window whose procedure sees the player's mouse messages.

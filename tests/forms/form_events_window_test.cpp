@@ -68,18 +68,11 @@ protected:
     // `withPlayer` false: the player cannot be made, so the form's creation fails and leaves a
     // window without a player (the form is still returned).
     Form* make(std::int32_t id, WindowType type = WindowType::Normal, bool withPlayer = true) {
-        FormSettings s;
+        FormSettings s = test::formSettings(120, 100, 200, 150);
         s.name = id == 0 ? L"main" : L"other";
-        s.x = 120;
-        s.y = 100;
-        s.width = 200;
-        s.height = 150;
         s.borderStyle = BorderStyle::SizeableStandard;
-        s.visibleAtStart = true;
-        s.alpha = 255;
         s.windowType = type;
         s.altF4Closes = true;
-        s.movie = bytesInMemory(movieOfVersion9());
         player.failCreate = !withPlayer;
         Form* form = create(id, s);
         player.failCreate = false;

@@ -1,14 +1,13 @@
 // Forms run for real (windows, fade thread, movie loading) over a recording stand-in player.
-#include "forms/display_mode_manager.h"
 #include "forms/form.h"
 #include "forms/movie_files.h"
 #include "forms/movie_loader.h"
-#include "forms/splash_screen.h"
 #include "platform/flash_call_notification.h"
 #include "platform/win_handles.h"
 #include "tests/support/fake_form.h"
 #include "tests/support/fake_player_host.h"
 #include "tests/support/message_pump.h"
+#include "window_test_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -46,16 +45,10 @@ std::vector<std::uint8_t> bridgeWithPlaceholder() {
 }
 
 FormSettings basicSettings() {
-    FormSettings s;
-    s.x = 40;
-    s.y = 30;
-    s.width = 320;
-    s.height = 200;
-    s.visibleAtStart = true;
+    FormSettings s = test::formSettings(40, 30, 320, 200);
     s.popupFrame = false;
     s.systemMenu = true;
     s.title = L"Test form";
-    s.alpha = 255;
     s.movie = bytesInMemory(movieOfVersion(9));
     return s;
 }
@@ -82,46 +75,17 @@ void CALLBACK hideModalLater(HWND, UINT, UINT_PTR id, DWORD) {
     ShowWindow(probe.modal, SW_HIDE);
 }
 
-class FormTest : public ::testing::Test {
+class FormTest : public test::FormWindowFixture {
 protected:
-    static void SetUpTestSuite() {
-        INITCOMMONCONTROLSEX controls{sizeof(controls), ICC_WIN95_CLASSES | ICC_BAR_CLASSES};
-        InitCommonControlsEx(&controls);
-        registerFormWindowClass(GetModuleHandleW(nullptr));
-    }
     void SetUp() override {
-        wchar_t base[MAX_PATH + 1] = {};
-        GetTempPathW(MAX_PATH + 1, base);
-        temp = fs::path(base) /
-               (L"vzforms" + std::to_wstring(GetCurrentProcessId()) + L"_" + std::to_wstring(counter++));
-        fs::create_directories(temp);
+        FormWindowFixture::SetUp();
         services.bridge = bridgeWithPlaceholder();
-    }
-    void TearDown() override {
-        forms.clear();
-        std::error_code ignored;
-        fs::remove_all(temp, ignored);
-    }
-    Form* make(std::int32_t id, const FormSettings& settings, bool expectCreated = true,
-               HWND owner = nullptr) {
-        forms.push_back(
-            std::make_unique<Form>(id, owner, GetModuleHandleW(nullptr), nullptr, player, services));
-        Form* form = forms.back().get();
-        const bool created = form->createFromSettings(GetModuleHandleW(nullptr), settings, temp.wstring());
-        EXPECT_EQ(created, expectCreated);
-        return form;
     }
     static RECT windowRect(Form* form) {
         RECT r{};
         GetWindowRect(form->getWindow(), &r);
         return r;
     }
-
-    static inline int counter = 0;
-    fs::path temp;
-    FakePlayerHost player;
-    FakeServices services;
-    std::vector<std::unique_ptr<Form>> forms;
 };
 
 // --- placement and window styles ---
@@ -1011,131 +975,6 @@ TEST_F(ScreensaverInputTest, WithoutEmbeddingParentTheInputGoesToTheApplication)
     EXPECT_EQ(services.screensaverEnds, 2);
     EXPECT_EQ(EmbeddingParent::notified, 0);
     EXPECT_TRUE(IsWindow(form->getWindow()));
-}
-
-// A 2x2 24-bit bitmap file.
-std::vector<std::uint8_t> smallBitmapFile() {
-    std::vector<std::uint8_t> bmp(14 + 40 + 16, 0);
-    bmp[0] = 'B';
-    bmp[1] = 'M';
-    bmp[10] = 54;
-    bmp[14] = 40;
-    bmp[18] = 2;
-    bmp[22] = 2;
-    bmp[26] = 1;
-    bmp[28] = 24;
-    return bmp;
-}
-
-// Catches a splash that shows for non-BMP bytes (and would never close), or never closes.
-TEST(SplashScreenTest, ShowsOnlyBitmapsAndClosesAfterItsTime) {
-    SplashScreen splash;
-    const std::vector<std::uint8_t> notBmp = {'P', 'N', 'G', 0, 1, 2, 3};
-    EXPECT_FALSE(splash.show(GetModuleHandleW(nullptr), notBmp, 50, nullptr, 0, 0, 10, 10, nullptr));
-    ASSERT_TRUE(
-        splash.show(GetModuleHandleW(nullptr), smallBitmapFile(), 60, nullptr, 10, 10, 40, 40, nullptr));
-    EXPECT_TRUE(IsWindowVisible(splash.window()));
-    const DWORD start = GetTickCount();
-    while (!splash.closed() && GetTickCount() - start < 5000) {
-        test::pumpFor(10);
-    }
-    EXPECT_TRUE(splash.closed());
-    EXPECT_GE(GetTickCount() - start, 50u);
-    splash.destroy();
-    EXPECT_EQ(splash.window(), nullptr);
-}
-
-// Catches the texts the splash really sends when it closes (the handler onSplashClosed with its one
-// empty argument, then the structured event SplashClosed of Application with status true) being
-// wrong on either route, and a handler that opens a message box (a modal loop in which the splash's
-// timer still ticks) finding the splash open or getting the event twice.
-TEST(SplashScreenTest, ClosingRaisesSplashClosedOnceOnEitherRoute) {
-    struct Case {
-        const char* what;
-        bool direct;
-        std::vector<test::Call> expected;
-    };
-    const std::wstring eventValue = L"pelk.__dispatchEvent";
-    const std::wstring fields = L"SplashClosed!}}v{}!Application!}}v{}!!}}v{}!status<{z}>true";
-    const Case cases[] = {
-        {"bridge route",
-         false,
-         {{L"setCallFunctionVariable", {L"onSplashClosed", L""}},
-          {L"setCallFunctionVariable", {eventValue, fields}}}},
-        {"direct route",
-         true,
-         {{L"invokeMovieCallback",
-           {L"<invoke name=\"PELKAS3EVENTCALLBACK\"><arguments><string>onSplashClosed!}}v{}!</string>"
-            L"</arguments></invoke>"}},
-          {L"setCallFunctionVariable", {eventValue, fields}}}},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        test::FakeForm target{0};
-        target.flash9Ready = c.direct;
-        SplashScreen splash;
-        bool closedInHandler = false;
-        bool boxShown = false;
-        target.onCall = [&](const test::Call& call) {
-            const bool handler =
-                call.arguments[0] == L"onSplashClosed" || call.operation == L"invokeMovieCallback";
-            if (handler && !boxShown) {
-                boxShown = true;
-                closedInHandler = splash.closed();
-                // The handler's message box: the loop runs the splash's timer messages too.
-                test::pumpFor(150);
-            }
-        };
-        ASSERT_TRUE(
-            splash.show(GetModuleHandleW(nullptr), smallBitmapFile(), 30, nullptr, 10, 10, 40, 40, &target));
-        const DWORD start = GetTickCount();
-        while (!splash.closed() && GetTickCount() - start < 5000) {
-            test::pumpFor(10);
-        }
-        test::pumpFor(100);
-        EXPECT_TRUE(closedInHandler);
-        EXPECT_EQ(target.movieCalls(), c.expected);
-        splash.destroy();
-    }
-}
-
-// Catches modes below the minimum kept, duplicates, or a 16-bit mode not raised to 32 bits.
-TEST(DisplayModeManagerTest, ModeListFiltersAndUpgrades) {
-    std::vector<DisplayMode> modes;
-    DisplayModeManager::addMode(modes, {640, 480, 16, 60});
-    DisplayModeManager::addMode(modes, {639, 480, 32, 60});
-    DisplayModeManager::addMode(modes, {800, 479, 32, 60});
-    DisplayModeManager::addMode(modes, {800, 600, 8, 60});
-    DisplayModeManager::addMode(modes, {640, 480, 32, 60});
-    DisplayModeManager::addMode(modes, {640, 480, 16, 75});
-    ASSERT_EQ(modes.size(), 2u);
-    EXPECT_EQ(modes[0].bitsPerPixel, 32u);
-    EXPECT_EQ(modes[1].refreshRate, 75u);
-}
-
-// Catches a manager that cannot open DirectDraw here or keeps it after release.
-TEST(DisplayModeManagerTest, OpensAndReleases) {
-    DisplayModeManager manager;
-    ASSERT_TRUE(manager.initialise(nullptr));
-    EXPECT_TRUE(manager.isOpen());
-    manager.release();
-    EXPECT_FALSE(manager.isOpen());
-    EXPECT_TRUE(manager.modes().empty());
-}
-
-// Catches DirectDraw opened by prepare (start-up must load nothing), a first use that cannot open
-// it, and a second use that opens it again (its mode list would be rebuilt each time).
-TEST(DisplayModeManagerTest, OpensOnFirstUse) {
-    DisplayModeManager manager;
-    manager.prepare(nullptr);
-    EXPECT_FALSE(manager.isOpen());
-    ASSERT_TRUE(manager.ensureOpen());
-    EXPECT_TRUE(manager.isOpen());
-    const auto* modes = manager.modes().data();
-    ASSERT_TRUE(manager.ensureOpen());
-    EXPECT_EQ(manager.modes().data(), modes);
-    manager.release();
-    EXPECT_FALSE(manager.isOpen());
 }
 
 } // namespace

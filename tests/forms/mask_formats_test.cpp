@@ -2,9 +2,9 @@
 // with each kind of mask and its window region checked pixel by pixel, converted formats against
 // the same mask stored with 24 bits; bitmaps that would make the system read past their bytes,
 // or are malformed, are refused.
-#include "bmp_builder.h"
 #include "forms/splash_screen.h"
 #include "platform/win_handles.h"
+#include "tests/support/bmp_builder.h"
 #include "window_test_fixture.h"
 
 #include <string>
@@ -160,15 +160,8 @@ class MaskFormatTest : public test::FormWindowFixture {
 protected:
     // A shaped form with the mask; null when its creation failed.
     Form* makeShaped(const std::vector<std::uint8_t>& mask) {
-        FormSettings s;
-        s.x = 60;
-        s.y = 50;
-        s.width = kWidth;
-        s.height = kHeight;
-        s.visibleAtStart = true;
+        FormSettings s = test::formSettings(60, 50, kWidth, kHeight);
         s.windowType = WindowType::Shaped;
-        s.alpha = 255;
-        s.movie = bytesInMemory(movieOfVersion9());
         s.maskImage = mask;
         return create(static_cast<std::int32_t>(forms.size()) + 1, s);
     }

@@ -74,15 +74,7 @@ protected:
     }
 
     Form* make(std::int32_t id) {
-        FormSettings s;
-        s.x = 40;
-        s.y = 40;
-        s.width = 240;
-        s.height = 160;
-        s.visibleAtStart = true;
-        s.alpha = 255;
-        s.movie = bytesInMemory(movieOfVersion9());
-        Form* form = create(id, s);
+        Form* form = create(id, test::formSettings(40, 40, 240, 160));
         EXPECT_NE(form, nullptr);
         if (form && id == 0) {
             menus.setMainForm(form);

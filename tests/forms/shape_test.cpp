@@ -1,8 +1,8 @@
 // setShape, setShapeAt and clearShape on a real form window: the window region read back pixel
 // by pixel after each, with the masks given as files the way a movie names them.
-#include "bmp_builder.h"
 #include "platform/read_file.h"
 #include "platform/win_handles.h"
+#include "tests/support/bmp_builder.h"
 #include "window_test_fixture.h"
 
 #include <string>
@@ -34,16 +34,9 @@ class ShapeTest : public test::FormWindowFixture {
 protected:
     // An ordinary popup form of 40 x 30 at (80, 60).
     Form* makePlainForm() {
-        FormSettings s;
-        s.x = 80;
-        s.y = 60;
-        s.width = 40;
-        s.height = 30;
-        s.visibleAtStart = true;
+        FormSettings s = test::formSettings(80, 60, 40, 30);
         s.windowType = WindowType::Normal;
         s.popupFrame = true;
-        s.alpha = 255;
-        s.movie = bytesInMemory(movieOfVersion9());
         return create(static_cast<std::int32_t>(forms.size()) + 1, s);
     }
     std::wstring writeMask(const std::wstring& name, const std::vector<std::uint8_t>& bytes) {

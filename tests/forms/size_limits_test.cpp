@@ -1,7 +1,7 @@
 // Size limits on real form windows of every border style: a resize beyond the limits ends within
 // them, a maximum below its minimum is raised to it, and the size handling settles after one
 // correction even when a movie's handler resizes the window again from inside the events.
-#include "bmp_builder.h"
+#include "tests/support/bmp_builder.h"
 #include "window_test_fixture.h"
 
 #include <algorithm>
@@ -65,17 +65,10 @@ protected:
     };
 
     Form* make(const Style& style) {
-        FormSettings s;
-        s.x = 60;
-        s.y = 50;
-        s.width = 240;
-        s.height = 180;
-        s.visibleAtStart = true;
-        s.alpha = 255;
+        FormSettings s = test::formSettings(60, 50, 240, 180);
         s.borderStyle = style.border;
         s.popupFrame = style.popupFrame;
         s.minimizeBox = s.maximizeBox = s.systemMenu = true;
-        s.movie = bytesInMemory(movieOfVersion9());
         if (style.kind == Kind::Shaped) {
             s.windowType = WindowType::Shaped;
             s.maskImage = wholeMask();

@@ -1,11 +1,14 @@
-// Forms made for real over the recording stand-in player, each in a private temporary folder that
-// is removed afterwards. Shared by the window tests of this folder.
+// Forms made for real over the recording stand-in player, each test in a private temporary folder
+// that is removed afterwards. The fixture of every test of this folder that makes forms.
 #pragma once
 
 #include "forms/form.h"
 #include "tests/support/fake_player_host.h"
+#include "tests/support/test_form_settings.h"
 
 #include <gtest/gtest.h>
+
+#include <commctrl.h>
 
 #include <filesystem>
 #include <memory>
@@ -16,11 +19,16 @@ namespace vz::test {
 
 class FormWindowFixture : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { registerFormWindowClass(GetModuleHandleW(nullptr)); }
+    static void SetUpTestSuite() {
+        INITCOMMONCONTROLSEX controls{sizeof(controls), ICC_WIN95_CLASSES | ICC_BAR_CLASSES};
+        InitCommonControlsEx(&controls);
+        registerFormWindowClass(GetModuleHandleW(nullptr));
+    }
     void SetUp() override {
         wchar_t base[MAX_PATH + 1] = {};
         GetTempPathW(MAX_PATH + 1, base);
-        temp = std::filesystem::path(base) / (L"vzwindows" + std::to_wstring(GetCurrentProcessId()));
+        temp = std::filesystem::path(base) /
+               (L"vzforms" + std::to_wstring(GetCurrentProcessId()) + L"_" + std::to_wstring(counter++));
         std::filesystem::create_directories(temp);
     }
     void TearDown() override {
@@ -29,22 +37,34 @@ protected:
         std::filesystem::remove_all(temp, ignored);
     }
 
-    // A form made from the settings; null when its creation failed (the form is kept either way,
-    // as the application keeps a failed main form until clean-up).
+    // A form made from the settings, kept until the test ends either way (as the application
+    // keeps a failed main form until clean-up); its creation is expected to succeed or fail.
+    Form* make(std::int32_t id, const FormSettings& settings, bool expectCreated = true,
+               HWND owner = nullptr) {
+        Form* form = add(id, owner);
+        EXPECT_EQ(form->createFromSettings(GetModuleHandleW(nullptr), settings, temp.wstring()),
+                  expectCreated);
+        return form;
+    }
+    // The same, null when its creation failed.
     Form* create(std::int32_t id, const FormSettings& settings) {
-        forms.push_back(
-            std::make_unique<Form>(id, nullptr, GetModuleHandleW(nullptr), nullptr, player, services));
-        Form* form = forms.back().get();
+        Form* form = add(id, nullptr);
         return form->createFromSettings(GetModuleHandleW(nullptr), settings, temp.wstring()) ? form : nullptr;
     }
-
-    // The smallest movie that loads (version 9, from memory).
-    static std::vector<std::uint8_t> movieOfVersion9() { return {'F', 'W', 'S', 9, 0, 0, 0, 0}; }
 
     std::filesystem::path temp;
     FakePlayerHost player;
     FakeServices services;
     std::vector<std::unique_ptr<Form>> forms;
+
+private:
+    Form* add(std::int32_t id, HWND owner) {
+        forms.push_back(
+            std::make_unique<Form>(id, owner, GetModuleHandleW(nullptr), nullptr, player, services));
+        return forms.back().get();
+    }
+
+    static inline int counter = 0;
 };
 
 } // namespace vz::test

@@ -5,12 +5,12 @@
 // refused, the stage is on screen, and unloading leaves nothing behind.
 #include "player_fixture.h"
 #include "tests/support/loopback_http_server.h"
+#include "tests/support/thread_count.h"
 
 #include <gtest/gtest.h>
 
 #include <objbase.h>
 #include <shlwapi.h>
-#include <tlhelp32.h>
 
 #include <algorithm>
 #include <thread>
@@ -544,18 +544,6 @@ TEST_P(ActiveXPlayerHostTest, DestroyingTheFormTearsThePlayerDown) {
     player = nullptr;
 }
 
-std::size_t threadCount() {
-    std::size_t count = 0;
-    HANDLE snap = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
-    THREADENTRY32 entry{};
-    entry.dwSize = sizeof(entry);
-    for (BOOL ok = Thread32First(snap, &entry); ok; ok = Thread32Next(snap, &entry)) {
-        count += entry.th32OwnerProcessID == GetCurrentProcessId() ? 1 : 0;
-    }
-    CloseHandle(snap);
-    return count;
-}
-
 BOOL CALLBACK countWindow(HWND, LPARAM p) {
     ++*reinterpret_cast<std::size_t*>(p);
     return TRUE;
@@ -576,7 +564,7 @@ std::size_t windowCount() {
 // Catches: the control's code, threads or windows (its frame-timer window included) outliving
 // the unload.
 TEST(ActiveXPlayerHostLifetime, LoadFromResourceAndUnloadLeavesNothingBehind) {
-    const std::size_t threadsBefore = threadCount();
+    const std::size_t threadsBefore = vz::test::threadCount();
     const std::size_t windowsBefore = windowCount();
     const void* code = nullptr;
     {
@@ -594,7 +582,7 @@ TEST(ActiveXPlayerHostLifetime, LoadFromResourceAndUnloadLeavesNothingBehind) {
         // The form keeps its player until the host unloads: the host destroys it first.
     }
     pumpFor(50);
-    EXPECT_EQ(threadCount(), threadsBefore);
+    EXPECT_EQ(vz::test::threadCount(), threadsBefore);
     EXPECT_EQ(windowCount(), windowsBefore);
     MEMORY_BASIC_INFORMATION info{};
     ASSERT_NE(VirtualQuery(code, &info, sizeof(info)), 0u);
