@@ -196,11 +196,18 @@ std::span<const DispatchMember> DispatchTable::members() {
             }),
         property(
             L"FrameNum", 11, Number,
-            [](C& c, A) { return c.loaded() ? OpResult::ofNumber(c.frame_ - 1) : noMovie(); },
+            [](C& c, A) {
+                c.engineSyncState();
+                return c.loaded() ? OpResult::ofNumber(c.frame_ - 1) : noMovie();
+            },
             [](C& c, A a) { return gotoFrame(c, a[0].number); }),
         property(L"TotalFrames", 12, Number, [](C& c, A) { return OpResult::ofNumber(c.totalFrames()); }),
         property(
-            L"Playing", 13, Flag, [](C& c, A) { return OpResult::ofFlag(c.playing_); },
+            L"Playing", 13, Flag,
+            [](C& c, A) {
+                c.engineSyncState();
+                return OpResult::ofFlag(c.playing_);
+            },
             [](C& c, A a) {
                 if (a[0].flag && !c.loaded()) {
                     return noMovie();
@@ -213,6 +220,11 @@ std::span<const DispatchMember> DispatchTable::members() {
         // ---- methods ----
         method(L"SetVariable", 100, {Text, Text},
                [](C& c, A a) {
+                   if (c.engineLoaded_) {
+                       std::wstring error;
+                       return c.engineSetVariable(a[0].text, a[1].text, error) ? OpResult::none()
+                                                                               : OpResult::failure(error);
+                   }
                    const auto runner = c.runner_;
                    if (!runner) {
                        return noMovie();
@@ -223,6 +235,11 @@ std::span<const DispatchMember> DispatchTable::members() {
                }),
         method(L"GetVariable", 101, {Text},
                [](C& c, A a) {
+                   if (c.engineLoaded_) {
+                       std::wstring error;
+                       const auto value = c.engineGetVariable(a[0].text, error);
+                       return value ? OpResult::ofText(*value) : OpResult::failure(error);
+                   }
                    if (!c.runner_) {
                        return noMovie();
                    }
@@ -231,6 +248,11 @@ std::span<const DispatchMember> DispatchTable::members() {
                }),
         method(L"CallFunction", 102, {Text},
                [](C& c, A a) {
+                   if (c.engineLoaded_) {
+                       std::wstring error;
+                       const auto answer = c.engineCallFunction(a[0].text, error);
+                       return answer ? OpResult::ofText(*answer) : OpResult::failure(error);
+                   }
                    const auto runner = c.runner_;
                    if (!runner) {
                        return noMovie();
@@ -308,7 +330,10 @@ std::span<const DispatchMember> DispatchTable::members() {
                    return OpResult::none();
                }),
         method(L"CurrentFrame", 112, {},
-               [](C& c, A) { return c.loaded() ? OpResult::ofNumber(c.frame_ - 1) : noMovie(); }),
+               [](C& c, A) {
+                   c.engineSyncState();
+                   return c.loaded() ? OpResult::ofNumber(c.frame_ - 1) : noMovie();
+               }),
     };
     return rows;
 }

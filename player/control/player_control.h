@@ -17,6 +17,7 @@
 #include "player/control/stage_renderer.h"
 #include "player/control/transcript_file.h"
 #include "player/control/wide_text.h"
+#include "player/engine/engine_client.h"
 #include "player/script/json_line.h"
 #include "player/script/player_script.h"
 #include "player/script/text_buffers.h"
@@ -49,7 +50,7 @@ protected:
     PlayerControl& owner_;
 };
 
-class PlayerControl final : public IDispatch, private ScriptHost {
+class PlayerControl final : public IDispatch, private ScriptHost, private EngineEvents {
 public:
     PlayerControl();
     ~PlayerControl();
@@ -216,8 +217,27 @@ private:
     void invalidate();
     uint32_t backgroundRgb() const;
     std::wstring caption() const;
-    bool loaded() const { return movie_.has_value(); }
+    bool loaded() const { return movie_.has_value() || engineLoaded_; }
     int totalFrames() const;
+
+    // ---- engine mode (player_engine.cpp): the movie plays in the engine process ----
+    static bool engineModeRequested();
+    bool engineLoadMovie(const std::wstring& url, std::wstring& error);
+    bool engineSetVariable(const std::wstring& name, const std::wstring& value, std::wstring& error);
+    std::optional<std::wstring> engineGetVariable(const std::wstring& name, std::wstring& error);
+    std::optional<std::wstring> engineCallFunction(const std::wstring& request, std::wstring& error);
+    bool engineGotoFrame(int64_t frame);
+    bool engineGotoLabel(const std::string& label);
+    void enginePlay(bool playing);
+    void engineSyncState();
+    void engineClose();
+    std::string engineFlashCall(const std::string& xml) override;
+    void engineFsCommand(const std::string& command, const std::string& args) override;
+    Fetched engineFetch(const std::string& url) override;
+    void engineLog(const std::string& text) override;
+    void engineFailed(const std::string& error) override;
+    // A request that needs only its reply's outcome; false (and the reason) when it failed.
+    bool engineSimple(std::string_view op, std::wstring* error = nullptr);
 
     // ---- dispatch (player_dispatch.cpp; the members' rows in dispatch_table.cpp) ----
     HRESULT invokeOp(DISPID id, WORD flags, DISPPARAMS* params, VARIANT* result, EXCEPINFO* excep);
@@ -225,6 +245,8 @@ private:
                const std::string& resultJson);
 
     static constexpr UINT_PTR kFrameTimer = 1;
+    // Posted to the timer window by the engine connection's reader thread.
+    static constexpr UINT kEngineArrivalMessage = WM_APP + 1;
     static constexpr UINT_PTR kScriptTimer = 2;
 
     std::atomic<ULONG> refs_{1};
@@ -282,6 +304,19 @@ private:
     bool started_ = false;
     long readyState_ = 0;
     unsigned loadGeneration_ = 0;
+
+    // Engine mode: chosen when the control is made; the connection is made at the first load.
+    const bool engineMode_;
+    std::shared_ptr<EngineClient> engine_;
+    bool engineLoaded_ = false;
+    struct EngineMovie {
+        int frames = 1;
+        int version = 0;
+        double width = 0;
+        double height = 0;
+        double frameRate = 0;
+        std::string background;
+    } engineMovie_;
 
     // The ExternalInterface calls in flight, innermost last: the first `pendingDepth_` entries; the
     // others are kept for their answers' buffers.

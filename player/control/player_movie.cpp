@@ -80,6 +80,9 @@ bool PlayerControl::loadMovie(const std::wstring& url, std::wstring& error) {
     if (url.empty()) {
         return true; // an empty Movie unloads
     }
+    if (engineMode_) {
+        return engineLoadMovie(url, error);
+    }
     FetchResult fetched = fetchUrl(site_.get(), url, base_);
     if (!fetched.bytes) {
         error = fetched.error;
@@ -181,6 +184,7 @@ void PlayerControl::unloadMovie() {
     }
     runner_.reset();
     levels_.clear();
+    engineLoaded_ = false;
     frame_ = 0;
     playing_ = false;
     started_ = false;
@@ -213,6 +217,9 @@ void PlayerControl::applyFlashVars() {
 }
 
 int PlayerControl::totalFrames() const {
+    if (engineLoaded_) {
+        return std::max(1, engineMovie_.frames);
+    }
     if (!movie_) {
         return 0;
     }
@@ -322,6 +329,9 @@ std::wstring PlayerControl::caption() const {
 // ---- ScriptHost ----
 
 bool PlayerControl::gotoFrame(int64_t frame) {
+    if (engineLoaded_) {
+        return engineGotoFrame(frame);
+    }
     if (!movie_ || frame < 1 || frame > totalFrames()) {
         return false;
     }
@@ -330,6 +340,9 @@ bool PlayerControl::gotoFrame(int64_t frame) {
 }
 
 bool PlayerControl::gotoLabel(const std::string& label) {
+    if (engineLoaded_) {
+        return engineGotoLabel(label);
+    }
     if (!movie_) {
         return false;
     }
@@ -347,6 +360,10 @@ bool PlayerControl::gotoLabel(const std::string& label) {
 }
 
 void PlayerControl::setPlaying(bool playing) {
+    if (engineLoaded_) {
+        enginePlay(playing);
+        return;
+    }
     playing_ = playing && movie_.has_value();
 }
 

@@ -24,18 +24,19 @@ HRESULT createPlayerControl(REFIID riid, void** ppv) {
     return hr;
 }
 
-PlayerControl::PlayerControl() : id_(g_nextPlayerId++) {
+PlayerControl::PlayerControl() : id_(g_nextPlayerId++), engineMode_(engineModeRequested()) {
     moduleLock();
     // Message-only window: the frame timer and the posted start of a movie run through it.
     timerWindow_.reset(::CreateWindowExW(0, timerWindowClass(), L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
                                          moduleInstance(), this));
-    log(JsonLine().field("ev", "create").str());
+    log(JsonLine().field("ev", "create").field("engine", engineMode_).str());
 }
 
 PlayerControl::~PlayerControl() {
     if (inPlaceActive_) {
         deactivate();
     }
+    engineClose();
     // Detach the windows first: no message may reach (and re-reference) a dying object.
     detachWindowObject(innerWindow_.get());
     detachWindowObject(timerWindow_.get());
@@ -119,6 +120,7 @@ HRESULT STDMETHODCALLTYPE PlayerControl::OleObject::Close(DWORD) {
         ::KillTimer(owner_.timerWindow_.get(), kScriptTimer);
     }
     owner_.playing_ = false;
+    owner_.engineClose();
     return S_OK;
 }
 
@@ -430,7 +432,14 @@ LRESULT PlayerControl::onInnerMessage(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
 
 LRESULT PlayerControl::onTimerMessage(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     // A container may release the control inside an event fired from here.
-    ComPtr<IDispatch> keepAlive(msg == WM_TIMER || msg == WM_APP ? this : nullptr);
+    ComPtr<IDispatch> keepAlive(msg == WM_TIMER || msg == WM_APP || msg == kEngineArrivalMessage ? this
+                                                                                                 : nullptr);
+    if (msg == kEngineArrivalMessage) {
+        if (const auto engine = engine_) {
+            engine->onArrivals();
+        }
+        return 0;
+    }
     if (msg == WM_TIMER && wp == kFrameTimer) {
         onFrameTimer();
         return 0;

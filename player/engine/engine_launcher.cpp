@@ -1,0 +1,107 @@
+#include "player/engine/engine_launcher.h"
+
+#include <windows.h>
+
+#include "platform/win_handles.h"
+
+#include <vector>
+
+namespace vz::player {
+
+namespace {
+
+std::wstring environmentText(const wchar_t* name) {
+    const DWORD n = ::GetEnvironmentVariableW(name, nullptr, 0);
+    if (n == 0) {
+        return {};
+    }
+    std::wstring value(n, L'\0');
+    const DWORD got = ::GetEnvironmentVariableW(name, value.data(), n);
+    value.resize(got < n ? got : 0);
+    return value;
+}
+
+// Wine's own export (kernel32): the DOS path of a Unix path. Absent on Windows.
+using WineGetDosNameFn = LPWSTR(CDECL*)(LPCSTR);
+
+std::wstring windowsPathOf(const std::wstring& path) {
+    if (path.empty() || path[0] != L'/') {
+        return path;
+    }
+    std::string unixPath;
+    for (wchar_t c : path) {
+        unixPath += static_cast<char>(c < 0x80 ? c : '?');
+    }
+    HMODULE kernel = ::GetModuleHandleW(L"kernel32.dll");
+    auto convert = kernel ? reinterpret_cast<WineGetDosNameFn>(
+                                reinterpret_cast<void*>(::GetProcAddress(kernel, "wine_get_dos_name")))
+                          : nullptr;
+    if (convert) {
+        if (LPWSTR dos = convert(unixPath.c_str())) {
+            std::wstring out(dos);
+            ::HeapFree(::GetProcessHeap(), 0, dos);
+            return out;
+        }
+    }
+    // Wine's default drive for the Unix root.
+    std::wstring out = L"Z:" + path;
+    for (wchar_t& c : out) {
+        if (c == L'/') {
+            c = L'\\';
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+std::wstring engineCommand() {
+    std::wstring command = environmentText(L"VZ_PLAYER_ENGINE_COMMAND");
+    if (!command.empty()) {
+        return command;
+    }
+#ifdef VZ_ENGINE_START_SCRIPT
+    const std::wstring script = windowsPathOf(VZ_ENGINE_START_SCRIPT);
+    if (::GetFileAttributesW(script.c_str()) != INVALID_FILE_ATTRIBUTES) {
+        return VZ_ENGINE_START_SCRIPT;
+    }
+#endif
+    return {};
+}
+
+bool startEngineProcess(const std::wstring& command, std::string& error) {
+    if (command.empty()) {
+        error = "no engine command (VZ_PLAYER_ENGINE_COMMAND is unset and no start script was found)";
+        return false;
+    }
+    const std::wstring program = windowsPathOf(command);
+    if (::GetFileAttributesW(program.c_str()) == INVALID_FILE_ATTRIBUTES) {
+        error = "the engine command does not exist";
+        return false;
+    }
+    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+    UniqueFile nul(::CreateFileW(L"NUL", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                 &inherit, OPEN_EXISTING, 0, nullptr));
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    if (nul) {
+        startup.dwFlags = STARTF_USESTDHANDLES;
+        startup.hStdInput = nul.get();
+        startup.hStdOutput = nul.get();
+        startup.hStdError = nul.get();
+    }
+    std::wstring line = L"\"" + program + L"\"";
+    std::vector<wchar_t> buffer(line.begin(), line.end());
+    buffer.push_back(L'\0');
+    PROCESS_INFORMATION info{};
+    if (!::CreateProcessW(program.c_str(), buffer.data(), nullptr, nullptr, nul ? TRUE : FALSE,
+                          CREATE_NO_WINDOW | CREATE_NEW_PROCESS_GROUP, nullptr, nullptr, &startup, &info)) {
+        error = "CreateProcess failed (" + std::to_string(::GetLastError()) + ")";
+        return false;
+    }
+    UniqueHandle process(info.hProcess);
+    UniqueHandle thread(info.hThread);
+    return true;
+}
+
+} // namespace vz::player
