@@ -228,6 +228,18 @@ void PlayerControl::engineSyncState() {
     }
 }
 
+void PlayerControl::engineResize() {
+    const auto engine = engine_;
+    if (!engineLoaded_ || !engine) {
+        return;
+    }
+    ComPtr<IDispatch> keepAlive(this);
+    EngineClient::Request request = engine->request("resize");
+    request.line.field("width", static_cast<int64_t>(std::max<LONG>(1, pos_.right - pos_.left)))
+        .field("height", static_cast<int64_t>(std::max<LONG>(1, pos_.bottom - pos_.top)));
+    engine->send(request);
+}
+
 void PlayerControl::engineClose() {
     engineLoaded_ = false;
     if (const auto engine = std::move(engine_)) {

@@ -319,6 +319,9 @@ uint32_t PlayerControl::backgroundRgb() const {
 }
 
 std::wstring PlayerControl::caption() const {
+    if (engineLoaded_) {
+        return fileNameOf(movieUrl_) + L"  v" + std::to_wstring(engineMovie_.version) + L"  (engine)";
+    }
     if (!movie_) {
         return L"VzPlayer: no movie";
     }

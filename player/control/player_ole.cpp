@@ -250,6 +250,7 @@ HRESULT PlayerControl::activate(LPCRECT pos) {
         }
     }
     inPlaceActive_ = true;
+    engineResize();
     invalidate();
     return S_OK;
 }
@@ -272,7 +273,12 @@ HRESULT PlayerControl::deactivate() {
 }
 
 void PlayerControl::setRects(const RECT& pos) {
+    const bool resized =
+        pos.right - pos.left != pos_.right - pos_.left || pos.bottom - pos.top != pos_.bottom - pos_.top;
     pos_ = pos;
+    if (resized) {
+        engineResize();
+    }
     if (innerWindow_) {
         ::MoveWindow(innerWindow_.get(), pos.left, pos.top, pos.right - pos.left, pos.bottom - pos.top, TRUE);
     }

@@ -218,10 +218,8 @@ void EngineClient::runEvent(const JsonObject& event) {
     } else if (name == "log") {
         events_.engineLog(event.text("text"));
     } else if (name == "failed") {
-        if (!failureReported_) {
-            failureReported_ = true;
-            events_.engineFailed(event.text("error", "the engine's player failed"));
-        }
+        // The player died; the connection stays for the next movie.
+        events_.engineFailed(event.text("error", "the engine's player failed"));
     }
 }
 

@@ -39,7 +39,7 @@ public:
     virtual void engineFsCommand(const std::string& command, const std::string& args) = 0;
     virtual Fetched engineFetch(const std::string& url) = 0;
     virtual void engineLog(const std::string& text) = 0;
-    // The player or the connection is gone (reported once).
+    // The player died, or the connection is gone (that is reported once).
     virtual void engineFailed(const std::string& error) = 0;
 
 protected:

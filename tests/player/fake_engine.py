@@ -8,6 +8,7 @@ host calls:
   fs(cmd, args)  -> an fscommand event, then <undefined/>
   die()          -> the engine process ends without answering
   note(text)     -> appends text to the variable "notes"
+The variable "$stage" is the stage size the control gave last ("WxH").
 Calls and setVariable requests that arrive while a flashCall waits for its return are answered
 deferred and run, in order, before the call that is waiting returns (as the engine does).
 Movies: bytes starting with FWS/CWS/ZWS are accepted; anything else "cannot be parsed".
@@ -41,6 +42,7 @@ class Player:
         self.frame = 0
         self.playing = False
         self.loaded = False
+        self.stage = ""
 
     def send(self, obj):
         self.conn.sendall((json.dumps(obj) + "\n").encode())
@@ -111,7 +113,8 @@ class Player:
 
     def serve(self, req):
         op = req.get("op")
-        if op == "hello":
+        if op in ("hello", "resize"):
+            self.stage = "%dx%d" % (req["width"], req["height"])
             self.reply(req, engine="fake 1")
         elif op == "load":
             data = base64.b64decode(req["bytes"]) if "bytes" in req else self.fetch(req["url"])[1]
@@ -144,7 +147,9 @@ class Player:
             self.variables[req["name"]] = req["value"]
             self.reply(req)
         elif op == "getVariable":
-            self.reply(req, value=self.variables.get(req["name"]))
+            # "$stage": the stage size the control gave (not a movie variable).
+            value = self.stage if req["name"] == "$stage" else self.variables.get(req["name"])
+            self.reply(req, value=value)
         elif op in ("play", "stop"):
             self.playing = op == "play"
             self.reply(req)

@@ -183,6 +183,14 @@ TEST_F(PlayerEngineTest, LoadsThroughTheBindHostAndAnswersCalls) {
     EXPECT_EQ(call(L"nobody"), L"<failed>");
     EXPECT_TRUE(transcriptHas("no such callback: nobody"));
 
+    // The stage follows the control's rectangle.
+    EXPECT_EQ(getVariable(L"$stage"), L"200x150");
+    ComPtr<IOleInPlaceObject> inPlace;
+    ASSERT_EQ(object_.as(inPlace), S_OK);
+    const RECT larger{0, 0, 320, 240};
+    ASSERT_EQ(inPlace->SetObjectRects(&larger, &larger), S_OK);
+    EXPECT_EQ(getVariable(L"$stage"), L"320x240");
+
     EXPECT_EQ(getLong(dispatch_.get(), L"TotalFrames"), 5);
     EXPECT_EQ(getLong(dispatch_.get(), L"ReadyState"), 4);
     EXPECT_EQ(invoke(dispatch_.get(), L"GotoFrame", DISPATCH_METHOD, {Variant::fromLong(3)}), S_OK);
