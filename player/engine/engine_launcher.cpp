@@ -79,22 +79,28 @@ bool startEngineProcess(const std::wstring& command, std::string& error) {
         error = "the engine command does not exist";
         return false;
     }
+    // Its output goes to a file of its own: a program started this way otherwise writes into its
+    // starter's standard handles, and a test runner waits for those pipes to close.
     SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
-    UniqueFile nul(::CreateFileW(L"NUL", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                 &inherit, OPEN_EXISTING, 0, nullptr));
+    wchar_t temp[MAX_PATH + 1] = L"";
+    ::GetTempPathW(MAX_PATH + 1, temp);
+    const std::wstring logPath = std::wstring(temp) + L"vzplayer-engine.log";
+    UniqueFile output(::CreateFileW(logPath.c_str(), GENERIC_READ | FILE_APPEND_DATA,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, &inherit,
+                                    OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
-    if (nul) {
+    if (output) {
         startup.dwFlags = STARTF_USESTDHANDLES;
-        startup.hStdInput = nul.get();
-        startup.hStdOutput = nul.get();
-        startup.hStdError = nul.get();
+        startup.hStdInput = output.get();
+        startup.hStdOutput = output.get();
+        startup.hStdError = output.get();
     }
     std::wstring line = L"\"" + program + L"\"";
     std::vector<wchar_t> buffer(line.begin(), line.end());
     buffer.push_back(L'\0');
     PROCESS_INFORMATION info{};
-    if (!::CreateProcessW(program.c_str(), buffer.data(), nullptr, nullptr, nul ? TRUE : FALSE,
+    if (!::CreateProcessW(program.c_str(), buffer.data(), nullptr, nullptr, output ? TRUE : FALSE,
                           CREATE_NO_WINDOW | CREATE_NEW_PROCESS_GROUP, nullptr, nullptr, &startup, &info)) {
         error = "CreateProcess failed (" + std::to_string(::GetLastError()) + ")";
         return false;

@@ -4,7 +4,8 @@
 // Wine shows it on, and CreateProcess runs a file that is no Windows program as a native
 // program (a script with "#!" included): that is how a control in a Windows process starts the
 // Linux engine. The process gets the control's environment (the engine reads its address
-// there) and NUL for its standard handles, so it holds none of its starter's pipes.
+// there) and, for its standard handles, the file vzplayer-engine.log in the temporary folder, so
+// it holds none of its starter's pipes.
 #pragma once
 
 #include <string>
