@@ -96,11 +96,20 @@ bool startEngineProcess(const std::wstring& command, std::string& error) {
         startup.hStdOutput = output.get();
         startup.hStdError = output.get();
     }
+    // Wine hands a native program the standard input and output given here but leaves it its
+    // starter's standard error: a Unix command therefore runs through the shell, which sends its
+    // errors where its output goes.
+    std::wstring executable = program;
     std::wstring line = L"\"" + program + L"\"";
+    const std::wstring shell = windowsPathOf(L"/bin/sh");
+    if (command[0] == L'/' && ::GetFileAttributesW(shell.c_str()) != INVALID_FILE_ATTRIBUTES) {
+        executable = shell;
+        line = L"\"" + shell + L"\" -c \"exec \\\"$0\\\" 2>&1\" \"" + command + L"\"";
+    }
     std::vector<wchar_t> buffer(line.begin(), line.end());
     buffer.push_back(L'\0');
     PROCESS_INFORMATION info{};
-    if (!::CreateProcessW(program.c_str(), buffer.data(), nullptr, nullptr, output ? TRUE : FALSE,
+    if (!::CreateProcessW(executable.c_str(), buffer.data(), nullptr, nullptr, output ? TRUE : FALSE,
                           CREATE_NO_WINDOW | CREATE_NEW_PROCESS_GROUP, nullptr, nullptr, &startup, &info)) {
         error = "CreateProcess failed (" + std::to_string(::GetLastError()) + ")";
         return false;

@@ -5,7 +5,8 @@
 // program (a script with "#!" included): that is how a control in a Windows process starts the
 // Linux engine. The process gets the control's environment (the engine reads its address
 // there) and, for its standard handles, the file vzplayer-engine.log in the temporary folder, so
-// it holds none of its starter's pipes.
+// it holds none of its starter's pipes (a Unix command runs through /bin/sh for its standard
+// error: Wine would leave it the starter's).
 #pragma once
 
 #include <string>
