@@ -231,6 +231,7 @@ private:
     void enginePlay(bool playing);
     void engineSyncState();
     void engineClose();
+    void engineStart(); // posted after a load: the movie's calls reach the container from now on
     void engineResize();
     std::string engineFlashCall(const std::string& xml) override;
     void engineFsCommand(const std::string& command, const std::string& args) override;

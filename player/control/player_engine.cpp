@@ -66,6 +66,8 @@ bool PlayerControl::engineLoadMovie(const std::wstring& url, std::wstring& error
         }
     }
     const auto engine = engine_;
+    // The movie's first calls wait until the container has finished setting the control up.
+    engine->holdEvents(true);
     EngineClient::Request load = engine->request("load");
     std::string bytes;
     appendBase64(bytes, fetched.bytes->data(), fetched.bytes->size());
@@ -77,6 +79,7 @@ bool PlayerControl::engineLoadMovie(const std::wstring& url, std::wstring& error
     bytes.clear();
     const EngineReply reply = engine->send(load, EngineClient::kLoadTimeoutMs);
     if (!reply.ok) {
+        engine->holdEvents(false);
         return refuse("the engine refused the movie: " + reply.error, fetched.source);
     }
     engineMovie_.frames = static_cast<int>(reply.fields.integer("frames", 1));
@@ -88,7 +91,6 @@ bool PlayerControl::engineLoadMovie(const std::wstring& url, std::wstring& error
     engineLoaded_ = true;
     frame_ = 1;
     playing_ = true;
-    started_ = true;
     readyState_ = 4;
     char rate[32];
     std::snprintf(rate, sizeof rate, "%.2f", engineMovie_.frameRate);
@@ -104,8 +106,20 @@ bool PlayerControl::engineLoadMovie(const std::wstring& url, std::wstring& error
             .raw("fps", rate)
             .field("frames", engineMovie_.frames)
             .str());
+    // Released from the message loop, as the stand-in starts its movie.
+    ++loadGeneration_;
+    if (timerWindow_) {
+        ::PostMessageW(timerWindow_.get(), WM_APP, loadGeneration_, 0);
+    }
     invalidate();
     return true;
+}
+
+void PlayerControl::engineStart() {
+    if (const auto engine = engine_) {
+        engine->holdEvents(false);
+        engine->onArrivals();
+    }
 }
 
 bool PlayerControl::engineSimple(std::string_view op, std::wstring* error) {
@@ -131,6 +145,7 @@ bool PlayerControl::engineSetVariable(const std::wstring& name, const std::wstri
         error = L"no movie loaded";
         return false;
     }
+    engine->holdEvents(false);
     EngineClient::Request request = engine->request("setVariable");
     request.line.field("name", toUtf8(name)).field("value", toUtf8(value));
     const EngineReply reply = engine->send(request);
@@ -167,6 +182,7 @@ std::optional<std::wstring> PlayerControl::engineCallFunction(const std::wstring
         error = L"no movie loaded";
         return std::nullopt;
     }
+    engine->holdEvents(false); // a container that calls the movie has finished its set-up
     EngineClient::Request call = engine->request("call");
     call.line.field("xml", toUtf8(request));
     const EngineReply reply = engine->send(call);

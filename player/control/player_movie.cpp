@@ -230,6 +230,10 @@ int PlayerControl::totalFrames() const {
 // ---- playing ----
 
 void PlayerControl::startMovie() {
+    if (engineLoaded_) {
+        engineStart();
+        return;
+    }
     if (!movie_ || started_) {
         return;
     }

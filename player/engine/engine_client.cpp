@@ -107,7 +107,7 @@ EngineReply EngineClient::send(Request& request, DWORD timeoutMs) {
         return reply;
     }
     waiting_.insert(request.id);
-    const ULONGLONG deadline = ::GetTickCount64() + timeoutMs;
+    ULONGLONG deadline = ::GetTickCount64() + timeoutMs;
     for (;;) {
         takeArrivals();
         const auto found = std::find_if(replies_.begin(), replies_.end(),
@@ -118,11 +118,13 @@ EngineReply EngineClient::send(Request& request, DWORD timeoutMs) {
             waiting_.erase(request.id);
             return reply;
         }
-        if (!pendingEvents_.empty()) {
+        if (!pendingEvents_.empty() && !held_) {
             // One event, then look for the reply again: an event may have been the reason for it.
             JsonObject event = std::move(pendingEvents_.front());
             pendingEvents_.pop_front();
             runEvent(event);
+            // The time the host spent on the event (a message box it showed) is not the engine's.
+            deadline = ::GetTickCount64() + timeoutMs;
             continue;
         }
         if (closed_ || lost_) {
@@ -182,7 +184,7 @@ void EngineClient::onArrivals() {
 }
 
 void EngineClient::runEvents() {
-    while (!pendingEvents_.empty() && !closed_) {
+    while (!pendingEvents_.empty() && !closed_ && !held_) {
         JsonObject event = std::move(pendingEvents_.front());
         pendingEvents_.pop_front();
         runEvent(event);

@@ -85,6 +85,9 @@ public:
 
     // Runs the events that arrived while nobody waited.
     void onArrivals();
+    // While held, events are kept (in order) and replies still taken: the owner holds them until
+    // its container has finished setting it up, so the movie's first calls find their sinks.
+    void holdEvents(bool hold) { held_ = hold; }
     // Tells the engine to drop the player and ends the connection; runs no event.
     void close();
     bool alive() const { return connection_ && !closed_ && !lost_; }
@@ -103,6 +106,7 @@ private:
     bool closed_ = false;
     bool lost_ = false;
     bool failureReported_ = false;
+    bool held_ = false;
     std::set<int64_t> waiting_;
     std::vector<std::pair<int64_t, EngineReply>> replies_;
     std::deque<JsonObject> pendingEvents_;

@@ -11,7 +11,9 @@ host calls:
 The variable "$stage" is the stage size the control gave last ("WxH").
 Calls and setVariable requests that arrive while a flashCall waits for its return are answered
 deferred and run, in order, before the call that is waiting returns (as the engine does).
-Movies: bytes starting with FWS/CWS/ZWS are accepted; anything else "cannot be parsed".
+Movies: bytes starting with FWS/CWS/ZWS are accepted; anything else "cannot be parsed". With the
+FlashVar callout=1 the movie calls pelk.flash9ready as soon as it is loaded; the answer becomes
+its variable "first".
 Address from VZ_PLAYER_ENGINE_ADDRESS; the process ends after three seconds without a connection."""
 import base64
 import json
@@ -129,6 +131,11 @@ class Player:
             self.loaded, self.playing, self.frame = True, True, 0
             self.reply(req, width=550, height=400, frameRate=24, frames=5, version=data[3],
                        background="#FFFFFF")
+            if self.variables.get("callout"):
+                # A movie that calls out in its first frame, right after its load reply.
+                answer = self.flash_call('<invoke name="pelk.flash9ready" returntype="xml"><arguments>'
+                                         '</arguments></invoke>')
+                self.variables["first"] = answer
         elif op == "call":
             if self.busy:
                 self.deferred.append(req)

@@ -65,7 +65,9 @@ protected:
     }
 
     // The container's order, with the movie served by its bind host; the result of setting Movie.
-    HRESULT start(const std::vector<uint8_t>& movie = makeMovie(MovieRecipe{})) {
+    // `movieFirst`: Movie is set before activation and advise, as the runtime's host does it.
+    HRESULT start(const std::vector<uint8_t>& movie = makeMovie(MovieRecipe{}), bool movieFirst = false,
+                  const std::wstring& flashVars = L"formid=000003&mode=a") {
         object_ = createControl();
         EXPECT_TRUE(object_);
         site_ = new Site(host_, false);
@@ -76,8 +78,12 @@ protected:
         EXPECT_EQ(object_.as(persist), S_OK);
         persist->InitNew();
         EXPECT_EQ(object_.as(dispatch_), S_OK);
-        put(dispatch_.get(), L"FlashVars", Variant::fromString(L"formid=000003&mode=a"));
+        put(dispatch_.get(), L"FlashVars", Variant::fromString(flashVars));
         put(dispatch_.get(), L"Base", Variant::fromString(L"http://movies.test/"));
+        HRESULT loaded = S_OK;
+        if (movieFirst) {
+            loaded = put(dispatch_.get(), L"Movie", Variant::fromString(kMovieUrl));
+        }
         RECT r = site_->rect;
         EXPECT_EQ(object_->DoVerb(OLEIVERB_INPLACEACTIVATE, nullptr, site_, 0, host_, &r), S_OK);
         ComPtr<IConnectionPointContainer> cpc;
@@ -86,7 +92,7 @@ protected:
         sink_ = new EventSink();
         sink_->control = dispatch_.get();
         EXPECT_EQ(point_->Advise(sink_, &cookie_), S_OK);
-        return put(dispatch_.get(), L"Movie", Variant::fromString(kMovieUrl));
+        return movieFirst ? loaded : put(dispatch_.get(), L"Movie", Variant::fromString(kMovieUrl));
     }
 
     void stop() {
@@ -232,6 +238,18 @@ TEST_F(PlayerEngineTest, FlashCallRoundTripWithNestedCalls) {
     // previous answer.
     sink_->answer = [](const std::wstring&) { return std::wstring(); };
     EXPECT_EQ(call(L"ask", {L"again"}), L"<undefined/>");
+}
+
+// Catches a movie's first call (made as soon as it is loaded) fired before the container has
+// activated the control and advised its sink, where nobody would answer it: it waits for the
+// message loop, as the stand-in's first frame does.
+TEST_F(PlayerEngineTest, FirstCallsWaitForTheContainersSetUp) {
+    ASSERT_EQ(start(makeMovie(MovieRecipe{}), true, L"callout=1"), S_OK);
+    sink_->answer = [](const std::wstring&) { return std::wstring(L"<string>ready</string>"); };
+    ASSERT_TRUE(pumpUntil([&] { return !sink_->requests.empty(); }));
+    EXPECT_EQ(sink_->requests[0],
+              L"<invoke name=\"pelk.flash9ready\" returntype=\"xml\"><arguments></arguments></invoke>");
+    EXPECT_EQ(getVariable(L"first"), L"<string>ready</string>");
 }
 
 // Catches URLs the movie loads that bypass the site, and fscommands that do not reach the host.
