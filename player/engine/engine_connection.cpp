@@ -11,12 +11,12 @@ namespace {
 // Longest line accepted from the engine: a movie's bytes in base64 and some margin.
 constexpr size_t kMaxLineBytes = 400u * 1024u * 1024u;
 
-class SharedLock {
+class ExclusiveLock {
 public:
-    explicit SharedLock(SRWLOCK& lock) : lock_(lock) { ::AcquireSRWLockExclusive(&lock_); }
-    ~SharedLock() { ::ReleaseSRWLockExclusive(&lock_); }
-    SharedLock(const SharedLock&) = delete;
-    SharedLock& operator=(const SharedLock&) = delete;
+    explicit ExclusiveLock(SRWLOCK& lock) : lock_(lock) { ::AcquireSRWLockExclusive(&lock_); }
+    ~ExclusiveLock() { ::ReleaseSRWLockExclusive(&lock_); }
+    ExclusiveLock(const ExclusiveLock&) = delete;
+    ExclusiveLock& operator=(const ExclusiveLock&) = delete;
 
 private:
     SRWLOCK& lock_;
@@ -122,7 +122,7 @@ EngineConnection::~EngineConnection() {
 
 void EngineConnection::shutdown() {
     if (state_) {
-        SharedLock guard(state_->lock);
+        ExclusiveLock guard(state_->lock);
         state_->window = nullptr;
     }
     if (socket_.valid()) {
@@ -161,7 +161,7 @@ bool EngineConnection::sendLine(std::string_view line) {
 }
 
 void EngineConnection::takeLines(std::deque<std::string>& out, bool& closed) {
-    SharedLock guard(state_->lock);
+    ExclusiveLock guard(state_->lock);
     while (!state_->lines.empty()) {
         out.push_back(std::move(state_->lines.front()));
         state_->lines.pop_front();
@@ -200,7 +200,7 @@ void EngineConnection::readLoop() {
             break;
         }
         if (!complete.empty()) {
-            SharedLock guard(state_->lock);
+            ExclusiveLock guard(state_->lock);
             for (std::string& line : complete) {
                 state_->lines.push_back(std::move(line));
             }
@@ -211,7 +211,7 @@ void EngineConnection::readLoop() {
         }
     }
     (void)tooLong;
-    SharedLock guard(state_->lock);
+    ExclusiveLock guard(state_->lock);
     state_->closed = true;
     ::SetEvent(state_->arrived.get());
     if (state_->window) {
