@@ -9,9 +9,50 @@
 #include "player/engine/base64.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 
 namespace vz::player {
+
+namespace {
+
+int hexValue(char c) {
+    if (c >= '0' && c <= '9') {
+        return c - '0';
+    }
+    if (c >= 'a' && c <= 'f') {
+        return c - 'a' + 10;
+    }
+    if (c >= 'A' && c <= 'F') {
+        return c - 'A' + 10;
+    }
+    return -1;
+}
+
+// The URL as a player asks its host for it. The engine names local files by file URLs
+// (file:///C:/dir/a%20b.swf, also for a file next to a movie loaded from a path); a player asks
+// for a file on a drive by its path (C:\dir\a b.swf), which is what the host's resource handler
+// opens unchanged. Other URLs pass as they are.
+std::string hostUrl(const std::string& url) {
+    const std::string prefix = "file:///";
+    if (url.compare(0, prefix.size(), prefix) != 0 || url.size() < prefix.size() + 2 ||
+        !std::isalpha(static_cast<unsigned char>(url[prefix.size()])) || url[prefix.size() + 1] != ':') {
+        return url;
+    }
+    std::string path;
+    for (size_t i = prefix.size(); i < url.size(); ++i) {
+        const char c = url[i];
+        if (c == '%' && i + 2 < url.size() && hexValue(url[i + 1]) >= 0 && hexValue(url[i + 2]) >= 0) {
+            path += static_cast<char>(hexValue(url[i + 1]) * 16 + hexValue(url[i + 2]));
+            i += 2;
+        } else {
+            path += c == '/' ? '\\' : c;
+        }
+    }
+    return path;
+}
+
+} // namespace
 
 bool PlayerControl::engineModeRequested() {
     wchar_t value[32];
@@ -279,11 +320,16 @@ void PlayerControl::engineFsCommand(const std::string& command, const std::strin
 }
 
 EngineEvents::Fetched PlayerControl::engineFetch(const std::string& url) {
-    FetchResult fetched = fetchUrl(site_.get(), toWide(url), base_);
+    const std::string asked = hostUrl(url);
+    FetchResult fetched = fetchUrl(site_.get(), toWide(asked), base_);
     Fetched answer;
     answer.url = url;
     JsonLine line;
-    line.field("ev", "fetch").field("url", url).field("source", toUtf8(fetched.source));
+    line.field("ev", "fetch").field("url", asked);
+    if (asked != url) {
+        line.field("engineUrl", url);
+    }
+    line.field("source", toUtf8(fetched.source));
     if (fetched.bytes) {
         answer.status = 200;
         answer.bytes = std::move(*fetched.bytes);

@@ -122,9 +122,12 @@ EngineReply EngineClient::send(Request& request, DWORD timeoutMs) {
             // One event, then look for the reply again: an event may have been the reason for it.
             JsonObject event = std::move(pendingEvents_.front());
             pendingEvents_.pop_front();
+            const std::string name = event.text("ev");
             runEvent(event);
-            // The time the host spent on the event (a message box it showed) is not the engine's.
-            deadline = ::GetTickCount64() + timeoutMs;
+            if (name == "flashCall" || name == "fetch") {
+                // The time the host spent on it (a message box it showed) is not the engine's.
+                deadline = ::GetTickCount64() + timeoutMs;
+            }
             continue;
         }
         if (closed_ || lost_) {

@@ -258,6 +258,11 @@ TEST_F(PlayerEngineTest, MovieFetchesGoThroughTheSiteAndFsCommandsReachTheHost) 
     site_->served[L"http://movies.test/data.txt"] = {'h', 'e', 'y'};
     EXPECT_EQ(call(L"fetch", {L"http://movies.test/data.txt"}), L"<string>200:3:hey</string>");
     EXPECT_EQ(call(L"fetch", {L"http://movies.test/missing.txt"}), L"<string>404:0:</string>");
+    // A file on a drive is asked for by its path, as a player names it; other file URLs as they are.
+    site_->served[L"C:\\movies\\a b.txt"] = {'o', 'k'};
+    site_->served[L"file:///data/c.txt"] = {'c'};
+    EXPECT_EQ(call(L"fetch", {L"file:///C:/movies/a%20b.txt"}), L"<string>200:2:ok</string>");
+    EXPECT_EQ(call(L"fetch", {L"file:///data/c.txt"}), L"<string>200:1:c</string>");
     EXPECT_TRUE(
         transcriptHas("\"ev\":\"fetch\",\"url\":\"http://movies.test/data.txt\",\"source\":\"bindhost\","
                       "\"ok\":true"));
