@@ -4,7 +4,7 @@
 // the order the movie made them, and the movie waits for each call's answer as it would in Flash.
 
 export function pageHtml(token) {
-    return `<!doctype html><html><head><meta charset="utf-8"><style>html,body{margin:0;overflow:hidden;background:#000}</style></head>
+    return `<!doctype html><html><head><meta charset="utf-8"><style>html,body{margin:0;overflow:hidden;background:transparent}</style></head>
 <body><div id="stage"></div>
 <script type="module">import * as xml from '/engine/invoke_xml.mjs'; window.__engineXml = xml;</script>
 <script src="/ruffle/ruffle.js"></script>
@@ -20,6 +20,14 @@ export function pageRuntime() {
 
     const engine = { player: null, lastStarted: 0, avm1: false, playing: true, metadata: null };
     window.__engine = engine;
+
+    // Ruffle's WebGL canvas keeps its picture after each paint, so that a capture can copy it at
+    // any time (by default the browser clears it once the paint is on screen).
+    const realGetContext = HTMLCanvasElement.prototype.getContext;
+    HTMLCanvasElement.prototype.getContext = function (kind, attributes) {
+        if (kind === 'webgl' || kind === 'webgl2' || kind === 'experimental-webgl') attributes = { ...attributes, preserveDrawingBuffer: true };
+        return realGetContext.call(this, kind, attributes);
+    };
 
     const post = (path, payload) => {
         const request = new XMLHttpRequest();
@@ -85,6 +93,64 @@ export function pageRuntime() {
             default:
                 throw new Error(`unknown operation "${item.op}"`);
         }
+    };
+
+    // The player's picture: its RGBA pixels (straight alpha, as the canvas reads them) as 32-bit
+    // words run-length coded, in base64. The browser hands large texts to the engine slowly (tens
+    // of ms a megabyte); coded, a movie's picture is mostly a fraction of that. The code: a word
+    // with the top bit set is a run (its low bits, the count) of the word after it; one without is
+    // a count of plain words that follow.
+    const copy = { canvas: null, context: null, coded: null };
+    const runLengthCode = (words) => {
+        const n = words.length;
+        if (!copy.coded || copy.coded.length < n + 2) copy.coded = new Uint32Array(n + 2);
+        const out = copy.coded;
+        let o = 0;
+        let plainAt = -1; // where the count of the open plain stretch goes
+        for (let i = 0; i < n;) {
+            const v = words[i];
+            let j = i + 1;
+            while (j < n && words[j] === v) j++;
+            if (j - i >= 3) {
+                if (plainAt >= 0) out[plainAt] = o - plainAt - 1;
+                plainAt = -1;
+                out[o++] = 0x80000000 | (j - i);
+                out[o++] = v;
+            } else {
+                if (plainAt < 0) plainAt = o++;
+                for (let k = i; k < j; k++) out[o++] = v;
+            }
+            i = j;
+        }
+        if (plainAt >= 0) out[plainAt] = o - plainAt - 1;
+        return new Uint8Array(out.buffer, 0, o * 4);
+    };
+    engine.grab = () => {
+        const player = engine.player;
+        const source = player && player.shadowRoot && player.shadowRoot.querySelector('canvas');
+        if (!source || !source.width || !source.height) return { ok: false, error: 'the player has no picture yet' };
+        const { width, height } = source;
+        if (!copy.canvas) {
+            copy.canvas = document.createElement('canvas');
+            copy.context = copy.canvas.getContext('2d', { willReadFrequently: true });
+        }
+        if (copy.canvas.width !== width || copy.canvas.height !== height) {
+            copy.canvas.width = width;
+            copy.canvas.height = height;
+        }
+        copy.context.clearRect(0, 0, width, height);
+        copy.context.drawImage(source, 0, 0);
+        const pixels = copy.context.getImageData(0, 0, width, height).data;
+        const coded = runLengthCode(new Uint32Array(pixels.buffer));
+        let text = '';
+        for (let i = 0; i < coded.length; i += 0x8000) text += String.fromCharCode.apply(null, coded.subarray(i, i + 0x8000));
+        return { ok: true, width, height, rgba: btoa(text) };
+    };
+
+    engine.focus = () => {
+        if (!engine.player) return false;
+        engine.player.focus();
+        return true;
     };
 
     // One operation of the control, in the order the engine numbered them (`seq`); one the page
@@ -167,6 +233,11 @@ export function pageRuntime() {
             return true;
         };
         document.getElementById('stage').appendChild(player);
+        // Ruffle's notice about software rendering opens over the movie at the first mouse
+        // over it and would take the movie's clicks: the engine always renders in software.
+        const quiet = document.createElement('style');
+        quiet.textContent = '#hardware-acceleration-modal{display:none!important}';
+        player.shadowRoot.appendChild(quiet);
         engine.player = player;
         engine.avm1 = avm1;
         let metadataSeen = false;
