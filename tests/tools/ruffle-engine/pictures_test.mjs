@@ -242,6 +242,49 @@ async function windowSuite(port) {
     c.close();
 }
 
+// The picture code between page and engine (run-length words of RGBA), decoded to premultiplied
+// BGRA; a code that does not make the picture it claims is refused, never half painted.
+async function pictureCodeSuite() {
+    const { decodePicture } = await import(path.join(path.dirname(opts.engine), 'lib', 'frames.mjs'));
+    const RUN = 0x80000000;
+    const rgba = (r, g, b, a) => (r | (g << 8) | (b << 16) | (a << 24)) >>> 0;
+    const code = (...words) => Buffer.from(new Uint32Array(words).buffer).toString('base64');
+    const bgra = (...pixels) => pixels.flat();
+    const good = [
+        { what: 'a run of opaque red', width: 3, height: 1, words: [RUN | 3, rgba(255, 0, 0, 255)], want: bgra([0, 0, 255, 255], [0, 0, 255, 255], [0, 0, 255, 255]) },
+        { what: 'plain words: half transparent red, transparent, opaque grey', width: 3, height: 1,
+          words: [3, rgba(255, 0, 0, 128), rgba(9, 9, 9, 0), rgba(1, 2, 3, 255)], want: bgra([0, 0, 128, 128], [0, 0, 0, 0], [3, 2, 1, 255]) },
+        { what: 'a stretch, a run, a stretch over two rows', width: 2, height: 2,
+          words: [1, rgba(0, 255, 0, 255), RUN | 2, rgba(0, 0, 255, 64), 1, rgba(10, 20, 30, 255)], want: bgra([0, 255, 0, 255], [64, 0, 0, 64], [64, 0, 0, 64], [30, 20, 10, 255]) },
+    ];
+    for (const g of good) {
+        const got = [...decodePicture({ width: g.width, height: g.height, rgba: code(...g.words) })];
+        check(`picture code: ${g.what}`, got, g.want);
+    }
+    const bad = [
+        { what: 'more pixels than the size', words: [RUN | 5, 0] },
+        { what: 'fewer pixels than the size', words: [RUN | 3, 0] },
+        { what: 'a run without its word', words: [RUN | 4] },
+        { what: 'a stretch shorter than its count', words: [4, 0, 0] },
+    ];
+    for (const b of bad) {
+        let error = null;
+        try {
+            decodePicture({ width: 2, height: 2, rgba: code(...b.words) });
+        } catch (err) {
+            error = err.message;
+        }
+        check(`picture code with ${b.what} is refused`, typeof error, 'string');
+    }
+    let partial = null;
+    try {
+        decodePicture({ width: 1, height: 1, rgba: Buffer.from([1, 0, 0]).toString('base64') });
+    } catch (err) {
+        partial = err.message;
+    }
+    check('picture code that is not whole words is refused', typeof partial, 'string');
+}
+
 async function badRequestSuite(port) {
     const c = await Control.connect(port);
     await c.request('hello', { version: 1, width: 100, height: 100 });
@@ -281,6 +324,7 @@ try {
     process.exit(2);
 }
 try {
+    await pictureCodeSuite();
     await viewSuite(engine.port);
     await backgroundSuite(engine.port);
     await inputSuite(engine.port);

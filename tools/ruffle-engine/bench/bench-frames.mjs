@@ -1,7 +1,7 @@
 // Frames a second the engine delivers to a control that takes every frame at once, against the
 // frames the movie itself played in the same time (its own rate is the baseline of the run).
 //
-//   node bench-frames.mjs --engine ENGINE.mjs --movie BENCH_MOVIE.swf [--seconds N] [--max-rate N]
+//   node bench-frames.mjs --engine ENGINE.mjs --movie BENCH_MOVIE.swf [--helper HELPER.swf] [--seconds N] [--max-rate N]
 //
 // The movie (BenchMovie.hx) is a 640 x 480 stage at 30 frames a second whose whole picture changes
 // every frame; the player has the stage's size. Prints one line with the ratio.
@@ -21,7 +21,8 @@ const WARM_UP_MS = 2000;
 const WAIT_MS = 60000;
 
 function startEngine() {
-    const child = spawn(process.execPath, [opts.engine, '--listen', '127.0.0.1:0'], { stdio: ['ignore', 'pipe', 'inherit'] });
+    const args = [opts.engine, '--listen', '127.0.0.1:0', ...(opts.helper ? ['--avm1-helper', opts.helper] : [])];
+    const child = spawn(process.execPath, args, { stdio: ['ignore', 'pipe', 'inherit'] });
     return new Promise((resolve, reject) => {
         const timer = setTimeout(() => reject(new Error('the engine did not start within 60 s')), WAIT_MS);
         let out = '';

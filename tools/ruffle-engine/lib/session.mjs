@@ -136,7 +136,7 @@ export class Session {
         if (op === 'hello') {
             if (Number.isFinite(msg.width)) this.width = msg.width;
             if (Number.isFinite(msg.height)) this.height = msg.height;
-            return this.reply(id, { engine: `ruffle ${this.engine.ruffleVersion}`, version: 1 });
+            return this.reply(id, { engine: `ruffle ${this.engine.ruffleVersion}`, version: 2 });
         }
         if (op === 'load') {
             this.chain = this.chain.then(() => this.load(msg)).catch((err) => this.fail(id, String(err.message || err)));
