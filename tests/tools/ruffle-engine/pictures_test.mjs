@@ -239,6 +239,12 @@ async function windowSuite(port) {
     await p.call('host.ready');
     const f = await p.settledFrame();
     check('after another load, frames show the new movie', [again.ok, near(f.at(25, 25), [0, 0, 255, 255])], [true, true]);
+    // A smaller player: the frames follow its size, the stage scaled down into it (showAll).
+    check('resize during frames is accepted', (await c.request('resize', { width: 100, height: 50 })).ok, true);
+    let small = await p.settledFrame();
+    while (small.width !== 100) small = decode(await p.frame()); // frames taken before the resize
+    check('after a resize, frames have the new size and show the stage at half its size',
+        [small.width, small.height, near(small.at(12, 12), [0, 0, 255, 255]), near(small.at(87, 37), [0, 255, 0, 255])], [100, 50, true, true]);
     c.close();
 }
 
@@ -298,6 +304,13 @@ async function badRequestSuite(port) {
         ['view', { background: 'red' }, 'a background that is no #RRGGBB'],
     ];
     for (const [op, fields, what] of before) check(`${op}: ${what} fails`, (await c.request(op, fields)).ok, false);
+    check('resize before any movie is kept for the next load', (await c.request('resize', { width: 120, height: 60 })).ok, true);
+    await c.request('load', { url: 'file:///C:/movies/picture_movie.swf', base: '', flashVars: '', bytes: pictureMovie });
+    const ready = await c.flashCall('host.ready');
+    await c.request('return', { call: ready.call, xml: '' });
+    await c.request('frames', { on: true });
+    const sized = await c.event((e) => e.ev === 'frame', 'a frame');
+    check('the first frame after that load has the size given before it', [sized.width, sized.height], [120, 60]);
     c.close();
 
     const p = await Player.open(port, 100, 100, {});

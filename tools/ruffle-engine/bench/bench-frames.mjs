@@ -4,7 +4,8 @@
 //   node bench-frames.mjs --engine ENGINE.mjs --movie BENCH_MOVIE.swf [--helper HELPER.swf] [--seconds N] [--max-rate N]
 //
 // The movie (BenchMovie.hx) is a 640 x 480 stage at 30 frames a second whose whole picture changes
-// every frame; the player has the stage's size. Prints one line with the ratio.
+// every frame; the player has the stage's size. Two runs: shapes (a movie's usual picture) and
+// noise (random pixels, the worst case of the picture code). Prints one line with the ratio each.
 import { spawn } from 'node:child_process';
 import fs from 'node:fs';
 import net from 'node:net';
@@ -77,34 +78,42 @@ function connect(port, onFrame) {
     });
 }
 
-const engine = await startEngine();
-let frames = 0;
-let bytes = 0;
-try {
-    const c = await connect(engine.port, (f) => {
+async function run(port, picture) {
+    let frames = 0;
+    let bytes = 0;
+    const c = await connect(port, (f) => {
         frames++;
         bytes += Buffer.from(f.bytes, 'base64').length; // the control decodes every frame
     });
-    await c.request('hello', { version: 1, width: WIDTH, height: HEIGHT });
-    const load = await c.request('load', { url: 'file:///C:/bench/bench_movie.swf', base: '', flashVars: '', bytes: fs.readFileSync(opts.movie).toString('base64') });
-    if (!load.ok) throw new Error(`the movie did not load: ${load.error}`);
-    const played = async () => Number(/<number>(\d+)<\/number>/.exec((await c.request('call', { xml: '<invoke name="played" returntype="xml"><arguments></arguments></invoke>' })).xml)[1]);
-    await c.request('frames', { on: true, maxRate: Number(opts['max-rate']), window: 2 });
-    await new Promise((r) => setTimeout(r, WARM_UP_MS));
-    const f0 = frames;
-    const p0 = await played();
-    const t0 = performance.now();
-    await new Promise((r) => setTimeout(r, Number(opts.seconds) * 1000));
-    const f1 = frames;
-    const p1 = await played();
-    const seconds = (performance.now() - t0) / 1000;
-    await c.request('frames', { on: false });
-    c.close();
-    const delivered = (f1 - f0) / seconds;
-    const movie = (p1 - p0) / seconds;
-    console.log(`frames of ${WIDTH}x${HEIGHT} (${(bytes / Math.max(1, frames) / 1024) | 0} KiB each) over ${seconds.toFixed(1)} s: ` +
-        `delivered ${delivered.toFixed(1)}/s, the movie played ${movie.toFixed(1)}/s (its rate ${load.frameRate}); ` +
-        `ratio (delivered / played): ${(delivered / movie).toFixed(2)}`);
+    try {
+        await c.request('hello', { version: 2, width: WIDTH, height: HEIGHT });
+        const load = await c.request('load', { url: 'file:///C:/bench/bench_movie.swf', base: '', flashVars: `picture=${picture}`, bytes: fs.readFileSync(opts.movie).toString('base64') });
+        if (!load.ok) throw new Error(`the movie did not load: ${load.error}`);
+        const played = async () => Number(/<number>(\d+)<\/number>/.exec((await c.request('call', { xml: '<invoke name="played" returntype="xml"><arguments></arguments></invoke>' })).xml)[1]);
+        await c.request('frames', { on: true, maxRate: Number(opts['max-rate']), window: 2 });
+        await new Promise((r) => setTimeout(r, WARM_UP_MS));
+        const f0 = frames;
+        const p0 = await played();
+        const t0 = performance.now();
+        await new Promise((r) => setTimeout(r, Number(opts.seconds) * 1000));
+        const f1 = frames;
+        const p1 = await played();
+        const seconds = (performance.now() - t0) / 1000;
+        await c.request('frames', { on: false });
+        const delivered = (f1 - f0) / seconds;
+        const movie = (p1 - p0) / seconds;
+        console.log(`${picture}: frames of ${WIDTH}x${HEIGHT} (${(bytes / Math.max(1, frames) / 1024) | 0} KiB each) over ${seconds.toFixed(1)} s: ` +
+            `delivered ${delivered.toFixed(1)}/s, the movie played ${movie.toFixed(1)}/s (its rate ${load.frameRate}); ` +
+            `ratio (delivered / played): ${(delivered / movie).toFixed(2)}`);
+    } finally {
+        c.close();
+    }
+}
+
+const engine = await startEngine();
+try {
+    await run(engine.port, 'shapes');
+    await run(engine.port, 'noise');
 } finally {
     engine.child.kill('SIGTERM');
 }

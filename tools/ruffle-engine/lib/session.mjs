@@ -164,7 +164,10 @@ export class Session {
             this.input.push(events);
             return this.reply(id, {});
         }
-        if (op === 'resize') this.resizeViewport(msg);
+        if (op === 'resize') {
+            this.resizeViewport(msg);
+            if (!this.page) return this.reply(id, {}); // kept for the next load
+        }
         if (PAGE_OPS.has(op)) return this.pageOp(msg);
         return this.fail(id, `unknown op "${op}"`);
     }
