@@ -248,11 +248,14 @@ async function windowSuite(port) {
     c.close();
 }
 
-// The picture code between page and engine (run-length words of RGBA), decoded to premultiplied
-// BGRA; a code that does not make the picture it claims is refused, never half painted.
+// The picture code between page and engine (stretches of RGBA words: plain, repeated, or as in
+// the picture before), decoded to premultiplied BGRA; a code that does not make the picture it
+// claims is refused, never half painted.
 async function pictureCodeSuite() {
     const { decodePicture } = await import(path.join(path.dirname(opts.engine), 'lib', 'frames.mjs'));
     const RUN = 0x80000000;
+    const SAME = 0xc0000000;
+    const before = { id: 7, width: 2, height: 2, bgra: Buffer.from([1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16]) };
     const rgba = (r, g, b, a) => (r | (g << 8) | (b << 16) | (a << 24)) >>> 0;
     const code = (...words) => Buffer.from(new Uint32Array(words).buffer).toString('base64');
     const bgra = (...pixels) => pixels.flat();
@@ -262,9 +265,11 @@ async function pictureCodeSuite() {
           words: [3, rgba(255, 0, 0, 128), rgba(9, 9, 9, 0), rgba(1, 2, 3, 255)], want: bgra([0, 0, 128, 128], [0, 0, 0, 0], [3, 2, 1, 255]) },
         { what: 'a stretch, a run, a stretch over two rows', width: 2, height: 2,
           words: [1, rgba(0, 255, 0, 255), RUN | 2, rgba(0, 0, 255, 64), 1, rgba(10, 20, 30, 255)], want: bgra([0, 255, 0, 255], [64, 0, 0, 64], [64, 0, 0, 64], [30, 20, 10, 255]) },
+        { what: 'pixels as in the picture before, around a changed one', width: 2, height: 2, base: 7,
+          words: [SAME | 1, 1, rgba(0, 0, 0, 255), SAME | 2], want: bgra([1, 2, 3, 4], [0, 0, 0, 255], [9, 10, 11, 12], [13, 14, 15, 16]) },
     ];
     for (const g of good) {
-        const got = [...decodePicture({ width: g.width, height: g.height, rgba: code(...g.words) })];
+        const got = [...decodePicture({ width: g.width, height: g.height, rgba: code(...g.words), base: g.base }, before)];
         check(`picture code: ${g.what}`, got, g.want);
     }
     const bad = [
@@ -272,11 +277,15 @@ async function pictureCodeSuite() {
         { what: 'fewer pixels than the size', words: [RUN | 3, 0] },
         { what: 'a run without its word', words: [RUN | 4] },
         { what: 'a stretch shorter than its count', words: [4, 0, 0] },
+        { what: 'a stretch of no known kind', words: [0x40000004] },
+        { what: 'pixels as in a picture before, with none', words: [SAME | 4] },
+        { what: 'pixels as in a picture the engine does not hold', words: [SAME | 4], base: 8 },
+        { what: 'pixels as in a picture of another size', words: [SAME | 4], base: 7, before: { ...before, width: 4, height: 1 } },
     ];
     for (const b of bad) {
         let error = null;
         try {
-            decodePicture({ width: 2, height: 2, rgba: code(...b.words) });
+            decodePicture({ width: 2, height: 2, rgba: code(...b.words), base: b.base }, b.before || (b.base ? before : null));
         } catch (err) {
             error = err.message;
         }

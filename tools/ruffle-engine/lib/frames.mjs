@@ -14,28 +14,41 @@ function premultipliedBgra(w) {
     return (b | (g << 8) | (r << 16) | (a << 24)) >>> 0;
 }
 
-// The page's picture (run-length coded words, see engine.grab in page.mjs) as premultiplied BGRA
-// bytes; throws when the code does not make a width x height picture.
-export function decodePicture({ width, height, rgba }) {
+const KIND = 0xc0000000;
+const RUN = 0x80000000;
+const SAME = 0xc0000000;
+
+// The page's picture (coded words, see engine.grab in page.mjs) as premultiplied BGRA bytes.
+// `base` is the picture the code refers to ({ id, width, height, bgra }, or null). Throws when
+// the code does not make a width x height picture.
+export function decodePicture({ width, height, rgba, base: baseId }, base) {
     const raw = Buffer.from(String(rgba), 'base64');
     if (!(width > 0 && height > 0) || raw.length % 4 !== 0) throw new Error('the picture is not whole words');
     const code = new Uint32Array(raw.length / 4);
     new Uint8Array(code.buffer).set(raw);
     const n = width * height;
+    const usable = baseId && base && base.id === baseId && base.width === width && base.height === height;
+    const previous = usable ? new Uint32Array(base.bgra.buffer, base.bgra.byteOffset, n) : null;
     const out = new Uint32Array(n);
     let o = 0;
     for (let i = 0; i < code.length;) {
         const head = code[i++];
-        const count = head & 0x7fffffff;
+        const kind = (head & KIND) >>> 0;
+        const count = kind === 0 ? head : head & ~KIND;
         if (o + count > n) throw new Error(`the picture has more than ${width} x ${height} pixels`);
-        if (head & 0x80000000) {
+        if (kind === SAME) {
+            if (!previous) throw new Error(`the picture refers to picture ${baseId || 0}, which the engine does not hold`);
+            out.set(previous.subarray(o, o + count), o);
+        } else if (kind === RUN) {
             if (i >= code.length) throw new Error('the picture ends inside a run');
             out.fill(premultipliedBgra(code[i++]), o, o + count);
-            o += count;
-        } else {
+        } else if (kind === 0) {
             if (i + count > code.length) throw new Error('the picture ends inside a stretch');
-            for (let k = 0; k < count; k++) out[o++] = premultipliedBgra(code[i++]);
+            for (let k = 0; k < count; k++) out[o + k] = premultipliedBgra(code[i++]);
+        } else {
+            throw new Error('the picture has a stretch of no known kind');
         }
+        o += count;
     }
     if (o !== n) throw new Error(`the picture has ${o} of ${width} x ${height} pixels`);
     return Buffer.from(out.buffer);
@@ -54,6 +67,7 @@ export class FrameStream {
         this.done = 0;         // the last frame the control finished with
         this.capturing = false;
         this.last = null;      // the last picture sent
+        this.base = null;      // the page's last picture, which its next code may refer to
         this.lastStart = 0;
         this.force = true;     // the next picture is sent even when it equals the last one
         this.timer = null;
@@ -115,8 +129,13 @@ export class FrameStream {
         const slow = setTimeout(() => s.log(`engine: a frame capture has taken more than ${SLOW_CAPTURE_MS / 1000} s (the page is busy)`), SLOW_CAPTURE_MS);
         let result;
         try {
-            result = await page.evaluate(() => window.__engine.grab());
-            if (result.ok) result.bgra = decodePicture(result);
+            const base = this.base && this.base.page === page ? this.base : null;
+            this.base = null; // the page's last picture is the one taken now, whatever comes of it
+            result = await page.evaluate((args) => window.__engine.grab(args), { base: base ? base.id : 0 });
+            if (result.ok) {
+                result.bgra = decodePicture(result, base);
+                this.base = { page, id: result.id, width: result.width, height: result.height, bgra: result.bgra };
+            }
         } catch (err) {
             result = { ok: false, error: err.message.split('\n')[0] };
         }

@@ -96,25 +96,41 @@ export function pageRuntime() {
     };
 
     // The player's picture: its RGBA pixels (straight alpha, as the canvas reads them) as 32-bit
-    // words run-length coded, in base64. The browser hands large texts to the engine slowly (tens
-    // of ms a megabyte); coded, a movie's picture is mostly a fraction of that. The code: a word
-    // with the top bit set is a run (its low bits, the count) of the word after it; one without is
-    // a count of plain words that follow.
-    const copy = { canvas: null, context: null, coded: null };
-    const runLengthCode = (words) => {
+    // words, coded and in base64. The browser hands large texts to the engine slowly (tens of ms
+    // a megabyte); coded, a movie's picture is mostly a fraction of that. The code is a list of
+    // stretches, each a head word (its top two bits the kind, the rest the count of pixels):
+    // 0b0: that many plain words follow; 0b10: one word follows, repeated that many times;
+    // 0b11: that many pixels as in picture `base` (the last one taken, which the engine holds).
+    const RUN = 0x80000000;
+    const SAME = 0xc0000000;
+    const copy = { canvas: null, context: null, coded: null, previous: null, previousId: 0, taken: 0 };
+    const code = (words, previous) => {
         const n = words.length;
         if (!copy.coded || copy.coded.length < n + 2) copy.coded = new Uint32Array(n + 2);
         const out = copy.coded;
         let o = 0;
         let plainAt = -1; // where the count of the open plain stretch goes
+        const closePlain = () => {
+            if (plainAt >= 0) out[plainAt] = o - plainAt - 1;
+            plainAt = -1;
+        };
         for (let i = 0; i < n;) {
+            if (previous && words[i] === previous[i]) {
+                let j = i + 1;
+                while (j < n && words[j] === previous[j]) j++;
+                if (j - i >= 2) {
+                    closePlain();
+                    out[o++] = SAME | (j - i);
+                    i = j;
+                    continue;
+                }
+            }
             const v = words[i];
             let j = i + 1;
             while (j < n && words[j] === v) j++;
             if (j - i >= 3) {
-                if (plainAt >= 0) out[plainAt] = o - plainAt - 1;
-                plainAt = -1;
-                out[o++] = 0x80000000 | (j - i);
+                closePlain();
+                out[o++] = RUN | (j - i);
                 out[o++] = v;
             } else {
                 if (plainAt < 0) plainAt = o++;
@@ -122,10 +138,12 @@ export function pageRuntime() {
             }
             i = j;
         }
-        if (plainAt >= 0) out[plainAt] = o - plainAt - 1;
+        closePlain();
         return new Uint8Array(out.buffer, 0, o * 4);
     };
-    engine.grab = () => {
+    // `base`: the picture the engine holds (0: none); the code refers to it only when it is the
+    // page's last one too.
+    engine.grab = ({ base }) => {
         const player = engine.player;
         const source = player && player.shadowRoot && player.shadowRoot.querySelector('canvas');
         if (!source || !source.width || !source.height) return { ok: false, error: 'the player has no picture yet' };
@@ -140,11 +158,14 @@ export function pageRuntime() {
         }
         copy.context.clearRect(0, 0, width, height);
         copy.context.drawImage(source, 0, 0);
-        const pixels = copy.context.getImageData(0, 0, width, height).data;
-        const coded = runLengthCode(new Uint32Array(pixels.buffer));
+        const words = new Uint32Array(copy.context.getImageData(0, 0, width, height).data.buffer);
+        const usable = base && base === copy.previousId && copy.previous && copy.previous.length === words.length;
+        const coded = code(words, usable ? copy.previous : null);
         let text = '';
         for (let i = 0; i < coded.length; i += 0x8000) text += String.fromCharCode.apply(null, coded.subarray(i, i + 0x8000));
-        return { ok: true, width, height, rgba: btoa(text) };
+        copy.previous = words;
+        copy.previousId = ++copy.taken;
+        return { ok: true, id: copy.previousId, base: usable ? base : 0, width, height, rgba: btoa(text) };
     };
 
     engine.focus = () => {
