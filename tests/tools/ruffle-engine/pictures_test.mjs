@@ -174,7 +174,22 @@ async function inputSuite(port) {
     // the click on the button (stage 100, 50 at the player's 200, 200: the button's 25, 25).
     await click(50, 100);
     await click(200, 200);
-    check('a click at the drawn button makes the movie call out with where it was hit', await p.call('host.clicked'), invoke('host.clicked', num(25), num(25)));
+    const clicked = await c.flashCall('host.clicked');
+    check('a click at the drawn button makes the movie call out with where it was hit', clicked.xml, invoke('host.clicked', num(25), num(25)));
+    // The host answers that call after it has sent more input and turned frames on: nothing
+    // waits for the movie, which takes them once the call returns.
+    const during = [
+        await c.request('mouse', { type: 'move', x: 10, y: 10 }),
+        await c.request('mouse', { type: 'move', x: 200, y: 210 }),
+        await c.request('frames', { on: true }),
+        await c.request('mouse', { type: 'down', x: 200, y: 210 }),
+        await c.request('mouse', { type: 'up', x: 200, y: 210 }),
+    ];
+    check('input and frames during a flashCall are answered at once', during.map((r) => r.ok), [true, true, true, true, true]);
+    await c.request('return', { call: clicked.call, xml: '' });
+    check('the click sent during the call reaches the movie after it', await p.call('host.clicked'), invoke('host.clicked', num(25), num(27)));
+    check('frames come again once the call returned', (await p.frame()).width, 400);
+    await c.request('frames', { on: false });
     await c.request('mouse', { type: 'wheel', x: 200, y: 200, delta: 120 });
     const wheel = await p.call('host.wheel');
     check('the wheel turned away from the user gives the movie a positive delta', Number(/<number>(-?\d+)/.exec(wheel)[1]) > 0, true);
