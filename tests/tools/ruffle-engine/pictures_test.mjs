@@ -6,6 +6,7 @@
 // Exit code 0 when every case passes, 1 when one fails, 2 when the engine cannot run.
 import fs from 'node:fs';
 import path from 'node:path';
+import { pathToFileURL } from 'node:url';
 import { Control, startEngine } from './control.mjs';
 
 const opts = {};
@@ -267,7 +268,7 @@ async function windowSuite(port) {
 // the picture before), decoded to premultiplied BGRA; a code that does not make the picture it
 // claims is refused, never half painted.
 async function pictureCodeSuite() {
-    const { decodePicture } = await import(path.join(path.dirname(opts.engine), 'lib', 'frames.mjs'));
+    const { decodePicture } = await import(pathToFileURL(path.resolve(path.dirname(opts.engine), 'lib', 'frames.mjs')).href);
     const RUN = 0x80000000;
     const SAME = 0xc0000000;
     const before = { id: 7, width: 2, height: 2, bgra: Buffer.from([1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16]) };
