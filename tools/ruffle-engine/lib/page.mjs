@@ -4,7 +4,7 @@
 // the order the movie made them, and the movie waits for each call's answer as it would in Flash.
 
 export function pageHtml(token) {
-    return `<!doctype html><html><head><meta charset="utf-8"><style>html,body{margin:0;overflow:hidden;background:#000}</style></head>
+    return `<!doctype html><html><head><meta charset="utf-8"><style>html,body{margin:0;overflow:hidden;background:transparent}</style></head>
 <body><div id="stage"></div>
 <script type="module">import * as xml from '/engine/invoke_xml.mjs'; window.__engineXml = xml;</script>
 <script src="/ruffle/ruffle.js"></script>
@@ -20,6 +20,14 @@ export function pageRuntime() {
 
     const engine = { player: null, lastStarted: 0, avm1: false, playing: true, metadata: null };
     window.__engine = engine;
+
+    // Ruffle's WebGL canvas keeps its picture after each paint, so that a capture can copy it at
+    // any time (by default the browser clears it once the paint is on screen).
+    const realGetContext = HTMLCanvasElement.prototype.getContext;
+    HTMLCanvasElement.prototype.getContext = function (kind, attributes) {
+        if (kind === 'webgl' || kind === 'webgl2' || kind === 'experimental-webgl') attributes = { ...attributes, preserveDrawingBuffer: true };
+        return realGetContext.call(this, kind, attributes);
+    };
 
     const post = (path, payload) => {
         const request = new XMLHttpRequest();
@@ -85,6 +93,85 @@ export function pageRuntime() {
             default:
                 throw new Error(`unknown operation "${item.op}"`);
         }
+    };
+
+    // The player's picture: its RGBA pixels (straight alpha, as the canvas reads them) as 32-bit
+    // words, coded and in base64. The browser hands large texts to the engine slowly (tens of ms
+    // a megabyte); coded, a movie's picture is mostly a fraction of that. The code is a list of
+    // stretches, each a head word (its top two bits the kind, the rest the count of pixels):
+    // 0b0: that many plain words follow; 0b10: one word follows, repeated that many times;
+    // 0b11: that many pixels as in picture `base` (the last one taken, which the engine holds).
+    const RUN = 0x80000000;
+    const SAME = 0xc0000000;
+    const copy = { canvas: null, context: null, coded: null, previous: null, previousId: 0, taken: 0 };
+    const code = (words, previous) => {
+        const n = words.length;
+        if (!copy.coded || copy.coded.length < n + 2) copy.coded = new Uint32Array(n + 2);
+        const out = copy.coded;
+        let o = 0;
+        let plainAt = -1; // where the count of the open plain stretch goes
+        const closePlain = () => {
+            if (plainAt >= 0) out[plainAt] = o - plainAt - 1;
+            plainAt = -1;
+        };
+        for (let i = 0; i < n;) {
+            if (previous && words[i] === previous[i]) {
+                let j = i + 1;
+                while (j < n && words[j] === previous[j]) j++;
+                if (j - i >= 2) {
+                    closePlain();
+                    out[o++] = SAME | (j - i);
+                    i = j;
+                    continue;
+                }
+            }
+            const v = words[i];
+            let j = i + 1;
+            while (j < n && words[j] === v) j++;
+            if (j - i >= 3) {
+                closePlain();
+                out[o++] = RUN | (j - i);
+                out[o++] = v;
+            } else {
+                if (plainAt < 0) plainAt = o++;
+                for (let k = i; k < j; k++) out[o++] = v;
+            }
+            i = j;
+        }
+        closePlain();
+        return new Uint8Array(out.buffer, 0, o * 4);
+    };
+    // `base`: the picture the engine holds (0: none); the code refers to it only when it is the
+    // page's last one too.
+    engine.grab = ({ base }) => {
+        const player = engine.player;
+        const source = player && player.shadowRoot && player.shadowRoot.querySelector('canvas');
+        if (!source || !source.width || !source.height) return { ok: false, error: 'the player has no picture yet' };
+        const { width, height } = source;
+        if (!copy.canvas) {
+            copy.canvas = document.createElement('canvas');
+            copy.context = copy.canvas.getContext('2d', { willReadFrequently: true });
+        }
+        if (copy.canvas.width !== width || copy.canvas.height !== height) {
+            copy.canvas.width = width;
+            copy.canvas.height = height;
+        }
+        copy.context.clearRect(0, 0, width, height);
+        copy.context.drawImage(source, 0, 0);
+        const words = new Uint32Array(copy.context.getImageData(0, 0, width, height).data.buffer);
+        const usable = base && base === copy.previousId && copy.previous && copy.previous.length === words.length;
+        const coded = code(words, usable ? copy.previous : null);
+        let text = '';
+        for (let i = 0; i < coded.length; i += 0x8000) text += String.fromCharCode.apply(null, coded.subarray(i, i + 0x8000));
+        copy.previous = words;
+        copy.previousId = ++copy.taken;
+        return { ok: true, id: copy.previousId, base: usable ? base : 0, width, height, rgba: btoa(text) };
+    };
+
+    engine.focus = () => {
+        if (!engine.player) return false;
+        engine.player.focus();
+        return true;
     };
 
     // One operation of the control, in the order the engine numbered them (`seq`); one the page
@@ -167,6 +254,11 @@ export function pageRuntime() {
             return true;
         };
         document.getElementById('stage').appendChild(player);
+        // Ruffle's notice about software rendering opens over the movie at the first mouse
+        // over it and would take the movie's clicks: the engine always renders in software.
+        const quiet = document.createElement('style');
+        quiet.textContent = '#hardware-acceleration-modal{display:none!important}';
+        player.shadowRoot.appendChild(quiet);
         engine.player = player;
         engine.avm1 = avm1;
         let metadataSeen = false;

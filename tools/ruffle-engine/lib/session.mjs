@@ -1,5 +1,7 @@
 // One control connection: one page with one Ruffle player, the control's requests turned into
 // operations in that page, and the page's calls, fscommands and fetches turned into events.
+import { FrameStream } from './frames.mjs';
+import { InputQueue, inputEvents } from './input.mjs';
 import { inspectMovie, withFirstFrameActions } from './swf.mjs';
 import { pageRuntime } from './page.mjs';
 
@@ -9,6 +11,8 @@ export const WAIT_MS = 30000;
 // at once and handed to the movie with that return, in order.
 const DEFERRABLE = new Set(['call', 'setVariable', 'play', 'stop', 'rewind', 'back', 'forward', 'gotoFrame', 'gotoLabel', 'resize']);
 const PAGE_OPS = new Set([...DEFERRABLE, 'getVariable', 'state']);
+const INPUT_OPS = new Set(['mouse', 'key', 'char']);
+const SCALE_MODES = new Map(['showAll', 'noBorder', 'exactFit', 'noScale'].map((m) => [m.toLowerCase(), m]));
 
 const playerConfig = {
     autoplay: 'on', unmuteOverlay: 'hidden', splashScreen: false, letterbox: 'off', warnOnUnsupportedContent: false,
@@ -18,6 +22,34 @@ const playerConfig = {
     // not end a script that waits for an answer (each wait is bounded by the engine instead).
     maxExecutionDuration: 120,
 };
+
+// The host's view of the stage (the "view" request), as Ruffle's configuration for the next load.
+export function viewConfig(view) {
+    const config = { scale: view.scale, salign: view.align };
+    if (view.transparent) Object.assign(config, { wmode: 'transparent', backgroundColor: null });
+    else if (view.background) config.backgroundColor = view.background;
+    return config;
+}
+
+function parseView(msg, current) {
+    const view = { ...current };
+    if (msg.scale !== undefined) {
+        const mode = SCALE_MODES.get(String(msg.scale).toLowerCase());
+        if (!mode) throw new Error('"scale" must be showAll, noBorder, exactFit or noScale');
+        view.scale = mode;
+    }
+    if (msg.align !== undefined) {
+        const align = String(msg.align).toUpperCase();
+        if (!/^[TBLR]*$/.test(align)) throw new Error('"align" must be letters of T, B, L, R (or empty)');
+        view.align = align;
+    }
+    if (msg.background !== undefined) {
+        if (msg.background !== null && !/^#[0-9A-Fa-f]{6}$/.test(msg.background)) throw new Error('"background" must be "#RRGGBB" or null');
+        view.background = msg.background && msg.background.toUpperCase();
+    }
+    if (msg.transparent !== undefined) view.transparent = Boolean(msg.transparent);
+    return view;
+}
 
 // A Windows path as a file URL (C:\dir\m.swf -> file:///C:/dir/m.swf); other texts unchanged.
 export function movieUrl(text) {
@@ -48,6 +80,10 @@ export class Session {
         this.width = 550;
         this.height = 400;
         this.closed = false;
+        this.movieRunning = false; // a movie was loaded into the page and runs
+        this.view = { scale: 'showAll', align: '', background: null, transparent: false };
+        this.frames = new FrameStream(this);
+        this.input = new InputQueue(this);
         this.buffer = '';
         this.chain = Promise.resolve(); // loads run one after the other
         this.warm = this.makePage();
@@ -100,7 +136,7 @@ export class Session {
         if (op === 'hello') {
             if (Number.isFinite(msg.width)) this.width = msg.width;
             if (Number.isFinite(msg.height)) this.height = msg.height;
-            return this.reply(id, { engine: `ruffle ${this.engine.ruffleVersion}`, version: 1 });
+            return this.reply(id, { engine: `ruffle ${this.engine.ruffleVersion}`, version: 2 });
         }
         if (op === 'load') {
             this.chain = this.chain.then(() => this.load(msg)).catch((err) => this.fail(id, String(err.message || err)));
@@ -112,6 +148,25 @@ export class Session {
             this.reply(id, {});
             this.socket.end();
             return this.drop();
+        }
+        if (op === 'view') {
+            this.view = parseView(msg, this.view);
+            return this.reply(id, { pending: Boolean(this.page) });
+        }
+        if (op === 'frames') return this.reply(id, this.frames.configure(msg));
+        if (op === 'frameDone') {
+            this.frames.acknowledge(msg.seq);
+            return this.reply(id, {});
+        }
+        if (INPUT_OPS.has(op)) {
+            const events = inputEvents(msg);
+            if (!this.page || !this.movieRunning) return this.fail(id, 'no movie is loaded');
+            this.input.push(events);
+            return this.reply(id, {});
+        }
+        if (op === 'resize') {
+            this.resizeViewport(msg);
+            if (!this.page) return this.reply(id, {}); // kept for the next load
         }
         if (PAGE_OPS.has(op)) return this.pageOp(msg);
         return this.fail(id, `unknown op "${op}"`);
@@ -147,6 +202,8 @@ export class Session {
             if (replied) return;
             replied = true;
             this.reply(msg.id, m);
+            this.movieRunning = true;
+            this.frames.invalidate();
         };
         const header = info.header;
         this.onMovieRuns = header ? () => answer({
@@ -158,7 +215,7 @@ export class Session {
             result = await page.evaluate((args) => window.__engine.load(args), {
                 data: (helped || bytes).toString('base64'),
                 url: url || 'movie.swf', base, flashVars: flashVarsObject(msg.flashVars),
-                width: this.width, height: this.height, avm1: Boolean(helped), config: playerConfig,
+                width: this.width, height: this.height, avm1: Boolean(helped), config: { ...playerConfig, ...viewConfig(this.view) },
             });
         } catch (err) {
             result = { ok: false, error: `the player page failed: ${err.message.split('\n')[0]}` };
@@ -215,7 +272,20 @@ export class Session {
         if (message.type() === 'error' || message.type() === 'warning') this.log(`${message.type()}: ${text.replace(/%c/g, '')}`);
     }
 
+    // The page follows the player's size, so that input lands where the frames show it.
+    resizeViewport(msg) {
+        const width = Number(msg.width);
+        const height = Number(msg.height);
+        if (!(width >= 1 && height >= 1 && width <= 16384 && height <= 16384)) throw new Error('"width" and "height" must be 1..16384');
+        this.width = Math.round(width);
+        this.height = Math.round(height);
+        if (this.page) this.page.setViewportSize({ width: this.width, height: this.height }).catch(() => {});
+        this.frames.invalidate();
+    }
+
     async closePage() {
+        this.movieRunning = false;
+        this.input.reset();
         this.releaseBlocked();
         for (const [, entry] of this.inflight) entry.reply({ ok: false, error: 'the movie was replaced or closed' });
         this.inflight.clear();
@@ -350,6 +420,7 @@ export class Session {
         clearTimeout(b.timer);
         this.blocked = null;
         respondJson(b.res, { xml, deliveries: b.deliveries.sort((x, y) => x.seq - y.seq) });
+        this.frames.schedule();
         // Operations that needed an answer and came too late for this call run after it.
         for (const entry of b.runQueue) {
             this.inflight.set(entry.item.seq, entry);
@@ -366,7 +437,9 @@ export class Session {
         clearTimeout(b.timer);
         this.blocked = null;
         if (b.res) respondJson(b.res, { xml: '<undefined/>' });
+        this.frames.schedule();
     }
+
 
     onPageFetch(body, res) {
         this.fetch(String(body.url)).then((got) => {
@@ -384,6 +457,7 @@ export class Session {
     drop() {
         if (this.closed) return;
         this.closed = true;
+        this.frames.stop();
         console.error(`ruffle-engine: a control disconnected; its player is dropped`);
         for (const [, f] of this.fetches) {
             clearTimeout(f.timer);
