@@ -1,7 +1,7 @@
-// The packed runtime in engine mode with a movie compiled by Haxe and played by the real engine:
-// the movie's handshake, its calls of built-in modules checked inside the movie, a timer event
-// delivered to its handler, which calls back into the runtime and ends the process with
-// exitWithCode.
+// The packed runtime in engine mode with movies compiled by real compilers and played by the real
+// engine. An ActionScript 3 movie (Haxe): its handshake, its calls of built-in modules checked
+// inside the movie, a timer event delivered to its handler, which calls back into the runtime and
+// ends the process with exitWithCode. An ActionScript 2 movie (as2c) through the bridge movie.
 #include "tests/support/runtime_process.h"
 
 #include <gtest/gtest.h>
@@ -37,6 +37,22 @@ TEST(EngineE2e, HaxeMovieDrivesTheRuntime) {
         << transcript;
     EXPECT_NE(transcript.find("\"engine\":true,\"ok\":true"), std::string::npos) << transcript;
     EXPECT_NE(transcript.find("pelk.flash9ready"), std::string::npos) << transcript;
+}
+
+// Catches the bridge route failing in engine mode: the project movie that the bridge movie loads
+// (a URL fetched through the control's site), the tree it builds from the manifest, and calls and
+// property writes through it, answered inside the movie.
+TEST(EngineE2e, ActionScript2MovieThroughTheBridge) {
+    ASSERT_NE(::GetEnvironmentVariableW(L"VZ_PLAYER_ENGINE_ADDRESS", nullptr, 0), 0u);
+    ::SetEnvironmentVariableW(L"VZ_PLAYER_ENGINE", L"ruffle");
+    RuntimeProcess app(packedApp(L"engine_bridge"));
+    ASSERT_TRUE(app.started());
+    const auto code = app.waitForExit(120000);
+    const std::string transcript = transcriptText(app);
+    ASSERT_TRUE(code) << transcript;
+    EXPECT_EQ(*code, 43u) << transcript;
+    EXPECT_NE(transcript.find("\"ev\":\"fetch\""), std::string::npos) << transcript;
+    EXPECT_NE(transcript.find("pelk.initialise"), std::string::npos) << transcript;
 }
 
 } // namespace
