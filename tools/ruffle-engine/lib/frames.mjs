@@ -56,6 +56,7 @@ export function decodePicture({ width, height, rgba, base: baseId }, base) {
 
 export const FRAME_DEFAULTS = { maxRate: 30, window: 2 };
 const SLOW_CAPTURE_MS = 5000;
+const MAX_IN_FLIGHT = 2;
 
 export class FrameStream {
     constructor(session) {
@@ -65,7 +66,9 @@ export class FrameStream {
         this.window = FRAME_DEFAULTS.window;
         this.seq = 0;          // the last frame sent
         this.done = 0;         // the last frame the control finished with
-        this.capturing = false;
+        this.inFlight = 0;     // captures asked of the page, not handled yet
+        this.tail = Promise.resolve(); // handles the captures in order
+        this.needFull = false; // the next capture is coded without reference to the one before
         this.last = null;      // the last picture sent
         this.base = null;      // the page's last picture, which its next code may refer to
         this.lastStart = 0;
@@ -109,10 +112,10 @@ export class FrameStream {
     }
 
     schedule() {
-        if (this.timer || !this.on || this.capturing) return;
+        if (this.timer || !this.on || this.inFlight >= MAX_IN_FLIGHT) return;
         const s = this.session;
         if (!s.page || s.closed || !s.movieRunning || s.blocked) return; // the page's runtime resumes it
-        if (this.seq - this.done >= this.window) return; // frameDone resumes it
+        if (this.seq - this.done + this.inFlight >= this.window) return; // frameDone resumes it
         const wait = Math.max(0, this.lastStart + 1000 / this.maxRate - Date.now());
         this.timer = setTimeout(() => {
             this.timer = null;
@@ -120,29 +123,43 @@ export class FrameStream {
         }, wait);
     }
 
-    async capture() {
+    // Captures overlap (the page takes the next picture while the last one travels); their
+    // results are handled in the order they were asked for, as each code may refer to the one
+    // before.
+    capture() {
         const s = this.session;
-        if (!this.on || !s.page || s.closed || !s.movieRunning || s.blocked || this.seq - this.done >= this.window) return;
+        if (!this.on || !s.page || s.closed || !s.movieRunning || s.blocked || this.seq - this.done + this.inFlight >= this.window) return;
         const page = s.page;
-        this.capturing = true;
+        const full = this.needFull || !this.base || this.base.page !== page;
+        this.needFull = false;
+        this.inFlight++;
         this.lastStart = Date.now();
         const slow = setTimeout(() => s.log(`engine: a frame capture has taken more than ${SLOW_CAPTURE_MS / 1000} s (the page is busy)`), SLOW_CAPTURE_MS);
-        let result;
-        try {
-            const base = this.base && this.base.page === page ? this.base : null;
-            this.base = null; // the page's last picture is the one taken now, whatever comes of it
-            result = await page.evaluate((args) => window.__engine.grab(args), { base: base ? base.id : 0 });
-            if (result.ok) {
+        const taken = page.evaluate((args) => window.__engine.grab(args), { full }).then(
+            (r) => r, (err) => ({ ok: false, error: err.message.split('\n')[0] }));
+        this.tail = this.tail.then(() => taken).then((result) => {
+            clearTimeout(slow);
+            this.inFlight--;
+            this.handle(page, result);
+            this.schedule();
+        });
+        this.schedule();
+    }
+
+    handle(page, result) {
+        const s = this.session;
+        if (s.page !== page || s.closed) return;
+        if (result.ok) {
+            try {
+                const base = this.base && this.base.page === page ? this.base : null;
                 result.bgra = decodePicture(result, base);
                 this.base = { page, id: result.id, width: result.width, height: result.height, bgra: result.bgra };
+            } catch (err) {
+                result = { ok: false, error: err.message };
             }
-        } catch (err) {
-            result = { ok: false, error: err.message.split('\n')[0] };
         }
-        clearTimeout(slow);
-        this.capturing = false;
-        if (s.page !== page || s.closed) return this.schedule();
         if (!result.ok) {
+            this.needFull = true; // the page's next code must not refer to a picture the engine lacks
             if (result.error !== this.lastError) s.log(`engine: a frame capture failed and is skipped: ${result.error}`);
             this.lastError = result.error;
         } else if (this.force || !this.last || !this.last.equals(result.bgra)) {
@@ -151,7 +168,6 @@ export class FrameStream {
             this.last = result.bgra;
             this.send(result.width, result.height, result.bgra);
         }
-        this.schedule();
     }
 
     send(width, height, bytes) {

@@ -100,7 +100,8 @@ export function pageRuntime() {
     // a megabyte); coded, a movie's picture is mostly a fraction of that. The code is a list of
     // stretches, each a head word (its top two bits the kind, the rest the count of pixels):
     // 0b0: that many plain words follow; 0b10: one word follows, repeated that many times;
-    // 0b11: that many pixels as in picture `base` (the last one taken, which the engine holds).
+    // 0b11: that many pixels as in picture `base` (the page's last one, which the engine holds
+    // unless it says `full`).
     const RUN = 0x80000000;
     const SAME = 0xc0000000;
     const copy = { canvas: null, context: null, coded: null, previous: null, previousId: 0, taken: 0 };
@@ -141,9 +142,8 @@ export function pageRuntime() {
         closePlain();
         return new Uint8Array(out.buffer, 0, o * 4);
     };
-    // `base`: the picture the engine holds (0: none); the code refers to it only when it is the
-    // page's last one too.
-    engine.grab = ({ base }) => {
+    // `full`: the engine does not hold the page's last picture; the code refers to none.
+    engine.grab = ({ full }) => {
         const player = engine.player;
         const source = player && player.shadowRoot && player.shadowRoot.querySelector('canvas');
         if (!source || !source.width || !source.height) return { ok: false, error: 'the player has no picture yet' };
@@ -159,13 +159,14 @@ export function pageRuntime() {
         copy.context.clearRect(0, 0, width, height);
         copy.context.drawImage(source, 0, 0);
         const words = new Uint32Array(copy.context.getImageData(0, 0, width, height).data.buffer);
-        const usable = base && base === copy.previousId && copy.previous && copy.previous.length === words.length;
+        const usable = !full && copy.previous && copy.previous.length === words.length;
+        const base = usable ? copy.previousId : 0;
         const coded = code(words, usable ? copy.previous : null);
         let text = '';
         for (let i = 0; i < coded.length; i += 0x8000) text += String.fromCharCode.apply(null, coded.subarray(i, i + 0x8000));
         copy.previous = words;
         copy.previousId = ++copy.taken;
-        return { ok: true, id: copy.previousId, base: usable ? base : 0, width, height, rgba: btoa(text) };
+        return { ok: true, id: copy.previousId, base, width, height, rgba: btoa(text) };
     };
 
     engine.focus = () => {
