@@ -214,6 +214,28 @@ async function inputSuite(port) {
         }
         check(`key ${k.what} reaches the movie's key listeners (type, key code, character, shift)`, got, k.want);
     }
+
+    // Typing into the movie's text field (stage 55..145 x 78..98): a click gives it the focus,
+    // keys with their text and characters without a key type into it.
+    c.onEvent = (e) => {
+        if (e.ev !== 'flashCall' || !e.xml.startsWith('<invoke name="host.key"')) return false;
+        c.request('return', { call: e.call, xml: '' });
+        return true;
+    };
+    await click(200, 352);
+    for (const [vk, text] of [[0x48, 'h'], [0x49, 'i']]) {
+        await c.request('key', { type: 'down', vk, text });
+        await c.request('key', { type: 'up', vk });
+    }
+    await c.request('char', { text: '\u00e9' });
+    let typed = '';
+    for (let tries = 0; typed.length < 3 && tries < 200; tries++) {
+        const xml = (await c.request('call', { xml: invoke('typed') })).xml;
+        typed = (/<string>([^<]*)<\/string>/.exec(xml) || [null, ''])[1];
+        if (typed.length < 3) await new Promise((r) => setTimeout(r, 20));
+    }
+    check('keys with text and a character without a key type into the focused text field', typed, 'hi\u00e9');
+    c.onEvent = null;
     c.close();
 }
 

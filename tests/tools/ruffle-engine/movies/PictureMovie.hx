@@ -1,11 +1,13 @@
 // The engine test's picture movie: known colours at known places of a 200 x 100 stage, a button
-// that reports clicks, listeners that report keys and the wheel, and a small square that changes
-// every frame (so that every frame differs from the one before).
+// that reports clicks, listeners that report keys and the wheel, a text field to type into, and a
+// small square that changes every frame (so that every frame differs from the one before).
 import flash.display.Sprite;
 import flash.events.Event;
 import flash.events.KeyboardEvent;
 import flash.events.MouseEvent;
 import flash.external.ExternalInterface;
+import flash.text.TextField;
+import flash.text.TextFieldType;
 import flash.Lib;
 
 class PictureMovie {
@@ -38,6 +40,16 @@ class PictureMovie {
         });
         stage.addEventListener(KeyboardEvent.KEY_UP, function(e:KeyboardEvent) {
             ExternalInterface.call("host.key", "up", e.keyCode, e.charCode, e.shiftKey);
+        });
+        var field = new TextField();
+        field.type = TextFieldType.INPUT;
+        field.x = 55;
+        field.y = 78;
+        field.width = 90;
+        field.height = 20;
+        Lib.current.addChild(field);
+        ExternalInterface.addCallback("typed", function():String {
+            return field.text;
         });
         var ticker = rect(0, 1, 95, 0, 10, 10);
         var count = 0;
