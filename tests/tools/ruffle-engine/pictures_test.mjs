@@ -340,7 +340,7 @@ async function pictureCodeSuite() {
 
 async function badRequestSuite(port) {
     const c = await Control.connect(port);
-    await c.request('hello', { version: 1, width: 100, height: 100 });
+    check('hello from a version 1 control: the engine speaks version 2', (await c.request('hello', { version: 1, width: 100, height: 100 })).version, 2);
     const before = [
         ['mouse', { type: 'down', x: 1, y: 1 }, 'input before any movie'],
         ['frames', { on: true, maxRate: 0 }, 'a frame rate of 0'],
