@@ -185,7 +185,8 @@ def main():
         print(f"  {kind:13} {wine_process.median(values):8.0f} ms  ({len(values)} runs)")
     base = wine_process.median(starts["stand-in"])
     for kind in ("engine, warm", "engine, cold"):
-        print(f"start-up, {kind}: ratio (engine / stand-in) {ratio(wine_process.median(starts[kind]), base):.2f}")
+        median = wine_process.median(starts[kind])
+        print(f"start-up, {kind}: ratio (engine / stand-in) {ratio(median, base):.2f} ({median - base:+.0f} ms)")
     if failures:
         print("failed: " + "; ".join(str(f) for f in failures))
         return 1
