@@ -2,6 +2,8 @@
 #   VZ_HAXE                    the compiler (configuration fails without it)
 #   VZ_MOVIE_LIBRARY_SOURCE    the library's class path
 #   vz_haxe_library_sources(<out-var>)   the library's files, for DEPENDS
+#   vz_movie_library_swc()     the compiled library <build tree>/sdk/movie/pelk.swc (target
+#                              vz_movie_library, VZ_MOVIE_LIBRARY_SWC); once per tree
 #   vz_haxe_movie(OUTPUT <swf> MAIN <class> CLASSPATH <dirs...> [LIBRARY source|swc] [SIZE WxH]
 #                 [BACKGROUND RRGGBB] [DEPENDS <files...>])  a movie compiled from Haxe (SWF 10),
 #                 with the library from source or linked from pelk.swc (-swf-lib, as ActionScript 3
@@ -17,6 +19,27 @@ set(VZ_MOVIE_LIBRARY_SOURCE ${CMAKE_CURRENT_LIST_DIR}/src CACHE INTERNAL "the mo
 function(vz_haxe_library_sources out)
   file(GLOB_RECURSE files CONFIGURE_DEPENDS ${VZ_MOVIE_LIBRARY_SOURCE}/*.hx ${VZ_MOVIE_LIBRARY_SOURCE}/*.txt)
   set(${out} ${files} PARENT_SCOPE)
+endfunction()
+
+function(vz_movie_library_swc)
+  if(TARGET vz_movie_library)
+    return()
+  endif()
+  set(swc ${CMAKE_BINARY_DIR}/sdk/movie/pelk.swc)
+  set(VZ_MOVIE_LIBRARY_SWC ${swc} CACHE INTERNAL "the compiled movie library")
+  vz_haxe_library_sources(sources)
+  # -dce no: a movie that links the SWC uses the Haxe standard classes the SWC carries instead of
+  # its own, so they must keep every field, not only those the library calls. haxe.IMap is left
+  # out: a Haxe movie declares it itself (with Map), and two declarations do not compile.
+  add_custom_command(OUTPUT ${swc}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/sdk/movie
+    COMMAND ${VZ_HAXE} -cp ${VZ_MOVIE_LIBRARY_SOURCE} -swf ${swc}.tmp.swc -swf-version 10 -dce no
+            --macro "include('pelk', true, ['pelk.macro'])" --macro "exclude('haxe.IMap')"
+    COMMAND ${CMAKE_COMMAND} -E rename ${swc}.tmp.swc ${swc}
+    DEPENDS ${sources}
+    COMMENT "Haxe: the movie library pelk.swc"
+    VERBATIM)
+  add_custom_target(vz_movie_library ALL DEPENDS ${swc})
 endfunction()
 
 function(vz_haxe_movie)

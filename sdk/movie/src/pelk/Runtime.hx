@@ -88,7 +88,10 @@ class Runtime {
 			start();
 		if (!present)
 			return null;
-		return send(name, Wire.encodeParameters(arguments));
+		var answer = send(name, Wire.encodeParameters(arguments));
+		// The runtime answers the empty result as an empty string element, which the player hands
+		// over as the empty text.
+		return answer == "" ? null : answer;
 	}
 
 	/**
