@@ -7,7 +7,8 @@ import pelk.*;
 	through events, each stage started from inside the delivery of the one before:
 	FormResize (its own resize), Timer ticks (re-armed and stopped from their own handlers),
 	MenuClick (the test driver chooses the item it built), and a second form it creates, which the
-	driver asks to close and whose movie closes it from its FormClose handler. The splash screen
+	driver asks to close and whose movie closes it from its FormClose handler; TrayMenuClick,
+	BalloonClick and ContextMenuClick (the driver again). The splash screen
 	closes before the movie is loaded: its SplashClosed reaches no listener.
 	Modules the runtime lacks answer the empty result, no exception. Check ends the process.
 **/
@@ -17,6 +18,7 @@ class LibraryMain {
 	static var splashSeen = false;
 	static var menuClicks = 0;
 	static var polls = 0;
+	static var balloonClicks = 0;
 
 	static function main() {
 		splashListener();
@@ -274,6 +276,35 @@ class LibraryMain {
 		same("Forms.refresh after the close", [for (f in Forms.refresh()) f.name], ["main"]);
 		same("the second form's calls now: empty", Forms.gettitle("second"), null);
 		same("SplashClosed reached no movie", splashSeen, false);
-		finish();
+		trayAndContext();
+	}
+
+	// The tray icon's menu, its balloon and the context menu: the driver clicks the balloon,
+	// chooses from the tray menu, then (told from inside that delivery) from the context menu.
+	static function trayAndContext() {
+		MenuTray.showTrayIcon();
+		MenuTray.addMenuItem("Tray choice");
+		MenuTray.addEventListener(PelkEvent.trayMenuClick("Tray choice"), function(e:PelkEvent) {
+			same("TrayMenuClick: the item", e.item, "Tray_choice");
+			same("TrayMenuClick: a call from its listener", Application.getGlobalVar("who"), "library");
+			stage("context-ready");
+		});
+		MenuTray.addEventListener(PelkEvent.BALLOON_CLICK, function(e:PelkEvent) {
+			balloonClicks++;
+		});
+		MenuTray.showBalloon("Engine library", "A balloon", "info", 30000);
+		MenuContext.addMenuItem("Context choice");
+		MenuContext.addEventListener(PelkEvent.contextMenuClick("Context choice"), function(e:PelkEvent) {
+			same("ContextMenuClick: the item", e.item, "Context_choice");
+			same("ContextMenuClick: a call from its listener", Forms.getvisible("main"), true);
+			// The end comes from a one-shot timer armed here, after this delivery has returned.
+			ApplicationTimer.addEventListener(PelkEvent.timer(4), function(e:PelkEvent) {
+				same("BalloonClick reached its listener once", balloonClicks, 1);
+				MenuTray.removeTrayIcon();
+				finish();
+			});
+			ApplicationTimer.start(4, 10, false);
+		});
+		stage("tray-built");
 	}
 }

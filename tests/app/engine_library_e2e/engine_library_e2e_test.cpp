@@ -7,6 +7,7 @@
 #include "tests/support/runtime_process.h"
 
 #include <gtest/gtest.h>
+#include <shellapi.h>
 
 #include <string>
 #include <vector>
@@ -50,6 +51,28 @@ bool chooseFirstItem(const RuntimeProcess& app, HWND form, wchar_t mnemonic) {
     return true;
 }
 
+// Chooses the `downs`-th item of the pop-up menu the process shows; false when none appeared.
+bool chooseFromPopup(const RuntimeProcess& app, int downs) {
+    HWND popup = app.waitForWindow(L"#32768", true, 10000);
+    if (!popup) {
+        return false;
+    }
+    for (int i = 0; i < downs; ++i) {
+        PostMessageW(popup, WM_KEYDOWN, VK_DOWN, 0);
+    }
+    PostMessageW(popup, WM_KEYDOWN, VK_RETURN, 0);
+    return true;
+}
+
+// The window that receives the player's mouse input: the deepest first child of the form window.
+HWND playerInputWindow(HWND form) {
+    HWND window = GetWindow(form, GW_CHILD);
+    while (window && GetWindow(window, GW_CHILD)) {
+        window = GetWindow(window, GW_CHILD);
+    }
+    return window;
+}
+
 // The visible form windows of the process other than `except`.
 std::vector<HWND> otherForms(const RuntimeProcess& app, HWND except) {
     std::vector<HWND> found;
@@ -66,7 +89,8 @@ std::vector<HWND> otherForms(const RuntimeProcess& app, HWND except) {
 // module that throws in the movie or shows no error box, and events that do not reach their
 // listeners or whose listeners cannot call back: FormResize raised by the movie's own call, timer
 // ticks re-armed and stopped from their own handlers, a menu click, a created form's FormClose
-// whose listener closes that form; a splash screen in engine mode.
+// whose listener closes that form, tray-menu, balloon and context-menu clicks; a splash screen in
+// engine mode.
 TEST(EngineLibraryE2e, SourceMovieCallsEveryModuleAndReceivesEvents) {
     useTheEngine();
     RuntimeProcess::Options options;
@@ -78,6 +102,8 @@ TEST(EngineLibraryE2e, SourceMovieCallsEveryModuleAndReceivesEvents) {
     bool chose = false;
     bool askedToClose = false;
     bool splashSeen = false;
+    bool trayChosen = false;
+    bool contextChosen = false;
     HWND main = nullptr;
     std::optional<DWORD> code;
     const ULONGLONG end = GetTickCount64() + kRunMs;
@@ -104,13 +130,26 @@ TEST(EngineLibraryE2e, SourceMovieCallsEveryModuleAndReceivesEvents) {
             PostMessageW(second[0], WM_SYSCOMMAND, SC_CLOSE, 0);
             askedToClose = true;
         }
+        if (!trayChosen && log.contains("stage-tray-built")) {
+            // The tray icon's messages (its callback message, icon id 1): a balloon click, then
+            // the right click that opens the tray menu.
+            PostMessageW(main, WM_USER + 1, 1, NIN_BALLOONUSERCLICK);
+            PostMessageW(main, WM_USER + 1, 1, WM_CONTEXTMENU);
+            ASSERT_TRUE(chooseFromPopup(app, 1)) << "the tray menu opened";
+            trayChosen = true;
+        }
+        if (!contextChosen && log.contains("stage-context-ready")) {
+            PostMessageW(playerInputWindow(main), WM_RBUTTONUP, 0, MAKELPARAM(10, 10));
+            ASSERT_TRUE(chooseFromPopup(app, 1)) << "the context menu opened";
+            contextChosen = true;
+        }
     }
     if (!code) {
         app.terminate();
     }
     ASSERT_TRUE(code) << "the movie did not end the process\n" << reported(app) << app.transcript().text();
     EXPECT_EQ(*code, 42u) << reported(app);
-    EXPECT_TRUE(chose && askedToClose);
+    EXPECT_TRUE(chose && askedToClose && trayChosen && contextChosen);
     EXPECT_TRUE(splashSeen) << "the project's splash screen showed";
     // The lacking modules' calls, in the order the movie made them, each with the runtime's box.
     const std::vector<std::wstring> lacking = {L"pelk.Application.Kiosk", L"pelk.Application.Screensaver",
