@@ -1,7 +1,9 @@
 // The packed runtime in engine mode with movies compiled by real compilers and played by the real
 // engine. An ActionScript 3 movie (Haxe): its handshake, its calls of built-in modules checked
 // inside the movie, a timer event delivered to its handler, which calls back into the runtime and
-// ends the process with exitWithCode. An ActionScript 2 movie (as2c) through the bridge movie.
+// ends the process with exitWithCode. An ActionScript 2 movie (as2c) through the bridge movie, whose
+// events (a timer's tick, the FormResize of maximising its form) reach its handlers on the bridge
+// route.
 #include "tests/support/runtime_process.h"
 
 #include <gtest/gtest.h>
@@ -40,8 +42,11 @@ TEST(EngineE2e, HaxeMovieDrivesTheRuntime) {
 }
 
 // Catches the bridge route failing in engine mode: the project movie that the bridge movie loads
-// (a URL fetched through the control's site), the tree it builds from the manifest, and calls and
-// property writes through it, answered inside the movie.
+// (a URL fetched through the control's site), the tree it builds from the manifest, calls and
+// property writes through it, answered inside the movie, and events that reach the movie after it
+// replaced the bridge movie in level 0: a timer's handler and listener that call back into the
+// runtime during the delivery, and a FormResize that arrives while the movie's own call (maximize)
+// is still under way. The movie's exit code names the first check that failed.
 TEST(EngineE2e, ActionScript2MovieThroughTheBridge) {
     ASSERT_NE(::GetEnvironmentVariableW(L"VZ_PLAYER_ENGINE_ADDRESS", nullptr, 0), 0u);
     ::SetEnvironmentVariableW(L"VZ_PLAYER_ENGINE", L"ruffle");

@@ -149,6 +149,22 @@ async function fetchSuite(port) {
     check('the loaded movie runs and knows its URL', reported.xml, invoke('host.child', str('file:///C:/movies/avm1_child.swf')));
     await c.request('return', { call: reported.call, xml: '' });
 
+    // The loaded movie replaces the loader in level 0: the variables of the new level 0 and of
+    // the global object are still reached by name (the helper's actions came with the loader).
+    const replacing = c.request('call', { xml: invoke('replaceWithChild', str('avm1_child.swf')) });
+    const again = await c.event((e) => e.ev === 'fetch', 'the fetch of the movie that replaces level 0');
+    await c.request('fetched', { fetch: again.fetch, status: 200, url: again.url, bytes: b64(movie('avm1_child.swf')) });
+    await replacing;
+    const replaced = await c.flashCall('host.child');
+    await c.request('return', { call: replaced.call, xml: '' });
+    const read = async (name) => (await c.request('getVariable', { name })).value;
+    check('after level 0 is replaced: getVariable of its variable and of a global object\'s member',
+        [await read('own'), await read('_level0.own'), await read('shared.v')], ['child', 'child', 'loader']);
+    const sets = [await c.request('setVariable', { name: 'shared.v', value: 'set' }),
+        await c.request('setVariable', { name: 'own', value: 'changed' })];
+    check('after level 0 is replaced: setVariable of a global object\'s member and of a level 0 variable',
+        [sets.map((r) => r.ok), await read('shared.v'), await read('own')], [[true, true], 'set', 'changed']);
+
     const failing = c.request('load', { url: 'file:///C:/movies/missing.swf', base: '', flashVars: '' });
     const miss = await c.event((e) => e.ev === 'fetch', 'the fetch of a missing movie');
     await c.request('fetched', { fetch: miss.fetch, status: 404, url: miss.url, bytes: '' });
