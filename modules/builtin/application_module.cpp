@@ -147,6 +147,7 @@ bool ApplicationModule::registerMethods() {
         {L"getpath", &ApplicationModule::getpath},
         {L"getpathUnicode", &ApplicationModule::getpath},
         {L"getpathUnix", &ApplicationModule::noEffect},
+        {L"gettitle", &ApplicationModule::gettitle},
         {L"maximize", &ApplicationModule::maximize},
         {L"minimize", &ApplicationModule::minimize},
         {L"minimizeToTray", &ApplicationModule::minimizeToTray},
@@ -308,6 +309,13 @@ std::wstring ApplicationModule::switchFullScreen(FormInterface&, const Arguments
         fullScreen_ = false;
     }
     return {};
+}
+
+// The class manifest lists the title as readable and writable: a movie that reads it (the bridge
+// movie asks "gettitle") gets the application title instead of an unknown-method error.
+std::wstring ApplicationModule::gettitle(FormInterface&, const Arguments&) {
+    BuiltinHost* host = builtinHost();
+    return host ? host->title() : std::wstring();
 }
 
 std::wstring ApplicationModule::settitle(FormInterface&, const Arguments& arguments) {

@@ -51,6 +51,7 @@ public:
     std::wstring say(FormInterface& form, const builtin::Arguments& arguments);
     std::wstring sendToBack(FormInterface& form, const builtin::Arguments& arguments);
     std::wstring setEnvVar(FormInterface& form, const builtin::Arguments& arguments);
+    std::wstring gettitle(FormInterface& form, const builtin::Arguments& arguments);
     std::wstring settitle(FormInterface& form, const builtin::Arguments& arguments);
     std::wstring shake(FormInterface& form, const builtin::Arguments& arguments);
     std::wstring switchFullScreen(FormInterface& form, const builtin::Arguments& arguments);

@@ -133,6 +133,7 @@ TEST_F(ApplicationModuleTest, RegistersTheThirtyFiveCommands) {
         L"getpath",
         L"getpathUnicode",
         L"getpathUnix",
+        L"gettitle",
         L"maximize",
         L"minimize",
         L"minimizeToTray",
@@ -383,11 +384,13 @@ TEST_F(ApplicationModuleTest, MinimizeToTrayFlag) {
                                              {L"setMinimizeToTray", {L"false"}}}));
 }
 
-// Catches title, shake and exit handler reaching the wrong object.
+// Catches title, shake and exit handler reaching the wrong object, and the title not read back.
 TEST_F(ApplicationModuleTest, TitleShakeAndExitHandler) {
     call(L"settitle", {L"New title"}, 1);
     call(L"settitle", {}, 1);
     EXPECT_EQ(host.calls, (std::vector<Call>{{L"setTitle", {L"New title"}}}));
+    host.titleText = L"Read back";
+    EXPECT_EQ(call(L"gettitle", {}, 1), L"Read back");
     call(L"shake", {L"-3"}, 1);
     call(L"shake", {}, 1);
     EXPECT_EQ(main.calls, (std::vector<Call>{{L"shake", {L"-3"}}}));

@@ -83,7 +83,7 @@ class CallCases {
 		called("title: written through settitle", call("pelk.Application.settitle", ["New title"]));
 		var count = calls().length;
 		same("title: reads the title last written", Application.title, "New title");
-		same("title: reading makes no call (the runtime has no gettitle)", calls().length, count);
+		same("title: reading makes no call (the library keeps the title it wrote)", calls().length, count);
 
 		same("path: the manifest's folder, single backslashes", Application.path, "C:\\VerudevIZ\\");
 		same("filename: the manifest's file name", Application.filename, "demo.exe");
