@@ -18,6 +18,7 @@
 #include "player/control/transcript_file.h"
 #include "player/control/wide_text.h"
 #include "player/engine/engine_client.h"
+#include "player/engine/engine_picture.h"
 #include "player/script/json_line.h"
 #include "player/script/player_script.h"
 #include "player/script/text_buffers.h"
@@ -240,6 +241,18 @@ private:
     void engineFailed(const std::string& error) override;
     // A request that needs only its reply's outcome; false (and the reason) when it failed.
     bool engineSimple(std::string_view op, std::wstring* error = nullptr);
+    // Pictures and input (engine_view.cpp).
+    bool engineTransparent() const;
+    void engineSendView();    // before a load: the host's scale, align, background, transparency
+    void engineStartFrames(); // after a load
+    void engineFrame(const JsonObject& frame) override;
+    // Paints the engine's latest picture at `bounds` (filling what it does not cover with the
+    // background when `fillAround`); false when there is none to paint (the stand-in's stage is
+    // drawn then).
+    bool enginePaint(HDC dc, const RECT& bounds, bool fillAround);
+    // Passes a mouse or key message on to the movie; `origin` is the player's top-left in the
+    // coordinates of the message. False when the message is not the movie's.
+    bool engineInput(HWND window, UINT msg, WPARAM wp, LPARAM lp, POINT origin);
 
     // ---- dispatch (player_dispatch.cpp; the members' rows in dispatch_table.cpp) ----
     HRESULT invokeOp(DISPID id, WORD flags, DISPPARAMS* params, VARIANT* result, EXCEPINFO* excep);
@@ -319,6 +332,10 @@ private:
         double frameRate = 0;
         std::string background;
     } engineMovie_;
+    EnginePicture enginePicture_;    // kept when the engine stops: the form shows its last picture
+    std::string enginePictureError_; // the last picture fault logged
+    bool enginePictureShown_ = false;
+    int engineCharsSent_ = 0; // characters that went with their key down
 
     // The ExternalInterface calls in flight, innermost last: the first `pendingDepth_` entries; the
     // others are kept for their answers' buffers.

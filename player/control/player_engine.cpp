@@ -107,6 +107,7 @@ bool PlayerControl::engineLoadMovie(const std::wstring& url, std::wstring& error
         }
     }
     const auto engine = engine_;
+    engineSendView();
     // The movie's first calls wait until the container has finished setting the control up.
     engine->holdEvents(true);
     EngineClient::Request load = engine->request("load");
@@ -130,6 +131,7 @@ bool PlayerControl::engineLoadMovie(const std::wstring& url, std::wstring& error
     engineMovie_.frameRate = reply.fields.number("frameRate");
     engineMovie_.background = reply.fields.text("background");
     engineLoaded_ = true;
+    engineStartFrames();
     frame_ = 1;
     playing_ = true;
     readyState_ = 4;
@@ -346,7 +348,13 @@ void PlayerControl::engineLog(const std::string& text) {
 }
 
 void PlayerControl::engineFailed(const std::string& error) {
-    log(JsonLine().field("ev", "engine").field("what", "failed").field("error", error).str());
+    // The form keeps the last picture the engine sent.
+    log(JsonLine()
+            .field("ev", "engine")
+            .field("what", "failed")
+            .field("error", error)
+            .field("picture", enginePicture_.empty() ? "none" : "kept")
+            .str());
     // The movie is gone: the runtime's next operations fail as with no movie loaded.
     engineLoaded_ = false;
     playing_ = false;

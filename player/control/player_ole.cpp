@@ -313,6 +313,11 @@ HRESULT STDMETHODCALLTYPE PlayerControl::InPlaceObject::OnWindowMessage(UINT msg
     if (result) {
         *result = 0;
     }
+    HWND window = nullptr;
+    if (owner_.windowlessSite_) {
+        owner_.windowlessSite_->GetWindow(&window);
+    }
+    owner_.engineInput(window, msg, wp, lp, POINT{owner_.pos_.left, owner_.pos_.top});
     owner_.logInput(msg, wp, lp);
     return S_OK;
 }
@@ -393,11 +398,19 @@ void PlayerControl::logInput(UINT msg, WPARAM wp, LPARAM lp) {
 }
 
 LRESULT PlayerControl::onInnerMessage(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+    if ((msg >= WM_MOUSEFIRST && msg <= WM_MOUSELAST) || (msg >= WM_KEYFIRST && msg <= WM_KEYLAST) ||
+        msg == WM_KILLFOCUS) {
+        ComPtr<IDispatch> keepAlive(this);
+        engineInput(hwnd, msg, wp, lp, POINT{0, 0});
+    }
     switch (msg) {
     case WM_PAINT: {
         PaintGuard paint(hwnd);
         RECT client;
         ::GetClientRect(hwnd, &client);
+        if (enginePaint(paint.dc(), client, true)) {
+            return 0;
+        }
         StageLook look;
         look.backgroundRgb = backgroundRgb();
         look.caption = caption();

@@ -19,6 +19,9 @@ HRESULT STDMETHODCALLTYPE PlayerControl::ViewObject::Draw(DWORD aspect, LONG, vo
     } else if (!owner_.windowless_) {
         return E_INVALIDARG; // a windowed control paints itself; a caller must say where
     }
+    if (owner_.enginePaint(draw, r, !owner_.engineTransparent())) {
+        return S_OK;
+    }
     StageLook look;
     look.backgroundRgb = owner_.backgroundRgb();
     look.caption = owner_.caption();

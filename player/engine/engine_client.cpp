@@ -74,7 +74,7 @@ EngineClient::OpenResult EngineClient::open(int width, int height) {
         }
     }
     Request hello = request("hello");
-    hello.line.field("version", 1).field("width", width).field("height", height);
+    hello.line.field("version", 2).field("width", width).field("height", height);
     EngineReply reply = send(hello);
     if (!reply.ok) {
         result.error = "the engine refused the greeting: " + reply.error;
@@ -144,6 +144,17 @@ EngineReply EngineClient::send(Request& request, DWORD timeoutMs) {
         ::WaitForSingleObject(connection_->arrivals(),
                               static_cast<DWORD>(std::min<ULONGLONG>(deadline - now, 1000)));
     }
+}
+
+bool EngineClient::post(Request& request) {
+    if (!alive()) {
+        return false;
+    }
+    if (!connection_->sendLine(request.line.str())) {
+        noteLost("the engine connection broke while sending");
+        return false;
+    }
+    return true;
 }
 
 void EngineClient::takeArrivals() {
@@ -220,6 +231,8 @@ void EngineClient::runEvent(const JsonObject& event) {
             .field("bytes", bytes)
             .field("url", fetched.url.empty() ? url : fetched.url);
         send(answer, kLoadTimeoutMs);
+    } else if (name == "frame") {
+        events_.engineFrame(event);
     } else if (name == "log") {
         events_.engineLog(event.text("text"));
     } else if (name == "failed") {

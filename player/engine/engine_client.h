@@ -41,6 +41,8 @@ public:
     virtual void engineLog(const std::string& text) = 0;
     // The player died, or the connection is gone (that is reported once).
     virtual void engineFailed(const std::string& error) = 0;
+    // A picture of the player (the "frame" event); the owner acknowledges it with frameDone.
+    virtual void engineFrame(const JsonObject& frame) { (void)frame; }
 
 protected:
     ~EngineEvents() = default;
@@ -82,6 +84,9 @@ public:
     };
     Request request(std::string_view op);
     EngineReply send(Request& request, DWORD timeoutMs = kReplyTimeoutMs);
+    // Sends a request whose reply nobody waits for (input, frame acknowledgements): the reply is
+    // dropped when it comes. False when the connection is gone.
+    bool post(Request& request);
 
     // Runs the events that arrived while nobody waited.
     void onArrivals();
