@@ -134,7 +134,9 @@ void PlayerSite::render() noexcept {
         return;
     }
     UniqueDc memory(::CreateCompatibleDC(screen.get()));
-    DibSection picture = createDibSection32(screen.get(), width, height, RowOrder::TopDown);
+    // Bottom-up: under Wine a top-down section reached the screen upside down through
+    // UpdateLayeredWindow (a movie's picture shows it; a symmetric one would not).
+    DibSection picture = createDibSection32(screen.get(), width, height, RowOrder::BottomUp);
     if (!memory || !picture) {
         return;
     }

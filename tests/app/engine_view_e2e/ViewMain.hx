@@ -6,9 +6,10 @@ import flash.Lib;
 import pelk.*;
 
 /**
-	A movie that draws known colours at known places and a button. A click on the button ends the
-	process with exit code 61; a click anywhere else on the stage with 62 (the click landed at the
-	wrong place).
+	A movie that draws known colours at known places and a button, beside a strip of white at half
+	coverage (what shows through it tells a transparent form's per-pixel alpha). A click on the
+	button ends the process with exit code 61; a click anywhere else on the opaque part with 62
+	(the click landed at the wrong place).
 **/
 class ViewMain {
 	static function rect(colour:Int, x:Int, y:Int, w:Int, h:Int):Sprite {
@@ -26,10 +27,12 @@ class ViewMain {
 		var stage = Lib.current.stage;
 		stage.scaleMode = StageScaleMode.NO_SCALE;
 		stage.align = StageAlign.TOP_LEFT;
-		// The whole stage in one colour first: a click outside the button lands on it.
-		var ground = rect(0x204080, 0, 0, 2000, 2000);
+		// The stage's left part in one colour first: a click outside the button lands on it.
+		var ground = rect(0x204080, 0, 0, 240, 2000);
+		var strip = rect(0xFFFFFF, 240, 0, 2000, 2000);
+		strip.alpha = 0.5;
 		rect(0xE02020, 20, 20, 80, 60);
-		rect(0x20C040, 200, 20, 80, 60);
+		rect(0x20C040, 150, 20, 80, 60);
 		var button = rect(0xF0C000, 110, 130, 100, 50);
 		button.buttonMode = true;
 		if (!Runtime.start(0))

@@ -1,7 +1,10 @@
 // The packed runtime in engine mode, seen and touched: a movie compiled by Haxe draws known
-// colours at known places and a button; the screen, read back where the form shows its player,
-// has those colours there, and a click injected at the drawn button makes the movie call the
-// runtime (exitWithCode 61; a click that lands elsewhere on the stage exits with 62).
+// colours at known places, a button and a strip of white at half coverage; the screen, read back
+// where the form shows its player, has those colours there (for a transparent form the strip
+// blends with what is behind it, a backdrop of this test), and a click injected at the drawn
+// button makes the movie call the runtime (exitWithCode 61; a click that lands elsewhere on the
+// stage exits with 62).
+#include "platform/win_handles.h"
 #include "tests/support/runtime_process.h"
 
 #include <gtest/gtest.h>
@@ -25,14 +28,27 @@ std::string transcriptText(const RuntimeProcess& app) {
     return all;
 }
 
-BOOL CALLBACK findPlayerWindow(HWND w, LPARAM p) {
+constexpr wchar_t kPlayerWindowClass[] = L"VzPlayerHostWindow";
+
+BOOL CALLBACK findPlayerChild(HWND w, LPARAM p) {
     wchar_t cls[64] = {};
     GetClassNameW(w, cls, 64);
-    if (std::wstring(cls) == L"VzPlayerHostWindow") {
+    if (std::wstring(cls) == kPlayerWindowClass) {
         *reinterpret_cast<HWND*>(p) = w;
         return FALSE;
     }
     return TRUE;
+}
+
+// A windowed form's player is a child of the form; a transparent form's a pop-up of the process.
+HWND playerWindowOf(const RuntimeProcess& app, HWND form) {
+    HWND player = nullptr;
+    EnumChildWindows(form, findPlayerChild, reinterpret_cast<LPARAM>(&player));
+    if (!player) {
+        const auto popups = windowsOf(app.id(), kPlayerWindowClass, true);
+        player = popups.empty() ? nullptr : popups.front();
+    }
+    return player;
 }
 
 COLORREF screenPixel(int x, int y) {
@@ -64,34 +80,97 @@ void mouseAt(int x, int y, DWORD flags) {
     SendInput(1, &input, sizeof(INPUT));
 }
 
-// Where the movie drew what (stage pixels, the player's client coordinates).
+void pump() {
+    MSG message;
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+        DispatchMessageW(&message);
+    }
+}
+
+// A solid green window of the test's, behind where the form opens (at 40, 40).
+class Backdrop {
+public:
+    Backdrop() {
+        WNDCLASSEXW wc{};
+        wc.cbSize = sizeof(wc);
+        wc.lpfnWndProc = DefWindowProcW;
+        wc.hInstance = GetModuleHandleW(nullptr);
+        wc.hbrBackground = brush_.get();
+        wc.lpszClassName = L"VzTestEngineBackdrop";
+        RegisterClassExW(&wc);
+        window_.reset(CreateWindowExW(WS_EX_TOOLWINDOW, wc.lpszClassName, L"", WS_POPUP | WS_VISIBLE, 0, 0,
+                                      500, 400, nullptr, nullptr, wc.hInstance, nullptr));
+        pump();
+    }
+    ~Backdrop() {
+        window_.reset();
+        UnregisterClassW(L"VzTestEngineBackdrop", GetModuleHandleW(nullptr));
+    }
+    Backdrop(const Backdrop&) = delete;
+    Backdrop& operator=(const Backdrop&) = delete;
+
+private:
+    UniqueBrush brush_{CreateSolidBrush(RGB(0, 255, 0))};
+    UniqueWindow window_;
+};
+
+// Where the movie drew what (the player's client coordinates), and the colour the screen shows
+// there in a windowed form (the movie's background 0x204080 under the strip) and in a transparent
+// one. Through the strip a transparent form shows white at half coverage over what is behind it:
+// the green backdrop where the layer is blended with the desktop, black where Wine shows layered
+// windows unblended; both keep red and blue at half, which an opaque or a see-through layer does not.
 struct Probe {
     const char* what;
     int x;
     int y;
-    uint32_t rgb;
+    uint32_t windowed;
+    uint32_t transparent;
+    bool overBackdrop = false; // transparent: green anywhere from the strip's own to the backdrop's
 };
 constexpr Probe kProbes[] = {
-    {"red rectangle", 60, 50, 0xE02020},
-    {"green rectangle", 240, 50, 0x20C040},
-    {"button", 160, 155, 0xF0C000},
-    {"stage", 150, 100, 0x204080},
-    {"stage, right of the red", 110, 30, 0x204080},
-    {"red's corner", 21, 21, 0xE02020},
+    {"red rectangle", 60, 50, 0xE02020, 0xE02020},
+    {"red's corner", 21, 21, 0xE02020, 0xE02020},
+    {"green rectangle", 190, 50, 0x20C040, 0x20C040},
+    {"button", 160, 155, 0xF0C000, 0xF0C000},
+    {"stage", 150, 100, 0x204080, 0x204080},
+    {"stage, right of the red", 110, 30, 0x204080, 0x204080},
+    {"stage's bottom left", 5, 230, 0x204080, 0x204080},
+    {"half-white strip", 260, 100, 0x90A0C0, 0x808080, true},
 };
 
+bool shows(COLORREF c, const Probe& p, bool transparent) {
+    if (!transparent) {
+        return closeTo(c, p.windowed);
+    }
+    if (p.overBackdrop) {
+        const COLORREF noGreen = RGB(GetRValue(c), 0x80, GetBValue(c));
+        return closeTo(noGreen, p.transparent) && GetGValue(c) >= 0x80 - 12;
+    }
+    return closeTo(c, p.transparent);
+}
+
+struct FormCase {
+    const char* name;
+    const wchar_t* app;
+    bool transparent;
+};
+
+class EngineViewE2e : public ::testing::TestWithParam<FormCase> {};
+
 // Catches frames that never reach the form, a picture painted at another place or scale, colours
-// swapped (RGB against BGR), the stand-in's stage shown instead of the movie, and input that does
-// not reach the movie or lands at other coordinates than the player's client pixels.
-TEST(EngineViewE2e, FormShowsTheMoviesPictureAndAClickReachesItsButton) {
+// swapped (RGB against BGR), the stand-in's stage shown instead of the movie, a transparent form
+// that loses the movie's alpha (or paints an opaque background), and input that does not reach
+// the movie or lands at other coordinates than the player's client pixels.
+TEST_P(EngineViewE2e, FormShowsTheMoviesPictureAndAClickReachesItsButton) {
+    const FormCase& form = GetParam();
     ASSERT_NE(::GetEnvironmentVariableW(L"VZ_PLAYER_ENGINE_ADDRESS", nullptr, 0), 0u);
     ::SetEnvironmentVariableW(L"VZ_PLAYER_ENGINE", L"ruffle");
-    RuntimeProcess app(packedApp(L"engine_view"));
+    Backdrop backdrop;
+    RuntimeProcess app(packedApp(form.app));
     ASSERT_TRUE(app.started());
-    HWND form = app.waitForForm(L"Engine view e2e", 60000);
-    ASSERT_NE(form, nullptr) << transcriptText(app);
-    HWND player = nullptr;
-    EnumChildWindows(form, findPlayerWindow, reinterpret_cast<LPARAM>(&player));
+    HWND main = app.waitForForm(L"Engine view e2e", 60000);
+    ASSERT_NE(main, nullptr) << transcriptText(app);
+    HWND player = playerWindowOf(app, main);
     ASSERT_NE(player, nullptr);
     POINT origin{0, 0};
     ClientToScreen(player, &origin);
@@ -99,20 +178,27 @@ TEST(EngineViewE2e, FormShowsTheMoviesPictureAndAClickReachesItsButton) {
     // The engine starts a browser and the movie: wait (bounded) until every probe shows.
     std::string seen;
     bool all = false;
-    for (int attempt = 0; attempt < 1200 && !all && app.running(); ++attempt) {
+    for (int attempt = 0; attempt < 600 && !all && app.running(); ++attempt) {
+        pump();
         all = true;
         seen.clear();
         for (const Probe& p : kProbes) {
             const COLORREF c = screenPixel(origin.x + p.x, origin.y + p.y);
             seen += std::string(p.what) + " " + rgbText(c) + "; ";
-            all = all && closeTo(c, p.rgb);
+            all = all && shows(c, p, form.transparent);
         }
         if (!all) {
             Sleep(100);
         }
     }
     const std::string transcript = transcriptText(app);
-    ASSERT_TRUE(all) << seen << "\n" << transcript;
+    RECT formRect{}, playerRect{};
+    GetWindowRect(main, &formRect);
+    GetWindowRect(player, &playerRect);
+    ASSERT_TRUE(all) << seen << "\nform " << formRect.left << "," << formRect.top << " player "
+                     << playerRect.left << "," << playerRect.top << "-" << playerRect.right << ","
+                     << playerRect.bottom << " origin " << origin.x << "," << origin.y << "\n"
+                     << transcript;
     EXPECT_NE(transcript.find("\"what\":\"picture\",\"seq\""), std::string::npos) << transcript;
 
     // A click at the drawn button: the movie's handler ends the process with its code.
@@ -125,11 +211,20 @@ TEST(EngineViewE2e, FormShowsTheMoviesPictureAndAClickReachesItsButton) {
     mouseAt(bx, by, MOUSEEVENTF_LEFTDOWN);
     Sleep(50);
     mouseAt(bx, by, MOUSEEVENTF_LEFTUP);
-    const auto code = app.waitForExit(60000);
+    std::optional<DWORD> code;
+    for (int i = 0; i < 600 && !code; ++i) {
+        pump();
+        code = app.waitForExit(100);
+    }
     const std::string after = transcriptText(app);
     ASSERT_TRUE(code) << after;
     EXPECT_EQ(*code, 61u) << after;
 }
+
+INSTANTIATE_TEST_SUITE_P(Forms, EngineViewE2e,
+                         ::testing::Values(FormCase{"Windowed", L"engine_view", false},
+                                           FormCase{"Transparent", L"engine_view_transparent", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace vz::test
