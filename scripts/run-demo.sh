@@ -4,12 +4,25 @@
 # taskbar with the tray icon), headless on a private Xvfb display of the desktop's size when there
 # is no DISPLAY. Prints a short summary of the player transcript and the demo's exit code, and saves a
 # screenshot to build/demo/screenshot.png once the movie has built its menus.
+#   run-demo.sh [--engine ruffle]
+# With --engine ruffle the movies play in the engine (tools/ruffle-engine/, started on a free port
+# for this run and ended with it) and the form shows their own drawing; the demo then runs until it
+# is asked to close (VZ_DEMO_SECONDS), and the screenshot is taken once the main form has its
+# first picture.
 #   VZ_RUNTIME=...     the runtime to pack (default: the shipped runtime build/win64/shipped/VerudevIZ.exe)
 #   VZ_DEMO_DESKTOP    the virtual desktop's size (default 1024x768)
 #   VZ_DEMO_SECONDS    how long the demo may run before it is asked to close (default 20)
 #   VZ_DEMO_SHOT_DELAY seconds between the menus being built and the screenshot (default 3.5)
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
+engine=""
+if [[ "${1:-}" == "--engine" ]]; then
+  if [[ "${2:-}" != "ruffle" ]]; then
+    echo "run-demo: --engine takes ruffle" >&2
+    exit 2
+  fi
+  engine=ruffle
+fi
 desktop="${VZ_DEMO_DESKTOP:-1024x768}"
 # One display for the demo, the close request and the screenshot; a private one is as large as
 # the virtual desktop, so the screenshot shows just the desktop.
@@ -36,13 +49,19 @@ rm -f "$transcript" "$out/screenshot.png"
 export VZ_PLAYER_TRANSCRIPT="Z:${transcript//\//\\}"
 
 cd "$out"
-"${wine_run[@]}" ./demo.exe &
+if [[ -n "$engine" ]]; then
+  export VZ_PLAYER_ENGINE=ruffle
+  "$root/tests/app/engine_e2e/with_engine.sh" "$root/tools/ruffle-engine/start" "${wine_run[@]}" ./demo.exe &
+else
+  "${wine_run[@]}" ./demo.exe &
+fi
 demo_pid=$!
 
 # Wait until the main movie has built its menus (or the end of the run). The first run also makes
 # the prefix and its desktop settings, which takes a while.
 for _ in $(seq 1 1200); do
-  if grep -q '"text":"menus built"' "$transcript" 2>/dev/null || ! kill -0 "$demo_pid" 2>/dev/null; then
+  if grep -q '"text":"menus built"' "$transcript" 2>/dev/null || ! kill -0 "$demo_pid" 2>/dev/null ||
+    { [[ -n "$engine" ]] && grep -q '"what":"picture","seq"' "$transcript" 2>/dev/null; }; then
     break
   fi
   sleep 0.1
