@@ -40,6 +40,8 @@ if ! grep -q "listening on" "$log"; then
   exit 1
 fi
 export VZ_PLAYER_ENGINE_ADDRESS="127.0.0.1:$port"
+# A test that stops the engine mid-run ends this process (the start script execs the engine).
+export VZ_ENGINE_PID="$engine"
 set +e
 "$@"
 rc=$?

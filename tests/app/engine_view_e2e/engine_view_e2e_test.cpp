@@ -155,14 +155,32 @@ struct FormCase {
     bool transparent;
 };
 
-class EngineViewE2e : public ::testing::TestWithParam<FormCase> {};
-
 // Catches frames that never reach the form, a picture painted at another place or scale, colours
 // swapped (RGB against BGR), the stand-in's stage shown instead of the movie, a transparent form
 // that loses the movie's alpha (or paints an opaque background), and input that does not reach
 // the movie or lands at other coordinates than the player's client pixels.
-TEST_P(EngineViewE2e, FormShowsTheMoviesPictureAndAClickReachesItsButton) {
-    const FormCase& form = GetParam();
+// Until every probe shows (bounded: the engine starts a browser and the movie); "" when they
+// do, else what the screen showed.
+std::string waitForProbes(const RuntimeProcess& app, POINT origin, bool transparent) {
+    std::string seen;
+    for (int attempt = 0; attempt < 600 && app.running(); ++attempt) {
+        pump();
+        bool all = true;
+        seen.clear();
+        for (const Probe& p : kProbes) {
+            const COLORREF c = screenPixel(origin.x + p.x, origin.y + p.y);
+            seen += std::string(p.what) + " " + rgbText(c) + "; ";
+            all = all && shows(c, p, transparent);
+        }
+        if (all) {
+            return {};
+        }
+        Sleep(100);
+    }
+    return seen.empty() ? "the runtime ended" : seen;
+}
+
+void showsThePictureAndTakesAClick(const FormCase& form) {
     ASSERT_NE(::GetEnvironmentVariableW(L"VZ_PLAYER_ENGINE_ADDRESS", nullptr, 0), 0u);
     ::SetEnvironmentVariableW(L"VZ_PLAYER_ENGINE", L"ruffle");
     Backdrop backdrop;
@@ -175,22 +193,8 @@ TEST_P(EngineViewE2e, FormShowsTheMoviesPictureAndAClickReachesItsButton) {
     POINT origin{0, 0};
     ClientToScreen(player, &origin);
 
-    // The engine starts a browser and the movie: wait (bounded) until every probe shows.
-    std::string seen;
-    bool all = false;
-    for (int attempt = 0; attempt < 600 && !all && app.running(); ++attempt) {
-        pump();
-        all = true;
-        seen.clear();
-        for (const Probe& p : kProbes) {
-            const COLORREF c = screenPixel(origin.x + p.x, origin.y + p.y);
-            seen += std::string(p.what) + " " + rgbText(c) + "; ";
-            all = all && shows(c, p, form.transparent);
-        }
-        if (!all) {
-            Sleep(100);
-        }
-    }
+    const std::string seen = waitForProbes(app, origin, form.transparent);
+    const bool all = seen.empty();
     const std::string transcript = transcriptText(app);
     RECT formRect{}, playerRect{};
     GetWindowRect(main, &formRect);
@@ -221,10 +225,77 @@ TEST_P(EngineViewE2e, FormShowsTheMoviesPictureAndAClickReachesItsButton) {
     EXPECT_EQ(*code, 61u) << after;
 }
 
-INSTANTIATE_TEST_SUITE_P(Forms, EngineViewE2e,
-                         ::testing::Values(FormCase{"Windowed", L"engine_view", false},
-                                           FormCase{"Transparent", L"engine_view_transparent", true}),
-                         [](const auto& info) { return std::string(info.param.name); });
+TEST(EngineViewE2e, WindowedFormShowsTheMoviesPictureAndAClickReachesItsButton) {
+    showsThePictureAndTakesAClick(FormCase{"windowed", L"engine_view", false});
+}
+
+TEST(EngineViewE2e, TransparentFormShowsTheMoviesPictureAndAClickReachesItsButton) {
+    showsThePictureAndTakesAClick(FormCase{"transparent", L"engine_view_transparent", true});
+}
+
+// Stops this run's engine (VZ_ENGINE_PID, from with_engine.sh) with the shell's kill, run
+// natively (Wine starts a Linux program given by its Z: path); "" when it was started, else why not.
+std::string stopEngine() {
+    wchar_t pid[32] = {};
+    if (GetEnvironmentVariableW(L"VZ_ENGINE_PID", pid, 32) == 0) {
+        return "no VZ_ENGINE_PID";
+    }
+    std::wstring line = L"\"Z:\\bin\\sh\" -c \"kill " + std::wstring(pid) + L"\"";
+    std::vector<wchar_t> buffer(line.begin(), line.end());
+    buffer.push_back(L'\0');
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION info{};
+    if (!CreateProcessW(L"Z:\\bin\\sh", buffer.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr,
+                        nullptr, &startup, &info)) {
+        return "CreateProcess failed (" + std::to_string(GetLastError()) + ")";
+    }
+    UniqueHandle process(info.hProcess);
+    UniqueHandle thread(info.hThread);
+    return ""; // Wine gives no waitable handle of a native process: the transcript tells the end
+}
+
+// Last, as it ends the engine the tests above use. Catches a form that loses its picture (or the
+// runtime that ends) when the engine stops mid-run, and a transcript that does not say so.
+TEST(EngineViewE2eLast, EngineThatStopsLeavesTheLastPictureAndTheRuntimeRunning) {
+    ASSERT_NE(::GetEnvironmentVariableW(L"VZ_PLAYER_ENGINE_ADDRESS", nullptr, 0), 0u);
+    ::SetEnvironmentVariableW(L"VZ_PLAYER_ENGINE", L"ruffle");
+    Backdrop backdrop;
+    RuntimeProcess app(packedApp(L"engine_view"));
+    ASSERT_TRUE(app.started());
+    HWND main = app.waitForForm(L"Engine view e2e", 60000);
+    ASSERT_NE(main, nullptr) << transcriptText(app);
+    HWND player = playerWindowOf(app, main);
+    ASSERT_NE(player, nullptr);
+    POINT origin{0, 0};
+    ClientToScreen(player, &origin);
+    ASSERT_EQ(waitForProbes(app, origin, false), "") << transcriptText(app);
+
+    ASSERT_EQ(stopEngine(), "");
+    std::string transcript;
+    for (int i = 0; i < 300; ++i) {
+        pump();
+        transcript = transcriptText(app);
+        if (transcript.find("\"what\":\"failed\"") != std::string::npos) {
+            break;
+        }
+        Sleep(100);
+    }
+    EXPECT_NE(transcript.find("\"picture\":\"kept\""), std::string::npos) << transcript;
+    ASSERT_TRUE(app.running()) << transcript;
+    // Painted anew from the picture it kept.
+    RedrawWindow(player, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    Sleep(300);
+    EXPECT_EQ(waitForProbes(app, origin, false), "") << transcript;
+    // The runtime still answers: its form closes as asked.
+    PostMessageW(main, WM_CLOSE, 0, 0);
+    std::optional<DWORD> code;
+    for (int i = 0; i < 300 && !code; ++i) {
+        pump();
+        code = app.waitForExit(100);
+    }
+    EXPECT_TRUE(code) << transcriptText(app);
+}
 
 } // namespace
 } // namespace vz::test
