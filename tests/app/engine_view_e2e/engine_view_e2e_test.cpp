@@ -3,7 +3,8 @@
 // where the form shows its player, has those colours there (for a transparent form the strip
 // blends with what is behind it, a backdrop of this test), and a click injected at the drawn
 // button makes the movie call the runtime (exitWithCode 61; a click that lands elsewhere on the
-// stage exits with 62).
+// stage exits with 62); a key pressed before it reaches the movie's key listener with its
+// character (63 when no key came, 64 for another key or character).
 #include "platform/win_handles.h"
 #include "tests/support/runtime_process.h"
 
@@ -21,7 +22,8 @@ std::string transcriptText(const RuntimeProcess& app) {
     std::ifstream in(app.transcriptPath());
     for (std::string line; std::getline(in, line);) {
         if (line.find("\"ev\":\"engine") != std::string::npos ||
-            line.find("\"ev\":\"load") != std::string::npos) {
+            line.find("\"ev\":\"load") != std::string::npos ||
+            line.find("\"ev\":\"input") != std::string::npos) {
             all += line + "\n";
         }
     }
@@ -78,6 +80,25 @@ void mouseAt(int x, int y, DWORD flags) {
     input.mi.dy = y * 65535 / (GetSystemMetrics(SM_CYSCREEN) - 1);
     input.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE | flags;
     SendInput(1, &input, sizeof(INPUT));
+}
+
+void click(int x, int y) {
+    mouseAt(x - 5, y - 5, 0);
+    Sleep(100);
+    mouseAt(x, y, 0);
+    Sleep(100);
+    mouseAt(x, y, MOUSEEVENTF_LEFTDOWN);
+    Sleep(50);
+    mouseAt(x, y, MOUSEEVENTF_LEFTUP);
+}
+
+void pressKey(WORD key) {
+    INPUT inputs[2]{};
+    inputs[0].type = INPUT_KEYBOARD;
+    inputs[0].ki.wVk = key;
+    inputs[1] = inputs[0];
+    inputs[1].ki.dwFlags = KEYEVENTF_KEYUP;
+    SendInput(2, inputs, sizeof(INPUT));
 }
 
 void pump() {
@@ -205,16 +226,22 @@ void showsThePictureAndTakesAClick(const FormCase& form) {
                      << transcript;
     EXPECT_NE(transcript.find("\"what\":\"picture\",\"seq\""), std::string::npos) << transcript;
 
-    // A click at the drawn button: the movie's handler ends the process with its code.
-    const int bx = origin.x + 160;
-    const int by = origin.y + 155;
-    mouseAt(bx - 5, by - 5, 0);
-    Sleep(100);
-    mouseAt(bx, by, 0);
-    Sleep(100);
-    mouseAt(bx, by, MOUSEEVENTF_LEFTDOWN);
-    Sleep(50);
-    mouseAt(bx, by, MOUSEEVENTF_LEFTUP);
+    // A click on the green rectangle gives the player the keyboard; K goes to the movie; a click
+    // at the drawn button makes the movie's handler end the process with its code.
+    // The movie turns the green rectangle purple when the key came: pressed again until then (the
+    // form may take a moment to become the active window).
+    click(origin.x + 190, origin.y + 50);
+    bool keySeen = false;
+    for (int press = 0; press < 20 && !keySeen && app.running(); ++press) {
+        pressKey('K');
+        for (int i = 0; i < 10 && !keySeen; ++i) {
+            pump();
+            Sleep(50);
+            keySeen = closeTo(screenPixel(origin.x + 190, origin.y + 50), 0x8020C0);
+        }
+    }
+    EXPECT_TRUE(keySeen) << transcriptText(app);
+    click(origin.x + 160, origin.y + 155);
     std::optional<DWORD> code;
     for (int i = 0; i < 600 && !code; ++i) {
         pump();
