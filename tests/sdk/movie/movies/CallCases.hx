@@ -81,9 +81,9 @@ class CallCases {
 
 		Application.title = "New title";
 		called("title: written through settitle", call("pelk.Application.settitle", ["New title"]));
-		var count = calls().length;
-		same("title: reads the title last written", Application.title, "New title");
-		same("title: reading makes no call (the library keeps the title it wrote)", calls().length, count);
+		answer("pelk.Application.gettitle", '"Runtime title"');
+		same("title: reads what the runtime answers", Application.title, "Runtime title");
+		called("title: read through gettitle", call("pelk.Application.gettitle", []));
 
 		same("path: the manifest's folder, single backslashes", Application.path, "C:\\VerudevIZ\\");
 		same("filename: the manifest's file name", Application.filename, "demo.exe");
