@@ -7,6 +7,7 @@
 #include "player/control/movie_loader.h"
 #include "player/control/player_control.h"
 #include "player/engine/base64.h"
+#include "player/script/utf8_codes.h"
 
 #include <algorithm>
 #include <cctype>
@@ -15,19 +16,6 @@
 namespace vz::player {
 
 namespace {
-
-int hexValue(char c) {
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    return -1;
-}
 
 // The URL as a player asks its host for it. The engine names local files by file URLs
 // (file:///C:/dir/a%20b.swf, also for a file next to a movie loaded from a path); a player asks
@@ -42,8 +30,9 @@ std::string hostUrl(const std::string& url) {
     std::string path;
     for (size_t i = prefix.size(); i < url.size(); ++i) {
         const char c = url[i];
-        if (c == '%' && i + 2 < url.size() && hexValue(url[i + 1]) >= 0 && hexValue(url[i + 2]) >= 0) {
-            path += static_cast<char>(hexValue(url[i + 1]) * 16 + hexValue(url[i + 2]));
+        if (c == '%' && i + 2 < url.size() && hexDigitValue(url[i + 1]) >= 0 &&
+            hexDigitValue(url[i + 2]) >= 0) {
+            path += static_cast<char>(hexDigitValue(url[i + 1]) * 16 + hexDigitValue(url[i + 2]));
             i += 2;
         } else {
             path += c == '/' ? '\\' : c;

@@ -1,5 +1,6 @@
 #include "player/engine/engine_client.h"
 
+#include "player/control/wide_text.h"
 #include "player/engine/base64.h"
 #include "player/engine/engine_connection.h"
 #include "player/engine/engine_launcher.h"
@@ -16,18 +17,6 @@ std::string environmentText(const char* name) {
     char buffer[512];
     const DWORD n = ::GetEnvironmentVariableA(name, buffer, sizeof buffer);
     return n > 0 && n < sizeof buffer ? std::string(buffer, n) : std::string();
-}
-
-std::string narrow(const std::wstring& text) {
-    std::string out;
-    const int n = ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0,
-                                        nullptr, nullptr);
-    if (n > 0) {
-        out.resize(static_cast<size_t>(n));
-        ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), n, nullptr,
-                              nullptr);
-    }
-    return out;
 }
 
 } // namespace
@@ -56,7 +45,7 @@ EngineClient::OpenResult EngineClient::open(int width, int height) {
     if (!connection_) {
         // Nothing listens: start the engine and wait (bounded) until it does.
         const std::wstring command = engineCommand();
-        result.command = narrow(command);
+        result.command = toUtf8(command);
         if (!startEngineProcess(command, error)) {
             result.error = "no engine at " + address + " and none started: " + error;
             return result;

@@ -1,5 +1,7 @@
 #include "player/engine/json_reader.h"
 
+#include "player/script/utf8_codes.h"
+
 #include <cmath>
 #include <cstdlib>
 
@@ -149,50 +151,19 @@ private:
         return std::isfinite(out.number);
     }
 
-    static int hex(char c) {
-        if (c >= '0' && c <= '9') {
-            return c - '0';
-        }
-        if (c >= 'a' && c <= 'f') {
-            return c - 'a' + 10;
-        }
-        if (c >= 'A' && c <= 'F') {
-            return c - 'A' + 10;
-        }
-        return -1;
-    }
-
     bool readHex4(uint32_t& out) {
         if (s_.size() - i_ < 4) {
             return false;
         }
         out = 0;
         for (int k = 0; k < 4; ++k) {
-            const int d = hex(s_[i_++]);
+            const int d = hexDigitValue(s_[i_++]);
             if (d < 0) {
                 return false;
             }
             out = out * 16 + static_cast<uint32_t>(d);
         }
         return true;
-    }
-
-    static void appendUtf8(std::string& out, uint32_t cp) {
-        if (cp < 0x80) {
-            out += static_cast<char>(cp);
-        } else if (cp < 0x800) {
-            out += static_cast<char>(0xC0 | (cp >> 6));
-            out += static_cast<char>(0x80 | (cp & 0x3F));
-        } else if (cp < 0x10000) {
-            out += static_cast<char>(0xE0 | (cp >> 12));
-            out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (cp & 0x3F));
-        } else {
-            out += static_cast<char>(0xF0 | (cp >> 18));
-            out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-            out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (cp & 0x3F));
-        }
     }
 
     bool readString(std::string& out) {
