@@ -31,13 +31,8 @@ public:
             return true;
         }
         for (;;) {
-            skipBlanks();
             std::string key;
-            if (!readString(key)) {
-                return false;
-            }
-            skipBlanks();
-            if (!eat(':')) {
+            if (!readKey(key)) {
                 return false;
             }
             JsonValue value;
@@ -56,6 +51,16 @@ public:
     }
 
 private:
+    // A member's name and its colon.
+    bool readKey(std::string& key) {
+        skipBlanks();
+        if (!readString(key)) {
+            return false;
+        }
+        skipBlanks();
+        return eat(':');
+    }
+
     void skipBlanks() {
         while (i_ < s_.size() && (s_[i_] == ' ' || s_[i_] == '\t' || s_[i_] == '\r' || s_[i_] == '\n')) {
             ++i_;
@@ -253,16 +258,9 @@ private:
             return true;
         }
         for (;;) {
-            if (open == '{') {
-                skipBlanks();
-                std::string key;
-                if (!readString(key)) {
-                    return false;
-                }
-                skipBlanks();
-                if (!eat(':')) {
-                    return false;
-                }
+            std::string key;
+            if (open == '{' && !readKey(key)) {
+                return false;
             }
             JsonValue inner;
             if (!readValue(inner, depth + 1)) {
